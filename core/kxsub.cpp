@@ -1,0 +1,5 @@
+#include "core/kxsub.h"
+
+void InitializeCoreServices() {}
+
+void FinalizeCoreServices() {}

@@ -1,0 +1,9 @@
+#pragma once
+// Program-wide state of the core services, created before the main window exists
+// and released after the last window has gone.
+
+// Start-up step: runs once, before the first window is created.
+void InitializeCoreServices();
+
+// Shutdown step: runs once, after the last window was destroyed.
+void FinalizeCoreServices();
