@@ -1,0 +1,125 @@
+#include "platform/db/fdsqlparams.h"
+
+namespace {
+
+bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
+bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Index just past a quoted run that starts at `i` (the opening quote); a doubled quote stays inside.
+qsizetype SkipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashEscapes) {
+    const qsizetype n = s.size();
+    for (++i; i < n; ++i) {
+        const QChar c = s[i];
+        if (backslashEscapes && c == u'\\') {
+            ++i;
+        } else if (c == quote) {
+            if (i + 1 < n && s[i + 1] == quote)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return n;
+}
+
+qsizetype SkipBlockComment(const QString& s, qsizetype i) {
+    const qsizetype n = s.size();
+    int depth = 0;
+    while (i < n) {
+        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            ++depth;
+            i += 2;
+        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+// The dollar-quote tag ("$tag$" or "$$") starting at i, or an empty string when there is none.
+QString DollarTag(const QString& s, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j < s.size() && s[j] != u'$') {
+        if (!IsIdentStart(s[j])) return {};
+        while (j < s.size() && s[j] != u'$') {
+            if (!(s[j].isLetterOrNumber() || s[j] == u'_')) return {};
+            ++j;
+        }
+    }
+    if (j >= s.size()) return {};
+    return s.mid(i, j - i + 1);
+}
+
+}  // namespace
+
+TFDParamSQL TranslateNamedParams(const QString& sql) {
+    TFDParamSQL result;
+    QString& out = result.SQL;
+    out.reserve(sql.size() + 8);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto copyTo = [&](qsizetype end) {
+        out += QStringView(sql).mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql[i];
+        const bool afterIdent = i > 0 && IsIdentChar(sql[i - 1]);
+        if (c == u'\'') {
+            const bool escapes = i > 0 && (sql[i - 1] == u'E' || sql[i - 1] == u'e') &&
+                                 !(i > 1 && IsIdentChar(sql[i - 2]));
+            copyTo(SkipQuoted(sql, i, u'\'', escapes));
+        } else if (c == u'"') {
+            copyTo(SkipQuoted(sql, i, u'"', false));
+        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            const qsizetype eol = sql.indexOf(u'\n', i);
+            copyTo(eol < 0 ? n : eol);
+        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            copyTo(SkipBlockComment(sql, i));
+        } else if (c == u'$' && !afterIdent) {
+            const QString tag = DollarTag(sql, i);
+            if (tag.isEmpty()) {
+                copyTo(i + 1);
+            } else {
+                const qsizetype close = sql.indexOf(tag, i + tag.size());
+                copyTo(close < 0 ? n : close + tag.size());
+            }
+        } else if (c == u':') {
+            if (i + 1 < n && (sql[i + 1] == u':' || sql[i + 1] == u'=')) {
+                copyTo(i + 2);
+            } else if (i + 1 < n && IsIdentStart(sql[i + 1])) {
+                qsizetype j = i + 1;
+                while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
+                const QString name = sql.mid(i + 1, j - i - 1);
+                qsizetype index = -1;
+                for (qsizetype k = 0; k < result.Names.size(); ++k) {
+                    if (result.Names[k].compare(name, Qt::CaseInsensitive) == 0) {
+                        index = k;
+                        break;
+                    }
+                }
+                if (index < 0) {
+                    result.Names.append(name);
+                    index = result.Names.size() - 1;
+                }
+                out += u'$' + QString::number(index + 1);
+                i = j;
+            } else {
+                copyTo(i + 1);
+            }
+        } else {
+            // Plain text up to the next character that can start something of interest.
+            qsizetype j = i + 1;
+            while (j < n) {
+                const QChar d = sql[j];
+                if (d == u'\'' || d == u'"' || d == u'-' || d == u'/' || d == u'$' || d == u':') break;
+                ++j;
+            }
+            copyTo(j);
+        }
+    }
+    return result;
+}
