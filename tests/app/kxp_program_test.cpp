@@ -1,0 +1,85 @@
+// Starts the real program and closes it again, offscreen and on a real X server.
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+
+
+namespace {
+
+QString ProgramPath() { return QDir(QStringLiteral(KXP_BINARY_DIR)).filePath(QStringLiteral("app/kxp")); }
+
+QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KXP_CONFIG_DIR"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    return env;
+}
+
+// Runs the program until it has been up for a while, then ends it with SIGTERM and
+// expects a clean exit. `whileRunning` looks at the running program.
+void RunAndClose(QProcessEnvironment env, const std::function<void()>& whileRunning = {}) {
+    QProcess kxp;
+    kxp.setProcessEnvironment(env);
+    kxp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kxp.start(ProgramPath(), {});
+    ASSERT_TRUE(kxp.waitForStarted(10000)) << kxp.errorString().toStdString();
+    EXPECT_FALSE(kxp.waitForFinished(1500)) << "the program ended by itself with code " << kxp.exitCode();
+    ASSERT_EQ(kxp.state(), QProcess::Running);
+    if (whileRunning) whileRunning();
+    ::kill(static_cast<pid_t>(kxp.processId()), SIGTERM);
+    ASSERT_TRUE(kxp.waitForFinished(10000)) << "the program did not close on SIGTERM";
+    EXPECT_EQ(kxp.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kxp.exitCode(), 0);
+}
+
+TEST(KxpProgram, StartsAndClosesOffscreen) {
+    QTemporaryDir home;
+    QProcessEnvironment env = ProgramEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    RunAndClose(env);
+}
+
+TEST(KxpProgram, ShowsItsTitledMainWindowOnAnXServer) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    ASSERT_FALSE(xvfb.isEmpty() || xwininfo.isEmpty()) << "Xvfb and xwininfo are needed (scripts/deps)";
+
+    // A display number of our own: Xvfb picks one and writes it to the given descriptor.
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QByteArray displayNumber;
+    while (!displayNumber.contains('\n') && server.waitForReadyRead(10000)) displayNumber += server.readAllStandardOutput();
+    ASSERT_TRUE(displayNumber.contains('\n')) << "Xvfb did not report its display";
+    const QString display = QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed());
+
+    QTemporaryDir home;
+    QProcessEnvironment env = ProgramEnvironment(home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    RunAndClose(env, [&] {
+        QProcess info;
+        QProcessEnvironment infoEnv = QProcessEnvironment::systemEnvironment();
+        infoEnv.insert(QStringLiteral("DISPLAY"), display);
+        info.setProcessEnvironment(infoEnv);
+        info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+        ASSERT_TRUE(info.waitForFinished(10000));
+        const QString tree = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(tree.contains(QStringLiteral("\"Kestrix for Postgres\""))) << tree.toStdString();
+    });
+
+    server.terminate();
+    server.waitForFinished(5000);
+}
+
+}  // namespace
