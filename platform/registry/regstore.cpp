@@ -1,0 +1,302 @@
+#include "platform/registry/regstore.h"
+
+#include <sys/stat.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <vector>
+
+#include "platform/registry/regmachine.h"
+#include "platform/registry/regtree.h"
+
+namespace {
+
+const QString FileName = u"HKEY_CURRENT_USER.json"_qs;
+const QString RootName = u"HKEY_CURRENT_USER"_qs;
+constexpr int LockTimeoutMs = 5000;
+constexpr int StaleLockMs = 30000;
+
+// Identifies one version of the file: a replacement by another process changes the inode,
+// and an edit in place changes the size or the times.
+struct TFileStamp {
+    bool Exists = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    off_t Size = 0;
+    long MTimeSec = 0, MTimeNsec = 0, CTimeSec = 0, CTimeNsec = 0;
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
+TFileStamp StampOf(const struct stat& St) {
+    TFileStamp s;
+    s.Exists = true;
+    s.Dev = St.st_dev;
+    s.Ino = St.st_ino;
+    s.Size = St.st_size;
+    s.MTimeSec = St.st_mtim.tv_sec;
+    s.MTimeNsec = St.st_mtim.tv_nsec;
+    s.CTimeSec = St.st_ctim.tv_sec;
+    s.CTimeNsec = St.st_ctim.tv_nsec;
+    return s;
+}
+
+TFileStamp StampOfPath(const QString& Path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return {};
+    return StampOf(st);
+}
+
+enum class TReadResult { Missing, Ok, Damaged };
+
+// Reads the file; Stamp names the version that was read.
+TReadResult ReadFile(const QString& Path, TRegKeyTree& Tree, TFileStamp& Stamp, QByteArray& Bytes) {
+    Stamp = {};
+    Bytes.clear();
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(Path) && !QFileInfo(Path).isSymLink()) return TReadResult::Missing;
+        Stamp = StampOfPath(Path);
+        return TReadResult::Damaged;
+    }
+    struct stat st;
+    if (::fstat(file.handle(), &st) == 0) Stamp = StampOf(st);
+    Bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return TReadResult::Damaged;
+    QString error;
+    if (!Tree.FromJson(Bytes, &error)) {
+        qWarning("settings file %s: %s", qPrintable(Path), qPrintable(error));
+        return TReadResult::Damaged;
+    }
+    return TReadResult::Ok;
+}
+
+}  // namespace
+
+struct TRegStore::TState {
+    QString Folder;
+    QString FilePath;
+    std::function<void(TRegKeyTree&)> Fill;  // set for a machine store
+    bool Loaded = false;
+    TRegKeyTree Tree;
+    std::vector<TRegChange> Journal;  // changes not yet written
+    TFileStamp Stamp;                 // the file version Tree was read from or last written as
+    QByteArray StampBytes;            // that version's content
+    bool WriteBlocked = false;        // a damaged file could not be moved aside
+    bool SaveFailing = false;
+    QStringList Warnings;
+};
+
+TRegStore::TRegStore(const QString& Folder) : F(std::make_unique<TState>()) {
+    F->Folder = QDir(Folder).absolutePath();
+    F->FilePath = QDir(F->Folder).filePath(FileName);
+}
+
+TRegStore::TRegStore(std::function<void(TRegKeyTree&)> Fill) : F(std::make_unique<TState>()) {
+    F->Fill = std::move(Fill);
+}
+
+TRegStore::~TRegStore() {
+    if (!ReadOnly()) Flush();
+}
+
+TRegStore& TRegStore::User() {
+    static TRegStore store(DefaultFolder());
+    return store;
+}
+
+TRegStore& TRegStore::Machine() {
+    static TRegStore store{std::function<void(TRegKeyTree&)>(&FillMachineKeys)};
+    return store;
+}
+
+QString TRegStore::DefaultFolder() {
+    const QString overridden = qEnvironmentVariable("KXP_CONFIG_DIR");
+    if (!overridden.isEmpty()) return QDir(overridden).absolutePath();
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QDir::home().filePath(u".config"_qs);
+    return QDir(base).filePath(u"kxp"_qs);
+}
+
+bool TRegStore::ReadOnly() const {
+    return bool(F->Fill);
+}
+
+QString TRegStore::FilePath() const {
+    return F->FilePath;
+}
+
+void TRegStore::EnsureLoaded() {
+    if (F->Loaded) return;
+    F->Loaded = true;
+    if (F->Fill)
+        F->Fill(F->Tree);
+    else
+        LoadFile();
+}
+
+void TRegStore::LoadFile() {
+    TRegKeyTree tree;
+    TReadResult result = ReadFile(F->FilePath, tree, F->Stamp, F->StampBytes);
+    if (result == TReadResult::Damaged) {
+        // Under the lock, in case another process is just replacing the file.
+        QLockFile lock(F->FilePath + u".lock"_qs);
+        lock.setStaleLockTime(StaleLockMs);
+        lock.tryLock(LockTimeoutMs);
+        tree = TRegKeyTree();
+        result = ReadFile(F->FilePath, tree, F->Stamp, F->StampBytes);
+        if (result == TReadResult::Damaged) {
+            MoveAside(
+                u"設定ファイル %1 を読み込めなかったため、既定の設定で起動しました。元のファイルは %2 に保存しました。"_qs);
+            return;
+        }
+    }
+    F->Tree = std::move(tree);
+}
+
+bool TRegStore::MoveAside(const QString& WarningText) {
+    const QString base =
+        F->FilePath + u".damaged-"_qs + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_qs);
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = base + u"-"_qs + QString::number(n);
+    if (QFile::rename(F->FilePath, target)) {
+        F->Stamp = {};
+        F->StampBytes.clear();
+        F->Warnings << WarningText.arg(QDir::toNativeSeparators(F->FilePath),
+                                       QDir::toNativeSeparators(target));
+        return true;
+    }
+    F->WriteBlocked = true;
+    F->Warnings
+        << u"設定ファイル %1 を読み込めなかったため、既定の設定で起動しました。このファイルは移動も上書きもできないため、設定の変更は保存されません。"_qs
+               .arg(QDir::toNativeSeparators(F->FilePath));
+    return false;
+}
+
+void TRegStore::SaveFailed(const QString& Reason) {
+    qWarning("settings file %s not written: %s", qPrintable(F->FilePath), qPrintable(Reason));
+    if (F->SaveFailing) return;
+    F->SaveFailing = true;
+    F->Warnings << u"設定ファイル %1 に設定を保存できませんでした（%2）。"_qs.arg(
+        QDir::toNativeSeparators(F->FilePath), Reason);
+}
+
+const TRegKeyNode* TRegStore::FindKey(const QStringList& Path) {
+    EnsureLoaded();
+    return F->Tree.Find(Path);
+}
+
+bool TRegStore::Record(const TRegChange& Change) {
+    if (ReadOnly()) return false;
+    EnsureLoaded();
+    if (!F->Tree.Apply(Change)) return false;
+    F->Journal.push_back(Change);
+    return true;
+}
+
+bool TRegStore::CreateKey(const QStringList& Path) {
+    if (ReadOnly()) return false;
+    if (FindKey(Path)) return true;
+    return Record({TRegChange::CreateKey, Path, {}});
+}
+
+bool TRegStore::SetValue(const QStringList& Path, const TRegValue& Value) {
+    if (ReadOnly() || !FindKey(Path)) return false;
+    return Record({TRegChange::SetValue, Path, Value});
+}
+
+bool TRegStore::DeleteValue(const QStringList& Path, const QString& Name) {
+    TRegValue v;
+    v.Name = Name;
+    return Record({TRegChange::DeleteValue, Path, v});
+}
+
+bool TRegStore::DeleteKey(const QStringList& Path) {
+    if (Path.isEmpty()) return false;
+    return Record({TRegChange::DeleteKey, Path, {}});
+}
+
+bool TRegStore::HasPendingChanges() const {
+    return !F->Journal.empty();
+}
+
+bool TRegStore::Flush() {
+    if (ReadOnly() || F->Journal.empty()) return true;
+    if (F->WriteBlocked) return false;
+
+    if (!QFileInfo::exists(F->Folder)) {
+        if (!QDir().mkpath(F->Folder)) {
+            SaveFailed(u"フォルダーを作成できません"_qs);
+            return false;
+        }
+        QFile::setPermissions(F->Folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QLockFile lock(F->FilePath + u".lock"_qs);
+    lock.setStaleLockTime(StaleLockMs);
+    if (!lock.tryLock(LockTimeoutMs)) {
+        SaveFailed(u"ロックファイルを取得できません"_qs);
+        return false;
+    }
+
+    // Another process replaced the file: its content, then this process's changes on top.
+    if (StampOfPath(F->FilePath) != F->Stamp) {
+        TRegKeyTree fresh;
+        TFileStamp stamp;
+        QByteArray bytes;
+        const TReadResult result = ReadFile(F->FilePath, fresh, stamp, bytes);
+        if (result == TReadResult::Damaged) {
+            // What this process holds is the best there is; the damaged file is kept.
+            if (!MoveAside(
+                    u"設定ファイル %1 を読み込めなかったため、元のファイルを %2 に移してから設定を保存しました。"_qs))
+                return false;
+        } else {
+            for (const TRegChange& change : F->Journal) fresh.Apply(change);
+            F->Tree = std::move(fresh);
+            F->Stamp = stamp;
+            F->StampBytes = bytes;
+        }
+    }
+
+    if (!WriteFile()) return false;
+    F->Journal.clear();
+    F->SaveFailing = false;
+    return true;
+}
+
+bool TRegStore::WriteFile() {
+    const QByteArray bytes = F->Tree.ToJson(RootName);
+    if (F->Stamp.Exists && bytes == F->StampBytes) return true;
+    QSaveFile file(F->FilePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        SaveFailed(file.errorString());
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        SaveFailed(file.errorString());
+        return false;
+    }
+    ::chmod(QFile::encodeName(F->FilePath).constData(), 0600);
+    F->Stamp = StampOfPath(F->FilePath);
+    F->StampBytes = bytes;
+    return true;
+}
+
+QStringList TRegStore::TakeWarnings() {
+    EnsureLoaded();
+    QStringList result;
+    result.swap(F->Warnings);
+    return result;
+}
+
+QStringList TakeStoreWarnings() {
+    return TRegStore::User().TakeWarnings();
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The store behind one root key.
+//
+// The user's store lives in <folder>/HKEY_CURRENT_USER.json (folder: KXP_CONFIG_DIR, else
+// $XDG_CONFIG_HOME/kxp, else ~/.config/kxp; created 0700, file 0600). It is read on first
+// use. Changes go to memory at once and into a journal; Flush takes the lock file, reads the
+// file again when another process has replaced it since, applies the journal on top and
+// writes the whole document atomically. A file that cannot be read is moved aside, the store
+// starts empty and one warning is kept for the program to show.
+//
+// The machine store is read-only; its keys are filled on first use by a routine.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TRegKeyTree;
+struct TRegKeyNode;
+struct TRegValue;
+struct TRegChange;
+
+class TRegStore {
+public:
+    // A writable store kept in a file of Folder.
+    explicit TRegStore(const QString& Folder);
+    // A read-only store whose keys Fill puts into an empty tree on first use.
+    explicit TRegStore(std::function<void(TRegKeyTree&)> Fill);
+    // Writes what is pending.
+    ~TRegStore();
+    TRegStore(const TRegStore&) = delete;
+    TRegStore& operator=(const TRegStore&) = delete;
+
+    // The process's stores: HKEY_CURRENT_USER in DefaultFolder(), and HKEY_LOCAL_MACHINE
+    // filled with the PostgreSQL installations of this machine. Both live until exit.
+    static TRegStore& User();
+    static TRegStore& Machine();
+    static QString DefaultFolder();
+
+    bool ReadOnly() const;
+    QString FilePath() const;  // empty for a machine store
+
+    // Null when the key does not exist. Valid until the next change or flush.
+    const TRegKeyNode* FindKey(const QStringList& Path);
+    // The changes answer false when the store is read-only, or when there is no such key
+    // (SetValue needs its key to exist; DeleteValue and DeleteKey need their target).
+    bool CreateKey(const QStringList& Path);
+    bool SetValue(const QStringList& Path, const TRegValue& Value);
+    bool DeleteValue(const QStringList& Path, const QString& Name);
+    bool DeleteKey(const QStringList& Path);
+
+    // Writes the pending changes; false when they could not be written (they stay pending
+    // and a warning is kept).
+    bool Flush();
+    bool HasPendingChanges() const;
+
+    // The warnings kept since the last call (Japanese texts, each to be shown once).
+    QStringList TakeWarnings();
+
+private:
+    struct TState;
+    void EnsureLoaded();
+    void LoadFile();
+    bool WriteFile();
+    bool MoveAside(const QString& WarningText);
+    void SaveFailed(const QString& Reason);
+    bool Record(const TRegChange& Change);
+
+    std::unique_ptr<TState> F;
+};
+
+// The warnings of the process's user store (see TRegStore::TakeWarnings).
+QStringList TakeStoreWarnings();
