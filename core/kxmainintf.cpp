@@ -1,0 +1,3 @@
+#include "core/kxmainintf.h"
+
+TfrmMainIntf* GlobalMainWindow = nullptr;

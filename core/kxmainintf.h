@@ -1,0 +1,75 @@
+#pragma once
+// What the core services and the framework use of the main window and of the connection
+// windows. Those windows live in a higher layer and implement these interfaces.
+
+#include <QStringList>
+#include <QString>
+#include <QtGlobal>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QMetaObject;
+class QTabBar;
+class QWidget;
+class TFDConnection;
+class TFDQuery;
+class TImageList;
+struct TkxMemoProp;
+class TfrmObjectIntf;
+
+class TfrmMainIntf {
+public:
+    virtual ~TfrmMainIntf() = default;
+
+    // The main window itself.
+    virtual QWidget* Form() = 0;
+    // The child windows (the forms, not their sub-windows), the active one first, then in stacking order.
+    virtual QList<QWidget*> MDIChildren() = 0;
+    // The open child of class AClass whose caption equals ACaption, searched from the last child;
+    // brought to the front when ShowWindow is true; nullptr when there is none.
+    virtual QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) = 0;
+    // The connection window of the selected current-connection item; nullptr when none is selected.
+    virtual TfrmObjectIntf* CurrentForm() = 0;
+    // One item per open connection, item data = the connection window (TfrmObjectIntf*). The main
+    // window reacts to `activated` only, so setting the index from code runs no handler.
+    virtual QComboBox* cmbDBName() = 0;
+    // The user's editor settings.
+    virtual TkxMemoProp& prpEditor() = 0;
+    // The shared context menu of the SQL editors.
+    virtual QMenu* popEditor() = 0;
+    // The main-window action of that name ("actEditFind"); nullptr when there is none.
+    virtual QAction* Action(const QString& Name) = 0;
+    // The task bar: one tab per open child or connection window, tab data = the window.
+    virtual QTabBar* pagTaskBar() = 0;
+    virtual const TImageList* imgMain() = 0;
+    virtual const TImageList* imgButton() = 0;
+};
+
+// The main window while it exists; nullptr before and after.
+extern TfrmMainIntf* GlobalMainWindow;
+
+class TfrmObjectIntf {
+public:
+    virtual ~TfrmObjectIntf() = default;
+
+    // The connection window itself; it reloads its object list when it receives WM_REFRESHLIST.
+    virtual QWidget* Form() = 0;
+    // Its main database connection, open for the window's whole life.
+    virtual TFDConnection& dbsMain() = 0;
+    // The connection's session id in the connection registry (1 to 2147483646).
+    virtual qint32 MYSID() const = 0;
+    // The window's identity in the connection registry.
+    virtual qintptr FormID() const = 0;
+    // Server version as major * 10000 + minor * 100 + patch; 999999 when unknown.
+    virtual int DBVer() const = 0;
+    // The server is of the EDB flavour.
+    virtual bool g_bPostgresPlus() const = 0;
+    virtual bool DBAMODE() const = 0;
+    // A query on dbsMain for code completion.
+    virtual TFDQuery& qryCodeAssist() = 0;
+    // Runs one statement on dbsMain, in whatever transaction the connection is in; errors raise.
+    virtual void ExecuteSQL(const QString& SQLText) = 0;
+    // With ObjList false: the schema names of the database (pg_catalog included, other pg_ schemas not).
+    virtual void GetSchemaInfo(QStringList& ListData, bool ObjList) = 0;
+};
