@@ -1,17 +1,95 @@
 #include "core/kxsub.h"
 
-#include "core/kxreg.h"
+#include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include "core/kxreg.h"
+#include "core/kxsub_macro.h"
+
+QStringList GlobalSQLLogList;
+QStringList GlobalReserveWords;
+TkxMacroList* GlobalMacroList = nullptr;
+QStringList GlobalAlertPaths;
 TkxRegistry* GlobalRegistry = nullptr;
+QString GlobalExeDir;
+QString GlobalDocumentDir;
+QString GlobalDataDir;
+TOSVersionInfo GlobalOSVersionInfo;
+QString GlobalOracleHome;
+QString GlobalClientHome;
+QString GlobalExcelFilter;
+QString GlobalPgInstallDir;
+bool GlobalObjectReadOnly = false;
+
+QString WithTrailingSlash(const QString& Folder) {
+    if (Folder.isEmpty()) return Folder;
+    QString f = QDir::cleanPath(Folder);
+    if (!f.endsWith(u'/')) f += u'/';
+    return f;
+}
+
+TOSVersionInfo ReadOSVersionInfo() {
+    TOSVersionInfo info;
+    info.IsWindows = QSysInfo::kernelType() == u"winnt"_qs;
+    // Kernel numbers such as "6.1.0-18-amd64": major, minor and the third number as build.
+    const QRegularExpressionMatch m =
+        QRegularExpression(u"^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?"_qs).match(QSysInfo::kernelVersion());
+    if (m.hasMatch()) {
+        info.Major = m.captured(1).toInt();
+        info.Minor = m.captured(2).toInt();
+        info.Build = m.captured(3).toInt();
+    }
+    info.CpuArchitecture = QSysInfo::currentCpuArchitecture();
+    info.ProductName = QSysInfo::prettyProductName();
+    return info;
+}
+
+bool IsWindowsVista(bool OrLater) {
+    if (!GlobalOSVersionInfo.IsWindows) return false;
+    return OrLater ? GlobalOSVersionInfo.Major >= 6 : GlobalOSVersionInfo.Major == 6;
+}
+
+namespace {
+
+QString MadeFolder(const QString& Location, mode_t Mode) {
+    if (Location.isEmpty()) return GlobalExeDir;
+    const QString folder = WithTrailingSlash(Location);
+    QDir().mkpath(folder);  // a failure shows later, where the folder is used
+    if (Mode) ::chmod(QFile::encodeName(folder).constData(), Mode);
+    return folder;
+}
+
+}  // namespace
 
 void InitializeCoreServices() {
+    GlobalSQLLogList.clear();
+    GlobalReserveWords.clear();
+    GlobalMacroList = new TkxMacroList;
+    GlobalAlertPaths.clear();
+
     GlobalRegistry = new TkxRegistry;
     GlobalRegistry->SetRootKey(HKEY_CURRENT_USER);
     GlobalRegistry->SetAccess(KEY_ALL_ACCESS);
+
+    GlobalExeDir = WithTrailingSlash(QCoreApplication::applicationDirPath());
+    GlobalDocumentDir = MadeFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), 0);
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    GlobalDataDir = dataHome.isEmpty() ? GlobalExeDir : MadeFolder(dataHome + u"/kxp/KXP24"_qs, 0700);
+    GlobalOSVersionInfo = ReadOSVersionInfo();
 }
 
 void FinalizeCoreServices() {
     // Its destructor writes what is still pending.
     delete GlobalRegistry;
     GlobalRegistry = nullptr;
+    delete GlobalMacroList;
+    GlobalMacroList = nullptr;
+    GlobalSQLLogList.clear();
+    GlobalReserveWords.clear();
+    GlobalAlertPaths.clear();
 }
