@@ -329,3 +329,15 @@ bool TRegistry::Flush() {
     TRegStore* store = Store();
     return !store || store->Flush();
 }
+
+TRegBatch::TRegBatch(TRegStore* Store) : FStore(Store ? Store : &TRegStore::User()) { FStore->BeginBatch(); }
+
+TRegBatch::~TRegBatch() {
+    if (FOpen) FStore->EndBatch();
+}
+
+void TRegBatch::Commit() {
+    if (!FOpen) return;
+    FOpen = false;
+    if (!FStore->EndBatch()) throw ERegistryException(FStore->LastError());
+}

@@ -122,3 +122,20 @@ private:
     QStringList FPath;
     TRegStore* FOpenStore = nullptr;
 };
+
+// One batch of the user store (see TRegStore::BeginBatch): every change made while it lives
+// is written in one locked merge and one atomic file write. Commit ends it and raises
+// ERegistryException when the write failed; a batch left without Commit ends silently.
+class TRegBatch {
+public:
+    explicit TRegBatch(TRegStore* Store = nullptr);
+    ~TRegBatch();
+    TRegBatch(const TRegBatch&) = delete;
+    TRegBatch& operator=(const TRegBatch&) = delete;
+
+    void Commit();
+
+private:
+    TRegStore* FStore;
+    bool FOpen = true;
+};

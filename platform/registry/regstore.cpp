@@ -90,6 +90,8 @@ struct TRegStore::TState {
     QByteArray StampBytes;            // that version's content
     bool WriteBlocked = false;        // a damaged file could not be moved aside
     bool SaveFailing = false;
+    int BatchDepth = 0;
+    QString LastError;
     QStringList Warnings;
 };
 
@@ -174,6 +176,7 @@ bool TRegStore::MoveAside(const QString& WarningText) {
         return true;
     }
     F->WriteBlocked = true;
+    F->LastError = u"壊れた設定ファイルを退避できません"_qs;
     F->Warnings
         << u"設定ファイル %1 を読み込めなかったため、既定の設定で起動しました。このファイルは移動も上書きもできないため、設定の変更は保存されません。"_qs
                .arg(QDir::toNativeSeparators(F->FilePath));
@@ -182,6 +185,7 @@ bool TRegStore::MoveAside(const QString& WarningText) {
 
 void TRegStore::SaveFailed(const QString& Reason) {
     qWarning("settings file %s not written: %s", qPrintable(F->FilePath), qPrintable(Reason));
+    F->LastError = Reason;
     if (F->SaveFailing) return;
     F->SaveFailing = true;
     F->Warnings << u"設定ファイル %1 に設定を保存できませんでした（%2）。"_qs.arg(
@@ -227,9 +231,23 @@ bool TRegStore::HasPendingChanges() const {
     return !F->Journal.empty();
 }
 
+void TRegStore::BeginBatch() { ++F->BatchDepth; }
+
+bool TRegStore::EndBatch() {
+    Q_ASSERT(F->BatchDepth > 0);
+    if (F->BatchDepth > 0 && --F->BatchDepth > 0) return true;
+    return Flush();
+}
+
+QString TRegStore::LastError() const { return F->LastError; }
+
 bool TRegStore::Flush() {
-    if (ReadOnly() || F->Journal.empty()) return true;
-    if (F->WriteBlocked) return false;
+    if (ReadOnly() || F->BatchDepth > 0) return true;
+    if (F->Journal.empty()) return true;
+    if (F->WriteBlocked) {
+        F->LastError = u"設定ファイルが壊れていて退避できないため、保存を止めています"_qs;
+        return false;
+    }
 
     if (!QFileInfo::exists(F->Folder)) {
         if (!QDir().mkpath(F->Folder)) {
@@ -268,6 +286,7 @@ bool TRegStore::Flush() {
     if (!WriteFile()) return false;
     F->Journal.clear();
     F->SaveFailing = false;
+    F->LastError.clear();
     return true;
 }
 

@@ -55,6 +55,14 @@ public:
     bool Flush();
     bool HasPendingChanges() const;
 
+    // A batch gathers every change until its end into one locked merge and one file write:
+    // flushes inside it wait for the outermost EndBatch, which answers whether the write
+    // succeeded. Batches nest.
+    void BeginBatch();
+    bool EndBatch();
+    // Why the last write failed (empty after a successful one).
+    QString LastError() const;
+
     // The warnings kept since the last call (Japanese texts, each to be shown once).
     QStringList TakeWarnings();
 
