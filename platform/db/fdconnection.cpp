@@ -1,0 +1,504 @@
+#include "platform/db/fdconnection.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include "platform/db/fdquery.h"
+#include "platform/db/fdsqltext.h"
+#include "platform/db/fdstatement_p.h"
+#include "platform/db/fdwait.h"
+
+void TFDResultDeleter::operator()(pg_result* result) const {
+    PQclear(result);
+}
+
+namespace {
+
+// Slice of one wait on the socket, and the shortest time between two calls of the handler.
+constexpr int WaitSliceMs = 50;
+
+QString FieldText(const PGresult* result, int code) {
+    const char* v = PQresultErrorField(result, code);
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+TFDServerMessage FactsOf(const PGresult* result) {
+    TFDServerMessage m;
+    m.Severity = FieldText(result, PG_DIAG_SEVERITY);
+    m.SQLState = FieldText(result, PG_DIAG_SQLSTATE);
+    m.Message = FieldText(result, PG_DIAG_MESSAGE_PRIMARY);
+    m.Detail = FieldText(result, PG_DIAG_MESSAGE_DETAIL);
+    m.Hint = FieldText(result, PG_DIAG_MESSAGE_HINT);
+    m.Position = FieldText(result, PG_DIAG_STATEMENT_POSITION).toInt();
+    if (m.Message.isEmpty()) m.Message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    return m;
+}
+
+bool OnMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Marks the connection busy for one statement.
+class TBusyGuard {
+public:
+    explicit TBusyGuard(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~TBusyGuard() { m_busy = false; }
+    TBusyGuard(const TBusyGuard&) = delete;
+    TBusyGuard& operator=(const TBusyGuard&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+}  // namespace
+
+// --- parameters ---
+
+qsizetype TFDConnectionParams::IndexOf(const QString& name) const {
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i].first.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString TFDConnectionParams::Value(const QString& name) const {
+    const qsizetype i = IndexOf(name);
+    return i < 0 ? QString() : m_items[i].second;
+}
+
+void TFDConnectionParams::SetValue(const QString& name, const QString& value) {
+    const qsizetype i = IndexOf(name);
+    if (i < 0)
+        m_items.append({name, value});
+    else
+        m_items[i].second = value;
+}
+
+bool TFDConnectionParams::Contains(const QString& name) const {
+    return IndexOf(name) >= 0;
+}
+
+void TFDConnectionParams::Remove(const QString& name) {
+    const qsizetype i = IndexOf(name);
+    if (i >= 0) m_items.removeAt(i);
+}
+
+QStringList TFDConnectionParams::Names() const {
+    QStringList names;
+    for (const auto& item : m_items) names.append(item.first);
+    return names;
+}
+
+// --- connection ---
+
+void TFDConnection::TConnDeleter::operator()(pg_conn* conn) const {
+    PQfinish(conn);
+}
+void TFDConnection::TCancelDeleter::operator()(pg_cancel* cancel) const {
+    PQfreeCancel(cancel);
+}
+
+TFDConnection::TFDConnection(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<TFDServerMessage>();
+}
+
+TFDConnection::~TFDConnection() {
+    m_busy = false;
+    Close();
+}
+
+bool TFDConnection::Connected() const {
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
+}
+
+void TFDConnection::Open() {
+    if (Connected()) return;
+    Close();
+
+    // Keyword arrays, never a spliced connection string; expand_dbname stays 0 so that a
+    // database name is only ever a name.
+    std::vector<std::pair<const char*, QByteArray>> pairs;
+    auto add = [&](const char* keyword, const QString& name) {
+        const QString v = m_params.Value(name);
+        if (!v.isEmpty()) pairs.emplace_back(keyword, v.toUtf8());
+    };
+    add("host", QStringLiteral("Server"));
+    add("port", QStringLiteral("Port"));
+    add("dbname", QStringLiteral("Database"));
+    add("connect_timeout", QStringLiteral("LoginTimeout"));
+    add("application_name", QStringLiteral("ApplicationName"));
+    if (m_params.Value(QStringLiteral("OSAuthent")).compare(u"Yes", Qt::CaseInsensitive) != 0) {
+        add("user", QStringLiteral("User_Name"));
+        add("password", QStringLiteral("Password"));
+    }
+    pairs.emplace_back("client_encoding", QByteArray("UTF8"));
+    for (const auto& [keyword, value] : pairs) {
+        if (value.contains('\0')) {
+            RaiseFDError(this,
+                         EFDDBEngineException(QStringLiteral("08001"),
+                                              QStringLiteral("The connection parameter \"%1\" holds a NUL "
+                                                             "character.")
+                                                  .arg(QString::fromLatin1(keyword))),
+                         TFDErrorOrigin::Request);
+            return;
+        }
+    }
+    std::vector<const char*> keywords, values;
+    for (const auto& [keyword, value] : pairs) {
+        keywords.push_back(keyword);
+        values.push_back(value.constData());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+
+    m_conn.reset(PQconnectdbParams(keywords.data(), values.data(), 0));
+    if (!Connected()) {
+        const QString message = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn.get())).trimmed()
+                                       : QStringLiteral("out of memory");
+        m_conn.reset();
+        RaiseFDError(this, EFDDBEngineException(QStringLiteral("08001"), message), TFDErrorOrigin::Request);
+        return;
+    }
+    PQsetNoticeReceiver(m_conn.get(), &TFDConnection::NoticeReceiver, this);
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancel.reset(PQgetCancel(m_conn.get()));
+    }
+    m_txLevels.clear();
+    m_pendingHousekeeping.clear();
+
+    TFDResultPtr r = RunText(
+        "SELECT version(), set_config('standard_conforming_strings', 'on', false), "
+        "set_config('DateStyle', 'ISO', false)",
+        TFDErrorOrigin::Request);
+    if (r && PQntuples(r.get()) > 0) m_serverVersion = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+}
+
+void TFDConnection::Close() {
+    if (m_busy) {
+        // Called from inside the wait of a running statement: stop it; the wait ends it.
+        Cancel();
+        RaiseFDError(this,
+                     EFDException(QStringLiteral("The connection cannot close while a statement runs.")),
+                     TFDErrorOrigin::Request);
+        return;
+    }
+    const std::vector<TFDQuery*> queries = m_queries;
+    for (TFDQuery* q : queries) q->ConnectionLost();
+    {
+        std::lock_guard lock(m_cancelMutex);
+        m_cancel.reset();
+    }
+    m_conn.reset();
+    m_txLevels.clear();
+    m_pendingHousekeeping.clear();
+    m_serverVersion.clear();
+}
+
+void TFDConnection::RequireConnected() {
+    if (!Connected())
+        RaiseFDError(this, EFDException(QStringLiteral("The connection is not open.")),
+                     TFDErrorOrigin::Request);
+}
+
+void TFDConnection::RaiseConnectionError(const QString& sqlState, QObject* initiator) {
+    QString message = QString::fromUtf8(PQerrorMessage(m_conn.get())).trimmed();
+    if (message.isEmpty()) message = QStringLiteral("The connection to the server was lost.");
+    RaiseFDError(initiator, EFDDBEngineException(sqlState, message), TFDErrorOrigin::Request);
+}
+
+int TFDConnection::ServerProcessID() const {
+    return m_conn ? PQbackendPID(m_conn.get()) : 0;
+}
+
+bool TFDConnection::Cancel() {
+    std::lock_guard lock(m_cancelMutex);
+    if (!m_cancel) return false;
+    char error[256];
+    return PQcancel(m_cancel.get(), error, sizeof error) == 1;
+}
+
+QString TFDConnection::ServerVersion() const {
+    if (!m_forcedVersion.isEmpty()) return m_forcedVersion;
+    const QString forced = qEnvironmentVariable("KXP_FORCE_SERVER_VERSION");
+    return forced.isEmpty() ? m_serverVersion : forced;
+}
+
+bool TFDConnection::IsEDB() const {
+    return ServerVersion().contains(u"EnterpriseDB", Qt::CaseInsensitive);
+}
+
+QByteArray TFDConnection::NewObjectName(const char* kind) {
+    return QByteArray("kx_") + kind + '_' + QByteArray::number(++m_nameCounter);
+}
+
+void TFDConnection::Attach(TFDQuery* query) {
+    if (std::find(m_queries.begin(), m_queries.end(), query) == m_queries.end()) m_queries.push_back(query);
+}
+
+void TFDConnection::Detach(TFDQuery* query) {
+    std::erase(m_queries, query);
+}
+
+void TFDConnection::NoticeReceiver(void* arg, const pg_result* result) {
+    auto* self = static_cast<TFDConnection*>(arg);
+    emit self->Notice(FactsOf(result));
+}
+
+// --- statements ---
+
+bool TFDConnection::WaitForResult(QObject* initiator) {
+    PGconn* conn = m_conn.get();
+    const int socket = PQsocket(conn);
+    using Clock = std::chrono::steady_clock;
+    auto lastCall = Clock::now();
+    bool cancelled = false;
+    while (PQisBusy(conn)) {
+        pollfd pfd{socket, POLLIN, 0};
+        const int rc = ::poll(&pfd, 1, WaitSliceMs);
+        if (rc < 0 && errno != EINTR) {
+            RaiseConnectionError(QStringLiteral("08006"), initiator);
+            return false;
+        }
+        if (rc > 0 && !PQconsumeInput(conn)) {
+            RaiseConnectionError(QStringLiteral("08006"), initiator);
+            return false;
+        }
+        if (cancelled || Clock::now() - lastCall < std::chrono::milliseconds(WaitSliceMs)) continue;
+        lastCall = Clock::now();
+        if (!OnMainThread()) continue;
+        const std::function<bool()> handler = FDWaitHandler();
+        if (!handler) continue;
+        bool stop = false;
+        try {
+            stop = handler();
+        } catch (...) {
+            // Leave the connection usable: stop the statement and read its end.
+            Cancel();
+            while (PGresult* r = PQgetResult(conn)) PQclear(r);
+            throw;
+        }
+        if (stop) cancelled = Cancel();
+    }
+    return true;
+}
+
+void TFDConnection::FlushHousekeeping(QObject* initiator) {
+    if (m_pendingHousekeeping.empty() || InFailedTransaction()) return;
+    const std::vector<QByteArray> pending = std::move(m_pendingHousekeeping);
+    m_pendingHousekeeping.clear();
+    for (const QByteArray& sql : pending) {
+        TFDStatement st;
+        st.Text = sql;
+        st.UserSQL = QString::fromUtf8(sql);
+        st.Origin = TFDErrorOrigin::Housekeeping;
+        Run(st, initiator);
+    }
+}
+
+void TFDConnection::RunHousekeeping(const QByteArray& sql, QObject* initiator) {
+    if (!Connected()) return;
+    if (m_busy || InFailedTransaction()) {
+        m_pendingHousekeeping.push_back(sql);
+        return;
+    }
+    TFDStatement st;
+    st.Text = sql;
+    st.UserSQL = QString::fromUtf8(sql);
+    st.Origin = TFDErrorOrigin::Housekeeping;
+    Run(st, initiator);
+}
+
+TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
+    if (!Connected()) {
+        RaiseFDError(initiator, EFDException(QStringLiteral("The connection is not open.")),
+                     TFDErrorOrigin::Request);
+        return {};
+    }
+    if (m_busy) {
+        RaiseFDError(initiator,
+                     EFDException(QStringLiteral("The connection is busy with another statement.")),
+                     TFDErrorOrigin::Request);
+        return {};
+    }
+    if (st.Origin == TFDErrorOrigin::Request) FlushHousekeeping(initiator);
+
+    TFDResultPtr final = Exchange(st, initiator);
+    if (!final) return {};
+    const ExecStatusType status = PQresultStatus(final.get());
+    if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
+        TFDServerMessage facts = FactsOf(final.get());
+        facts.Position = FDMapErrorPosition(st.UserSQL, st.Translated.isEmpty() ? st.UserSQL : st.Translated,
+                                            st.Names, st.PrefixLength, facts.Position);
+        final.reset();
+        RaiseFDError(initiator, EFDDBEngineException(facts, st.RowIndex), st.Origin);
+        return {};
+    }
+    if (qstrcmp(PQcmdStatus(final.get()), "ROLLBACK") == 0) {
+        const QString first = FDFirstKeyword(st.UserSQL.isEmpty() ? QString::fromUtf8(st.Text) : st.UserSQL);
+        if (first == u"COMMIT" || first == u"END") {
+            final.reset();
+            TFDServerMessage facts;
+            facts.Severity = QStringLiteral("ERROR");
+            facts.SQLState = QStringLiteral("40000");
+            facts.Message = QStringLiteral("COMMIT failed: the transaction had failed and was rolled back");
+            RaiseFDError(initiator, EFDDBEngineException(facts, st.RowIndex), st.Origin);
+            return {};
+        }
+    }
+    return final;
+}
+
+TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator) {
+    PGconn* conn = m_conn.get();
+    TBusyGuard busy(m_busy);
+    const int n = int(st.Values.size());
+    std::vector<const char*> values(n);
+    for (int i = 0; i < n; ++i) values[i] = st.Nulls[i] ? nullptr : st.Values[i].constData();
+    const Oid* types = st.Types.empty() ? nullptr : reinterpret_cast<const Oid*>(st.Types.data());
+    static_assert(sizeof(Oid) == sizeof(unsigned));
+
+    int sent = 0;
+    switch (st.Kind) {
+        case TFDStatement::TKind::Params:
+            sent = PQsendQueryParams(conn, st.Text.constData(), n, types, values.data(), nullptr, nullptr, 0);
+            break;
+        case TFDStatement::TKind::Prepare:
+            sent = PQsendPrepare(conn, st.Name.constData(), st.Text.constData(), int(st.Types.size()), types);
+            break;
+        case TFDStatement::TKind::Prepared:
+            sent = PQsendQueryPrepared(conn, st.Name.constData(), n, values.data(), nullptr, nullptr, 0);
+            break;
+        case TFDStatement::TKind::Describe:
+            sent = PQsendDescribePrepared(conn, st.Name.constData());
+            break;
+    }
+    if (!sent) {
+        RaiseConnectionError(QStringLiteral("08006"), initiator);
+        return {};
+    }
+    if (st.DiscardRows) PQsetSingleRowMode(conn);
+
+    TFDResultPtr final;
+    for (;;) {
+        if (!WaitForResult(initiator)) return {};
+        PGresult* r = PQgetResult(conn);
+        if (!r) break;
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COPY_IN) {
+            PQclear(r);
+            PQputCopyEnd(conn, "COPY FROM STDIN is not supported by this program");
+            continue;
+        }
+        if (status == PGRES_SINGLE_TUPLE) {
+            PQclear(r);
+            continue;
+        }
+        if (status == PGRES_COPY_OUT) {
+            PQclear(r);
+            char* buffer = nullptr;
+            while (PQgetCopyData(conn, &buffer, 0) > 0) PQfreemem(buffer);
+            continue;
+        }
+        // The first error is the one to report.
+        const bool finalIsError = final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR;
+        if (finalIsError)
+            PQclear(r);
+        else
+            final.reset(r);
+    }
+    if (!final) {
+        RaiseConnectionError(QStringLiteral("08006"), initiator);
+        return {};
+    }
+    return final;
+}
+
+TFDResultPtr TFDConnection::RunText(const QByteArray& sql, TFDErrorOrigin origin) {
+    TFDStatement st;
+    st.Text = sql;
+    st.UserSQL = QString::fromUtf8(sql);
+    st.Origin = origin;
+    return Run(st, this);
+}
+
+qint64 TFDConnection::ExecSQL(const QString& sql) {
+    if (const int nul = FDNulPosition(sql)) {
+        TFDServerMessage facts;
+        facts.Severity = QStringLiteral("ERROR");
+        facts.SQLState = QStringLiteral("22021");
+        facts.Message = QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00");
+        facts.Detail = QStringLiteral("The statement text holds a NUL character; it was not sent");
+        facts.Position = nul;
+        RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
+        return 0;
+    }
+    TFDResultPtr r = RunText(sql.toUtf8(), TFDErrorOrigin::Request);
+    return r ? QByteArray(PQcmdTuples(r.get())).toLongLong() : 0;
+}
+
+// --- transactions ---
+
+bool TFDConnection::InTransaction() const {
+    return m_conn && PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE &&
+           PQtransactionStatus(m_conn.get()) != PQTRANS_UNKNOWN;
+}
+
+bool TFDConnection::InFailedTransaction() const {
+    return m_conn && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR;
+}
+
+void TFDConnection::DropStaleLevels() {
+    // A COMMIT or ROLLBACK sent as statement text ended every level.
+    if (!InTransaction()) m_txLevels.clear();
+}
+
+void TFDConnection::StartTransaction() {
+    RequireConnected();
+    if (!Connected()) return;
+    DropStaleLevels();
+    if (!InTransaction()) {
+        if (RunText("BEGIN", TFDErrorOrigin::Request)) m_txLevels.push_back(QByteArray());
+        return;
+    }
+    const QByteArray name = NewObjectName("sp");
+    if (RunText("SAVEPOINT " + name, TFDErrorOrigin::Request)) m_txLevels.push_back(name);
+}
+
+void TFDConnection::Commit() {
+    RequireConnected();
+    if (!Connected()) return;
+    DropStaleLevels();
+    if (!m_txLevels.empty() && !m_txLevels.back().isEmpty()) {
+        if (RunText("RELEASE SAVEPOINT " + m_txLevels.back(), TFDErrorOrigin::Request)) m_txLevels.pop_back();
+        return;
+    }
+    if (!InTransaction()) return;
+    // COMMIT ends the transaction whatever its outcome.
+    m_txLevels.clear();
+    RunText("COMMIT", TFDErrorOrigin::Request);
+}
+
+void TFDConnection::Rollback() {
+    RequireConnected();
+    if (!Connected()) return;
+    DropStaleLevels();
+    if (!m_txLevels.empty() && !m_txLevels.back().isEmpty()) {
+        const QByteArray name = m_txLevels.back();
+        m_txLevels.pop_back();
+        if (RunText("ROLLBACK TO SAVEPOINT " + name, TFDErrorOrigin::Request))
+            RunText("RELEASE SAVEPOINT " + name, TFDErrorOrigin::Request);
+        return;
+    }
+    if (!InTransaction()) return;
+    m_txLevels.clear();
+    RunText("ROLLBACK", TFDErrorOrigin::Request);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// A connection to a PostgreSQL server on libpq.
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "platform/db/fderror.h"
+#include "platform/db/fdresult.h"
+
+struct pg_conn;
+struct pg_cancel;
+struct TFDStatement;
+class TFDQuery;
+
+// Connection parameters: an ordered name=value list, names compared without regard to case.
+// Known names: Server, Port, Database, MetaDefSchema, User_Name, Password, ApplicationName,
+// LoginTimeout, CharacterSet, OSAuthent.
+class TFDConnectionParams {
+public:
+    QString Value(const QString& name) const;
+    void SetValue(const QString& name, const QString& value);
+    bool Contains(const QString& name) const;
+    void Remove(const QString& name);
+    void Clear() { m_items.clear(); }
+    int Count() const { return int(m_items.size()); }
+    QStringList Names() const;
+
+private:
+    qsizetype IndexOf(const QString& name) const;
+    QList<QPair<QString, QString>> m_items;
+};
+
+class TFDConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TFDConnection(QObject* parent = nullptr);
+    ~TFDConnection() override;
+    TFDConnection(const TFDConnection&) = delete;
+    TFDConnection& operator=(const TFDConnection&) = delete;
+
+    TFDConnectionParams& Params() { return m_params; }
+    const TFDConnectionParams& Params() const { return m_params; }
+
+    // Connects with the parameters (a failure raises with the client library's message), then
+    // sets standard_conforming_strings = on and DateStyle ISO and reads the server's identity.
+    // OSAuthent=Yes leaves user and password to the client library (peer, password file,
+    // PGPASSWORD). The client encoding is always UTF8: every text crosses as QString.
+    void Open();
+    // Disconnects; open results of bound queries are dropped without a server call.
+    void Close();
+    bool Connected() const;
+    void SetConnected(bool connected) { connected ? Open() : Close(); }
+
+    // Begins a transaction; on a connection already in one (also one begun by a plain BEGIN
+    // statement) it opens a savepoint instead, which Commit releases and Rollback rolls back.
+    void StartTransaction();
+    // Ends the innermost level begun by StartTransaction; with none, a transaction begun by
+    // statement text is committed or rolled back. A COMMIT that the server turned into a
+    // rollback raises.
+    void Commit();
+    void Rollback();
+    // True while the server side is in a transaction (also a failed one).
+    bool InTransaction() const;
+    // True while the transaction has failed and only a rollback helps.
+    bool InFailedTransaction() const;
+    // Levels opened by StartTransaction that are still open.
+    int TransactionLevels() const { return int(m_txLevels.size()); }
+
+    // Runs one statement as it stands (no parameter markers) and returns its row count.
+    qint64 ExecSQL(const QString& sql);
+
+    int ServerProcessID() const;
+    // True while a statement runs (the wait handler may dispatch events meanwhile; a second
+    // statement on the same connection is refused until the first has ended).
+    bool Busy() const { return m_busy; }
+    // Asks the server to cancel the running statement. Safe from any thread and from inside
+    // the wait handler. Returns false when no request could be sent.
+    bool Cancel();
+
+    // The server's identity: the text of version() and whether it is an EDB server (the text
+    // contains "EnterpriseDB", compared without regard to case). A forced text (below, or the
+    // environment variable KXP_FORCE_SERVER_VERSION read at Open) stands in for the real one.
+    QString ServerVersion() const;
+    bool IsEDB() const;
+    void SetForcedServerVersion(const QString& versionText) { m_forcedVersion = versionText; }
+    QString ForcedServerVersion() const { return m_forcedVersion; }
+
+    // Tracing of the connection: errors are delayed by the error filter while it is on.
+    bool Tracing() const { return m_tracing; }
+    void SetTracing(bool on) { m_tracing = on; }
+
+    // Layer-internal: a fresh name for a cursor or prepared statement on this connection.
+    QByteArray NewObjectName(const char* kind);
+    // Layer-internal: runs one statement and waits for its end; raises through RaiseFDError.
+    // Returns an empty result when the error was dropped.
+    TFDResultPtr Run(const TFDStatement& statement, QObject* initiator);
+    // Layer-internal: a housekeeping statement (closing a cursor ...); runs now, or once the
+    // failed transaction has ended.
+    void RunHousekeeping(const QByteArray& sql, QObject* initiator);
+    void Attach(TFDQuery* query);
+    void Detach(TFDQuery* query);
+
+signals:
+    // A notice or warning from the server, delivered on the thread that runs the statement.
+    void Notice(const TFDServerMessage& message);
+
+private:
+    struct TConnDeleter {
+        void operator()(pg_conn* conn) const;
+    };
+    struct TCancelDeleter {
+        void operator()(pg_cancel* cancel) const;
+    };
+
+    void RequireConnected();
+    void RaiseConnectionError(const QString& sqlState, QObject* initiator);
+    TFDResultPtr RunText(const QByteArray& sql, TFDErrorOrigin origin);
+    TFDResultPtr Exchange(const TFDStatement& statement, QObject* initiator);
+    void FlushHousekeeping(QObject* initiator);
+    bool WaitForResult(QObject* initiator);
+    void DropStaleLevels();
+    static void NoticeReceiver(void* arg, const struct pg_result* result);
+
+    TFDConnectionParams m_params;
+    std::unique_ptr<pg_conn, TConnDeleter> m_conn;
+    mutable std::mutex m_cancelMutex;
+    std::unique_ptr<pg_cancel, TCancelDeleter> m_cancel;
+    QString m_serverVersion;
+    QString m_forcedVersion;
+    bool m_tracing = false;
+    bool m_busy = false;
+    // Savepoint names of the levels opened by StartTransaction; an empty name stands for the
+    // BEGIN that opened the transaction itself.
+    std::vector<QByteArray> m_txLevels;
+    std::vector<QByteArray> m_pendingHousekeeping;
+    std::vector<TFDQuery*> m_queries;
+    quint64 m_nameCounter = 0;
+};

@@ -1,0 +1,180 @@
+#include "platform/db/fdsqltext.h"
+
+#include <vector>
+
+namespace {
+
+struct TWord {
+    QString text;   // upper-cased key word or identifier; empty for a quoted identifier
+    int depth = 0;  // parenthesis depth
+};
+
+bool IsWordStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+qsizetype SkipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashEscapes) {
+    const qsizetype n = s.size();
+    for (++i; i < n; ++i) {
+        if (backslashEscapes && s[i] == u'\\') {
+            ++i;
+        } else if (s[i] == quote) {
+            if (i + 1 < n && s[i + 1] == quote)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return n;
+}
+
+qsizetype SkipBlockComment(const QString& s, qsizetype i) {
+    const qsizetype n = s.size();
+    int depth = 0;
+    while (i < n) {
+        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            ++depth;
+            i += 2;
+        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+            i += 2;
+            if (--depth == 0) return i;
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+// Past a $tag$…$tag$ body starting at i, or i + 1 when no tag starts there.
+qsizetype SkipDollar(const QString& s, qsizetype i) {
+    qsizetype j = i + 1;
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_')) ++j;
+    if (j >= s.size() || s[j] != u'$' || (j > i + 1 && s[i + 1].isDigit())) return i + 1;
+    const QString tag = s.mid(i, j - i + 1);
+    const qsizetype close = s.indexOf(tag, j + 1);
+    return close < 0 ? s.size() : close + tag.size();
+}
+
+std::vector<TWord> Words(const QString& s) {
+    std::vector<TWord> words;
+    const qsizetype n = s.size();
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            const qsizetype eol = s.indexOf(u'\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            i = SkipBlockComment(s, i);
+        } else if (c == u'\'') {
+            i = SkipQuoted(s, i, u'\'', false);
+        } else if (c == u'"') {
+            i = SkipQuoted(s, i, u'"', false);
+            words.push_back({QString(), depth});
+        } else if (c == u'$') {
+            i = SkipDollar(s, i);
+        } else if (IsWordStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && IsWordChar(s[j])) ++j;
+            if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'') {
+                i = SkipQuoted(s, j, u'\'', true);
+                continue;
+            }
+            words.push_back({s.mid(i, j - i).toUpper(), depth});
+            i = j;
+        } else if (c.isDigit()) {
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.')) ++i;
+        } else {
+            if (c == u'(') ++depth;
+            if (c == u')' && depth > 0) --depth;
+            ++i;
+        }
+    }
+    return words;
+}
+
+// UTF-16 index of the 1-based code point cp (s.size() when past the end).
+qsizetype IndexOfCodePoint(const QString& s, int cp) {
+    qsizetype i = 0;
+    for (int k = 1; k < cp && i < s.size(); ++k) i += (s[i].isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+    return i;
+}
+
+// 1-based code point of the UTF-16 index i.
+int CodePointOfIndex(const QString& s, qsizetype i) {
+    int cp = 1;
+    for (qsizetype k = 0; k < i && k < s.size(); ++k)
+        if (!s[k].isLowSurrogate()) ++cp;
+    return cp;
+}
+
+}  // namespace
+
+QString FDFirstKeyword(const QString& sql) {
+    const auto words = Words(sql);
+    return words.empty() ? QString() : words.front().text;
+}
+
+namespace {
+bool IsQueryWords(const std::vector<TWord>& words, bool allowLocking) {
+    if (words.empty()) return false;
+    const QString& first = words.front().text;
+    if (first != u"SELECT" && first != u"VALUES" && first != u"TABLE" && first != u"WITH") return false;
+    for (size_t k = 0; k < words.size(); ++k) {
+        const QString& w = words[k].text;
+        if (!allowLocking && w == u"FOR" && k + 1 < words.size()) {
+            const QString& next = words[k + 1].text;
+            if (next == u"UPDATE" || next == u"SHARE" || next == u"NO" || next == u"KEY") return false;
+        }
+        if (w == u"INTO" && words[k].depth == 0) return false;
+        const bool lockWord = k > 0 && (words[k - 1].text == u"FOR" || words[k - 1].text == u"KEY");
+        if (first == u"WITH" &&
+            (w == u"INSERT" || w == u"DELETE" || w == u"MERGE" || (w == u"UPDATE" && !lockWord)))
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool FDIsQuery(const QString& sql) {
+    return IsQueryWords(Words(sql), true);
+}
+
+bool FDCanDeclareCursor(const QString& sql) {
+    return IsQueryWords(Words(sql), false);
+}
+
+int FDNulPosition(const QString& text) {
+    const qsizetype i = text.indexOf(QChar(0));
+    return i < 0 ? 0 : CodePointOfIndex(text, i);
+}
+
+int FDMapErrorPosition(const QString& userSQL, const QString& translated, const QStringList& names,
+                       int prefixLength, int sentPosition) {
+    const int p = sentPosition - prefixLength;
+    if (sentPosition <= 0 || p <= 0) return 0;
+    const qsizetype target = IndexOfCodePoint(translated, p);
+    qsizetype i = 0, j = 0;
+    while (j < target && i < userSQL.size() && j < translated.size()) {
+        if (translated[j] == userSQL[i]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (translated[j] != u'$' || userSQL[i] != u':') break;
+        qsizetype k = j + 1;
+        while (k < translated.size() && translated[k].isDigit()) ++k;
+        const int n = translated.mid(j + 1, k - j - 1).toInt();
+        if (n < 1 || n > names.size()) break;
+        const QString& name = names[n - 1];
+        if (userSQL.mid(i + 1, name.size()).compare(name, Qt::CaseInsensitive) != 0) break;
+        if (target < k) break;  // inside the placeholder: point at its ':'
+        i += 1 + name.size();
+        j = k;
+    }
+    return CodePointOfIndex(userSQL, i);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Text checks the layer makes on a statement before and after sending it. No server needed.
+
+#include <QString>
+#include <QStringList>
+
+// The first key word of a statement, upper-cased, after blanks, comments and opening
+// parentheses; empty when there is none.
+QString FDFirstKeyword(const QString& sql);
+
+// True when the statement is a query that returns rows: SELECT, VALUES, TABLE or WITH, without
+// SELECT … INTO and without a data-modifying WITH part.
+bool FDIsQuery(const QString& sql);
+
+// True when the statement can stand inside DECLARE … CURSOR: a query (SELECT, VALUES, TABLE,
+// WITH) without a locking clause (FOR UPDATE/SHARE …), without SELECT … INTO and without a
+// data-modifying WITH part. When in doubt the answer is false.
+bool FDCanDeclareCursor(const QString& sql);
+
+// 1-based code point of the first NUL character of text; 0 when it has none.
+int FDNulPosition(const QString& text);
+
+// Maps an error position reported for the text that was sent back into the caller's text.
+// sent = prefix + translated, where translated is userSQL with :NAME replaced by $n
+// (names[n-1]); prefixLength counts the prefix's code points. Positions are 1-based code
+// points; the result is 0 when the position lies in the prefix or is 0.
+int FDMapErrorPosition(const QString& userSQL, const QString& translated, const QStringList& names,
+                       int prefixLength, int sentPosition);
