@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/db/fdconnection.h"
 #include "platform/ui/waitcursor.h"
 
 TkxRunResult RunCaptured(const QString& Program, const QStringList& Arguments,
@@ -27,4 +28,14 @@ QString GetShortPathDir(const QString& FileName) {
     QString path = QDir::cleanPath(info.absoluteFilePath());
     if (!path.endsWith(u'/')) path += u'/';
     return path;
+}
+
+QString GetConnectText(const TFDConnection& Connection) {
+    const TFDConnectionParams& params = Connection.Params();
+    QString text = params.Value(QStringLiteral("User_Name")) + u'/' +
+                   params.Value(QStringLiteral("Password")) + u'@' + params.Value(QStringLiteral("Database"));
+    const QString authMode = params.Value(QStringLiteral("AuthMode"));
+    if (!authMode.isEmpty() && authMode.toUpper() != QStringLiteral("NORMAL"))
+        text += QStringLiteral(" AS ") + authMode;
+    return text;
 }

@@ -9,6 +9,8 @@
 
 #include "platform/process/runner.h"
 
+class TFDConnection;
+
 using TkxRunResult = TkxProcessResult;
 using TkxAppendLine = std::function<void(const QString&)>;
 
@@ -24,3 +26,7 @@ TkxRunResult RunCaptured(const TkxProcessRequest& Request, const TkxAppendLine& 
 // The absolute path of the existing folder FileName, ending in "/"; the empty string when
 // FileName is no existing folder.
 QString GetShortPathDir(const QString& FileName);
+
+// User_Name + "/" + Password + "@" + Database of the connection's parameters, then " AS " +
+// AuthMode when AuthMode is set and is not "NORMAL" (in any letter case).
+QString GetConnectText(const TFDConnection& Connection);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "core/kxsub_run.h"
+#include "platform/db/fdconnection.h"
 #include "testenv.h"
 
 namespace {
@@ -152,6 +153,32 @@ TEST(GetShortPathDir, ExistingFolderWithTrailingSlash) {
     const QString relative = GetShortPathDir(QStringLiteral("a b 日本"));
     QDir::setCurrent(previous);
     EXPECT_EQ(relative, QDir(tmp.path()).absoluteFilePath(QStringLiteral("a b 日本")) + u'/');
+}
+
+TEST(GetConnectText, UserPasswordDatabaseAndAuthMode) {
+    struct TCase {
+        const char* authMode;  // nullptr: no such parameter
+        const char* expected;
+    };
+    const TCase cases[] = {
+        {nullptr, "scott/tiger@sales"},   // no AS for a missing mode
+        {"", "scott/tiger@sales"},        // nor for an empty one
+        {"normal", "scott/tiger@sales"},  // NORMAL in any letter case
+        {"Normal", "scott/tiger@sales"},
+        {"SYSDBA", "scott/tiger@sales AS SYSDBA"},
+        {"sysoper", "scott/tiger@sales AS sysoper"},  // the value as given
+    };
+    for (const TCase& c : cases) {
+        TFDConnection connection;
+        // Parameter names are matched without regard to case.
+        connection.Params().SetValue(QStringLiteral("user_name"), QStringLiteral("scott"));
+        connection.Params().SetValue(QStringLiteral("PASSWORD"), QStringLiteral("tiger"));
+        connection.Params().SetValue(QStringLiteral("Database"), QStringLiteral("sales"));
+        if (c.authMode)
+            connection.Params().SetValue(QStringLiteral("AuthMode"), QString::fromUtf8(c.authMode));
+        EXPECT_EQ(GetConnectText(connection), QString::fromUtf8(c.expected))
+            << (c.authMode ? c.authMode : "(none)");
+    }
 }
 
 }  // namespace
