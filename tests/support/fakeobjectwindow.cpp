@@ -1,0 +1,102 @@
+#include "fakeobjectwindow.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include "pgfixture.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/waitcursor.h"
+
+namespace kxtest {
+
+namespace {
+
+// Closes the query when the statement is done, also when it failed.
+class TQueryCloser {
+public:
+    explicit TQueryCloser(TFDQuery& Query) : FQuery(Query) {}
+    ~TQueryCloser() { FQuery.Close(); }
+    TQueryCloser(const TQueryCloser&) = delete;
+    TQueryCloser& operator=(const TQueryCloser&) = delete;
+
+private:
+    TFDQuery& FQuery;
+};
+
+}  // namespace
+
+TFakeObjectWindow::TFakeObjectWindow(const TPgTempDatabase& Database, QWidget* Parent)
+    : QWidget(Parent), FConnection(std::make_unique<TFDConnection>()) {
+    Database.FillParams(FConnection->Params());
+    FConnection->Params().SetValue(u"MetaDefSchema"_qs, u"public"_qs);
+    FConnection->Open();
+    FMySid = qint32(QRandomGenerator::global()->bounded(1, 2147483647));
+    FDBVer = VersionNumber(FConnection->ServerVersion());
+    FPostgresPlus = FConnection->IsEDB();
+    FCommand = std::make_unique<TFDQuery>(FConnection.get());
+    FCodeAssist = std::make_unique<TFDQuery>(FConnection.get());
+}
+
+TFakeObjectWindow::~TFakeObjectWindow() {
+    FCodeAssist.reset();
+    FCommand.reset();
+    FConnection.reset();
+}
+
+int TFakeObjectWindow::VersionNumber(const QString& VersionText) {
+    static const QRegularExpression version(u"(\\d+)\\.(\\d+)(?:\\.(\\d+))?"_qs);
+    const QRegularExpressionMatch m = version.match(VersionText);
+    if (!m.hasMatch()) return 999999;
+    return m.captured(1).toInt() * 10000 + m.captured(2).toInt() * 100 + m.captured(3).toInt();
+}
+
+void TFakeObjectWindow::ExecuteSQL(const QString& SQLText) {
+    TkxWaitCursor wait(crSQLWait);
+    TFDQuery& q = *FCommand;
+    q.Close();
+    q.SetParamCreate(false);
+    q.Params().Clear();
+    q.SetSQL(SQLText);
+    TQueryCloser closer(q);
+    FExecuted << SQLText;
+    q.Prepare();
+    if (q.CommandKind() == TFDCommandKind::Select)
+        q.Open();
+    else
+        q.ExecSQL();
+}
+
+void TFakeObjectWindow::GetSchemaInfo(QStringList& ListData, bool ObjList) {
+    Q_UNUSED(ObjList);
+    TkxWaitCursor wait(crSQLWait);
+    ListData.clear();
+    QString sql =
+        u" SELECT nspname AS \"schema_name\" FROM pg_namespace WHERE ( NOT(nspname LIKE 'pg#_%' "
+        u"escape '#') OR nspname = 'pg_catalog' )"_qs;
+    if (FPostgresPlus)
+        sql += FDBVer < 90200 ? u" AND ( NOT(nspparent != 0)  )"_qs
+                              : u" AND ( NOT((nspparent != 0) AND (nspobjecttype = 0)) )"_qs;
+    sql += u" ORDER BY 1"_qs;
+
+    TFDQuery& q = *FCommand;
+    q.Close();
+    q.SetParamCreate(false);
+    q.SetSQL(sql);
+    TQueryCloser closer(q);
+    FExecuted << sql;
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) ListData << q.Fields(0).AsString();
+}
+
+bool TFakeObjectWindow::event(QEvent* Event) {
+    if (TkxMessageEvent::As(Event, WM_REFRESHLIST)) {
+        ++FRefreshCount;
+        if (OnRefreshList) OnRefreshList();
+        return true;
+    }
+    return QWidget::event(Event);
+}
+
+}  // namespace kxtest
