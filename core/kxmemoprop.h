@@ -135,7 +135,7 @@ struct TkxMemoColors {
     TkxFountainColor Comment{true, 0x008000, clNone, {}};
     TkxFountainColor Str{true, 0x0000FF, clNone, {}};  // string literals
     TkxFountainColor Symbol{true, 0x0063C6, clNone, {}};
-    TkxFountainColor Int{true, 0xFF0000, clNone, {}};  // numbers
+    TkxFountainColor Int{true, 0xFF0000, clNone, {}};                               // numbers
     TkxFountainColor Reserve{true, 0x800000, clNone, {true, false, false, false}};  // key words
     TkxFountainColor Hit{true, 0x000000, 0x00FFFF, {}};                             // search hits
     TkxFountainColor Select{true, 0xFFFFFF, 0x800000, {}};                          // selection

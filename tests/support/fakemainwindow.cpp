@@ -1,0 +1,123 @@
+#include "fakemainwindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace kxtest {
+
+TFakeMainWindow::TFakeMainWindow(QWidget* Parent)
+    : QMainWindow(Parent),
+      FMdiArea(new QMdiArea),
+      FDBName(new QComboBox),
+      FPopEditor(new QMenu(this)),
+      FTaskBar(new QTabBar) {
+    setObjectName(u"frmMain"_qs);
+    FDBName->setObjectName(u"cmbDBName"_qs);
+    FPopEditor->setObjectName(u"popEditor"_qs);
+    FTaskBar->setObjectName(u"pagTaskBar"_qs);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(FDBName);
+    layout->addWidget(FMdiArea, 1);
+    layout->addWidget(FTaskBar);
+    setCentralWidget(central);
+
+    AddAction(u"actEditFind"_qs, QKeySequence(Qt::CTRL | Qt::Key_F));
+    AddAction(u"actEditFindNext"_qs, QKeySequence(Qt::Key_F3));
+    AddAction(u"actNew"_qs, QKeySequence(Qt::CTRL | Qt::Key_N));
+    AddAction(u"actEditDelete"_qs, QKeySequence(Qt::Key_Delete));
+    AddAction(u"actDelete"_qs, QKeySequence(Qt::Key_Delete));
+    AddAction(u"actViewSQL"_qs, QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddAction(u"actOpenDataTop"_qs, QKeySequence(Qt::Key_PageDown));
+    AddAction(u"actEditJump"_qs);
+
+    GlobalMainWindow = this;
+}
+
+TFakeMainWindow::~TFakeMainWindow() {
+    if (GlobalMainWindow == this) GlobalMainWindow = nullptr;
+}
+
+QAction* TFakeMainWindow::AddAction(const QString& Name, const QKeySequence& Key) {
+    delete FActions.take(Name);
+    auto* action = new QAction(Name, this);
+    action->setObjectName(Name);
+    action->setShortcut(Key);
+    addAction(action);
+    FActions.insert(Name, action);
+    return action;
+}
+
+QMdiSubWindow* TFakeMainWindow::AddChild(QWidget* Form) {
+    QMdiSubWindow* sub = FMdiArea->addSubWindow(Form);
+    sub->show();
+    return sub;
+}
+
+void TFakeMainWindow::AddConnection(TfrmObjectIntf* Window, const QString& Caption) {
+    FDBName->addItem(Caption, QVariant::fromValue(reinterpret_cast<quintptr>(Window)));
+}
+
+QWidget* TFakeMainWindow::Form() {
+    return this;
+}
+
+QList<QWidget*> TFakeMainWindow::MDIChildren() {
+    QList<QWidget*> forms;
+    const QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* active = FMdiArea->activeSubWindow();
+    if (active && active->widget()) forms << active->widget();
+    // Stacking order runs from the bottom up; the top-most window comes first after the active one.
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        if (*it != active && (*it)->widget()) forms << (*it)->widget();
+    return forms;
+}
+
+QWidget* TFakeMainWindow::FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
+    const QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QWidget* form = (*it)->widget();
+        if (!form || !form->metaObject()->inherits(AClass) || form->windowTitle() != ACaption) continue;
+        if (ShowWindow) {
+            (*it)->showNormal();
+            FMdiArea->setActiveSubWindow(*it);
+        }
+        return form;
+    }
+    return nullptr;
+}
+
+TfrmObjectIntf* TFakeMainWindow::CurrentForm() {
+    const int index = FDBName->currentIndex();
+    if (index < 0) return nullptr;
+    return reinterpret_cast<TfrmObjectIntf*>(FDBName->itemData(index).value<quintptr>());
+}
+
+QComboBox* TFakeMainWindow::cmbDBName() {
+    return FDBName;
+}
+TkxMemoProp& TFakeMainWindow::prpEditor() {
+    return FEditor;
+}
+QMenu* TFakeMainWindow::popEditor() {
+    return FPopEditor;
+}
+QAction* TFakeMainWindow::Action(const QString& Name) {
+    return FActions.value(Name);
+}
+QTabBar* TFakeMainWindow::pagTaskBar() {
+    return FTaskBar;
+}
+const TImageList* TFakeMainWindow::imgMain() {
+    return nullptr;
+}
+const TImageList* TFakeMainWindow::imgButton() {
+    return nullptr;
+}
+
+}  // namespace kxtest
