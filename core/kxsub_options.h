@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class TkxRegistry;
+class TRegStore;
 
 // The tab a definition window opens on; the ordinal is what is stored.
 enum TOpenMode { omDefine, omSource, omData, omCross, omGrant };
@@ -140,9 +141,14 @@ extern TkxOption GlobalOption;
 // "hh24", "mm"/"n"/"nn" give "mi", a lone "s" gives "ss", letters in any case; the rest stays.
 QString TimeFormatToOracle(const QString& TimeFormat);
 
-// Read every option record, the key words, the editor properties and the code-assist settings
-// from GlobalRegistry; missing or unreadable values give their defaults. Never fails.
-void LoadOptions();
-// Write them back in one batch of the store (one locked merge, one atomic file write). A
-// refused write raises ERegistryException and leaves the stored file as it was.
-void SaveOptions();
+// The settings path of the main key, "\Software\Maravel\KXP24", or of its subkey SubKey.
+QString SettingsKeyPath(const QString& SubKey = QString());
+
+// Reads every option record, the key words, the editor properties (when the main window
+// exists) and the code-assist settings; missing or unreadable values give their defaults.
+// Never fails. Store: the user store to read; null means the process's own, through
+// GlobalRegistry.
+void LoadOptions(TRegStore* Store = nullptr);
+// Writes them back in one batch of the store: one locked merge and one atomic file write.
+// A failed write raises ERegistryException and leaves the stored file as it was.
+void SaveOptions(TRegStore* Store = nullptr);
