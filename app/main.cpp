@@ -4,11 +4,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QApplication>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QTranslator>
 
 #include "core/kxsub.h"
 #include "main/fmain.h"
+#include "platform/registry/regstore.h"
+#include "platform/ui/application.h"
+#include "platform/ui/msgbox.h"
 
 namespace {
 
@@ -36,12 +41,23 @@ void InstallTerminateHandler(QWidget* mainWindow) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
+// What the settings store had to say at start (a damaged file kept aside), shown once.
+void ShowStoreWarnings(QWidget* parent) {
+    for (const QString& text : TakeStoreWarnings())
+        ShowMessageBox(text, MB_OK | MB_ICONWARNING, QApplication::applicationDisplayName(), parent);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    TkxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kxp"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix for Postgres"));
+
+    // The user interface is Japanese: so are the platform's own dialog texts.
+    QTranslator qtTexts;
+    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     InitializeCoreServices();
     int rc = 0;
@@ -49,6 +65,7 @@ int main(int argc, char* argv[]) {
         TfrmMain mainWindow;
         InstallTerminateHandler(&mainWindow);
         mainWindow.show();
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] { ShowStoreWarnings(&mainWindow); });
         rc = QApplication::exec();
     }
     FinalizeCoreServices();

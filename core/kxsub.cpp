@@ -9,7 +9,10 @@
 #include <QSysInfo>
 
 #include "core/kxreg.h"
+#include "core/kxsub_fderror.h"
 #include "core/kxsub_macro.h"
+#include "platform/db/fdwait.h"
+#include "platform/ui/escwatch.h"
 
 QStringList GlobalSQLLogList;
 QStringList GlobalReserveWords;
@@ -64,6 +67,13 @@ QString MadeFolder(const QString& Location, mode_t Mode) {
     return folder;
 }
 
+// Between the wait slices of a running statement: keep the windows painting, hold back
+// other input, and stop the statement when Escape was pressed.
+bool WaitForServer() {
+    TkxLongWork work;
+    return TkxEscWatcher::Poll();
+}
+
 }  // namespace
 
 void InitializeCoreServices() {
@@ -81,9 +91,13 @@ void InitializeCoreServices() {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     GlobalDataDir = dataHome.isEmpty() ? GlobalExeDir : MadeFolder(dataHome + u"/kxp/KXP24"_qs, 0700);
     GlobalOSVersionInfo = ReadOSVersionInfo();
+
+    InstallFDErrorFilter();
+    SetFDWaitHandler(WaitForServer);
 }
 
 void FinalizeCoreServices() {
+    SetFDWaitHandler({});
     // Its destructor writes what is still pending.
     delete GlobalRegistry;
     GlobalRegistry = nullptr;

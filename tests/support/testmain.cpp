@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "platform/ui/application.h"
 #include <QTemporaryDir>
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dataDir;
     if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
 
-    QApplication app(argc, argv);
+    TkxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kxp-tests"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
