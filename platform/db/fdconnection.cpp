@@ -191,6 +191,7 @@ void TFDConnection::Close() {
                      TFDErrorOrigin::Request);
         return;
     }
+    m_prefetchOwner = nullptr;
     const std::vector<TFDQuery*> queries = m_queries;
     for (TFDQuery* q : queries) q->ConnectionLost();
     {
@@ -220,6 +221,7 @@ int TFDConnection::ServerProcessID() const {
 }
 
 bool TFDConnection::Cancel() {
+    if (!m_running) return false;
     std::lock_guard lock(m_cancelMutex);
     if (!m_cancel) return false;
     char error[256];
@@ -245,6 +247,15 @@ void TFDConnection::Attach(TFDQuery* query) {
 }
 
 void TFDConnection::Detach(TFDQuery* query) {
+    if (m_prefetchOwner == query) {
+        m_prefetchOwner = nullptr;
+        // Read and drop the page the query no longer wants.
+        while (WaitForResult(this, false, false)) {
+            PGresult* r = PQgetResult(m_conn.get());
+            if (!r) break;
+            PQclear(r);
+        }
+    }
     std::erase(m_queries, query);
 }
 
@@ -255,7 +266,7 @@ void TFDConnection::NoticeReceiver(void* arg, const pg_result* result) {
 
 // --- statements ---
 
-bool TFDConnection::WaitForResult(QObject* initiator) {
+bool TFDConnection::WaitForResult(QObject* initiator, bool useHandler, bool raise) {
     PGconn* conn = m_conn.get();
     const int socket = PQsocket(conn);
     using Clock = std::chrono::steady_clock;
@@ -264,15 +275,12 @@ bool TFDConnection::WaitForResult(QObject* initiator) {
     while (PQisBusy(conn)) {
         pollfd pfd{socket, POLLIN, 0};
         const int rc = ::poll(&pfd, 1, WaitSliceMs);
-        if (rc < 0 && errno != EINTR) {
-            RaiseConnectionError(QStringLiteral("08006"), initiator);
+        if ((rc < 0 && errno != EINTR) || (rc > 0 && !PQconsumeInput(conn))) {
+            if (raise) RaiseConnectionError(QStringLiteral("08006"), initiator);
             return false;
         }
-        if (rc > 0 && !PQconsumeInput(conn)) {
-            RaiseConnectionError(QStringLiteral("08006"), initiator);
-            return false;
-        }
-        if (cancelled || Clock::now() - lastCall < std::chrono::milliseconds(WaitSliceMs)) continue;
+        if (!useHandler || cancelled || Clock::now() - lastCall < std::chrono::milliseconds(WaitSliceMs))
+            continue;
         lastCall = Clock::now();
         if (!OnMainThread()) continue;
         const std::function<bool()> handler = FDWaitHandler();
@@ -329,6 +337,7 @@ TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
                      TFDErrorOrigin::Request);
         return {};
     }
+    CollectPrefetch();
     if (st.Origin == TFDErrorOrigin::Request) FlushHousekeeping(initiator);
 
     TFDResultPtr final = Exchange(st, initiator);
@@ -387,9 +396,14 @@ TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator)
     }
     if (st.DiscardRows) PQsetSingleRowMode(conn);
 
+    struct TRunning {
+        std::atomic<bool>& flag;
+        ~TRunning() { flag = false; }
+    } running{m_running};
+    m_running = true;
     TFDResultPtr final;
     for (;;) {
-        if (!WaitForResult(initiator)) return {};
+        if (!WaitForResult(initiator, true, true)) return {};
         PGresult* r = PQgetResult(conn);
         if (!r) break;
         const ExecStatusType status = PQresultStatus(r);
@@ -445,15 +459,57 @@ qint64 TFDConnection::ExecSQL(const QString& sql) {
     return r ? QByteArray(PQcmdTuples(r.get())).toLongLong() : 0;
 }
 
+// --- read-ahead ---
+
+bool TFDConnection::SendPrefetch(TFDQuery* owner, const QByteArray& sql) {
+    if (!Connected() || m_busy || m_prefetchOwner || !m_pendingHousekeeping.empty() ||
+        PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+        return false;
+    if (!PQsendQueryParams(m_conn.get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return false;
+    m_statusBeforePrefetch = PQTRANS_IDLE;
+    m_prefetchOwner = owner;
+    return true;
+}
+
+void TFDConnection::CollectPrefetch() {
+    if (!m_prefetchOwner) return;
+    TFDQuery* owner = m_prefetchOwner;
+    m_prefetchOwner = nullptr;
+    TBusyGuard busy(m_busy);
+    TFDResultPtr final;
+    // Neither the wait handler nor an error here: the page is only read ahead, and reading it
+    // for real repeats the statement and reports what goes wrong.
+    for (;;) {
+        if (!WaitForResult(this, false, false)) {
+            final.reset();
+            break;
+        }
+        PGresult* r = PQgetResult(m_conn.get());
+        if (!r) break;
+        if (final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR)
+            PQclear(r);
+        else
+            final.reset(r);
+    }
+    if (final && PQresultStatus(final.get()) != PGRES_TUPLES_OK) final.reset();
+    owner->PrefetchArrived(std::move(final));
+}
+
 // --- transactions ---
 
+int TFDConnection::TransactionStatus() const {
+    if (!m_conn) return PQTRANS_UNKNOWN;
+    return m_prefetchOwner ? m_statusBeforePrefetch : PQtransactionStatus(m_conn.get());
+}
+
 bool TFDConnection::InTransaction() const {
-    return m_conn && PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE &&
-           PQtransactionStatus(m_conn.get()) != PQTRANS_UNKNOWN;
+    const int status = TransactionStatus();
+    return status != PQTRANS_IDLE && status != PQTRANS_UNKNOWN;
 }
 
 bool TFDConnection::InFailedTransaction() const {
-    return m_conn && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR;
+    return TransactionStatus() == PQTRANS_INERROR;
 }
 
 void TFDConnection::DropStaleLevels() {

@@ -1,6 +1,7 @@
 #pragma once
 // A connection to a PostgreSQL server on libpq.
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -82,7 +83,7 @@ public:
     // statement on the same connection is refused until the first has ended).
     bool Busy() const { return m_busy; }
     // Asks the server to cancel the running statement. Safe from any thread and from inside
-    // the wait handler. Returns false when no request could be sent.
+    // the wait handler. Returns false when no statement runs or no request could be sent.
     bool Cancel();
 
     // The server's identity: the text of version() and whether it is an EDB server (the text
@@ -107,6 +108,11 @@ public:
     void RunHousekeeping(const QByteArray& sql, QObject* initiator);
     void Attach(TFDQuery* query);
     void Detach(TFDQuery* query);
+    // Layer-internal: sends a FETCH for the next page of query without waiting (only while no
+    // transaction is open). The result is handed to the query by CollectPrefetch, which every
+    // statement on the connection calls first.
+    bool SendPrefetch(TFDQuery* owner, const QByteArray& sql);
+    void CollectPrefetch();
 
 signals:
     // A notice or warning from the server, delivered on the thread that runs the statement.
@@ -125,7 +131,10 @@ private:
     TFDResultPtr RunText(const QByteArray& sql, TFDErrorOrigin origin);
     TFDResultPtr Exchange(const TFDStatement& statement, QObject* initiator);
     void FlushHousekeeping(QObject* initiator);
-    bool WaitForResult(QObject* initiator);
+    // Waits until a result can be read; false when the connection failed (raised first when
+    // raise is set). The wait handler runs only when useHandler is set.
+    bool WaitForResult(QObject* initiator, bool useHandler, bool raise);
+    int TransactionStatus() const;
     void DropStaleLevels();
     static void NoticeReceiver(void* arg, const struct pg_result* result);
 
@@ -137,6 +146,9 @@ private:
     QString m_forcedVersion;
     bool m_tracing = false;
     bool m_busy = false;
+    std::atomic<bool> m_running{false};  // a statement someone asked for is on the server
+    TFDQuery* m_prefetchOwner = nullptr;
+    int m_statusBeforePrefetch = 0;
     // Savepoint names of the levels opened by StartTransaction; an empty name stands for the
     // BEGIN that opened the transaction itself.
     std::vector<QByteArray> m_txLevels;

@@ -288,6 +288,7 @@ void TFDQuery::ResetResult() noexcept {
     m_eof = true;
     m_total = -1;
     m_serverPos = 0;
+    m_prefetchStart = -1;
 }
 
 void TFDQuery::ConnectionLost() noexcept {
@@ -328,8 +329,19 @@ int TFDQuery::FindPage(int recNo) const {
     return -1;
 }
 
+void TFDQuery::SettlePrefetch() {
+    if (m_prefetchStart >= 0 && m_connection) m_connection->CollectPrefetch();
+}
+
 bool TFDQuery::FetchPage(int pageIndex) {
     const int start = pageIndex * m_pageSize;  // rows before the page
+    if (m_prefetchStart >= 0) {
+        SettlePrefetch();
+        if (FindPage(start + 1) >= 0) {
+            Prefetch();
+            return true;
+        }
+    }
     const QByteArray cursor = m_cursorName;
     if (m_serverPos != start) {
         m_serverPos = -1;  // unknown until the move has succeeded
@@ -348,7 +360,13 @@ bool TFDQuery::FetchPage(int pageIndex) {
     TFDResultPtr r = m_connection->Run(fetch, this);
     if (!r) return false;
     if (m_fields.empty() && pageIndex == 0) TakeFields(r);
-    const int n = PQntuples(r.get());
+    if (!AddPage(start, std::move(r))) return false;
+    Prefetch();
+    return true;
+}
+
+bool TFDQuery::AddPage(int start, TFDResultPtr result) {
+    const int n = PQntuples(result.get());
     if (n < m_pageSize) {
         m_total = start + n;
         m_serverPos = m_total + 1;
@@ -371,10 +389,30 @@ bool TFDQuery::FetchPage(int pageIndex) {
     page.firstRow = start + 1;
     page.rows = n;
     page.lastUse = ++m_useCounter;
-    page.result = std::move(r);
+    page.result = std::move(result);
     m_pages.push_back(std::move(page));
     m_current = FindPage(m_recNo);
     return true;
+}
+
+void TFDQuery::Prefetch() {
+    // The next page is read ahead while the caller works on this one. The connection allows it
+    // only outside a transaction, where the server has already filled the cursor, so reading
+    // ahead cannot fail in a way the caller would not see when reading the page for real.
+    if (m_total >= 0 || m_serverPos <= 0 || !m_connection || FindPage(m_serverPos + 1) >= 0) return;
+    const int start = m_serverPos;
+    if (m_connection->SendPrefetch(
+            this, "FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + m_cursorName)) {
+        m_prefetchStart = start;
+        m_serverPos = -1;
+    }
+}
+
+void TFDQuery::PrefetchArrived(TFDResultPtr result) noexcept {
+    const int start = m_prefetchStart;
+    m_prefetchStart = -1;
+    if (!m_active || !result || start < 0) return;  // the real fetch will repeat it
+    AddPage(start, std::move(result));
 }
 
 bool TFDQuery::GoTo(int recNo) {
@@ -390,6 +428,7 @@ bool TFDQuery::GoTo(int recNo) {
 
 int TFDQuery::TotalRows() {
     if (!m_active) return 0;
+    SettlePrefetch();
     if (m_total >= 0 || !CursorBased()) return std::max(m_total, 0);
     if (m_serverPos < 0) {
         TFDStatement rewind;

@@ -173,6 +173,11 @@ private:
     void TakeFields(const TFDResultPtr& result);
     void ResetResult() noexcept;
     bool FetchPage(int pageIndex);
+    bool AddPage(int start, TFDResultPtr result);
+    void Prefetch();
+    void SettlePrefetch();
+    // Called by the connection with the page read ahead (empty when reading it failed).
+    void PrefetchArrived(TFDResultPtr result) noexcept;
     int FindPage(int recNo) const;
     bool GoTo(int recNo);
     int TotalRows();
@@ -193,8 +198,9 @@ private:
     qint64 m_rowsAffected = 0;
     std::vector<TFDField> m_fields;
     QByteArray m_cursorName;
-    int m_serverPos = 0;  // row the cursor stands on: 0 before the first, total + 1 after the last
-    int m_total = -1;     // rows of the result; -1 until known
+    int m_serverPos = 0;       // row the cursor stands on: 0 before the first, total + 1 after the last
+    int m_total = -1;          // rows of the result; -1 until known
+    int m_prefetchStart = -1;  // rows before the page being read ahead; -1 when none
     std::vector<TPage> m_pages;
     int m_current = -1;  // page of the current row
     quint64 m_useCounter = 0;

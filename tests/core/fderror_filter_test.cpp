@@ -100,8 +100,9 @@ TEST_F(FDErrorFilterOnServer, FetchingFromAVanishedCursorRaises) {
     q.SetFetchPageSize(2);
     q.Open(QStringLiteral("SELECT generate_series(1, 10)"));
     Conn().ExecSQL(QStringLiteral("CLOSE ALL"));
-    q.Next();  // still in the first page
-    EXPECT_TRUE(Raised([&] { q.Next(); }).contains(u"カーソル"));
+    EXPECT_TRUE(Raised([&] {
+                    while (!q.Eof()) q.Next();
+                }).contains(u"カーソル"));
 }
 
 }  // namespace

@@ -256,6 +256,9 @@ TEST_F(PgDatabaseTest, PrepareTellsWhetherRowsComeBack) {
     EXPECT_FALSE(q.ReturnsRows());
     EXPECT_EQ(q.CommandKind(), TFDCommandKind::Other);
     q.ExecSQL();
+    q.ExecSQL(QStringLiteral("SELECT generate_series(1, 5)"));  // rows counted, not kept
+    EXPECT_EQ(q.RowsAffected(), 5);
+    EXPECT_FALSE(q.Active());
     EXPECT_THROW(q.Open(QStringLiteral("DROP TABLE t")), EFDException);  // no result set
     EXPECT_THROW(q.Open(QStringLiteral("   ")), EFDException);
 }
@@ -400,6 +403,25 @@ TEST_F(PgDatabaseTest, OpenResultSurvivesOtherStatementsAndTransactionEnds) {
     lost.Open(QStringLiteral("SELECT a FROM t ORDER BY a"));
     Conn().Rollback();
     EXPECT_EQ(EngineError([&] { readAll(lost); }).SQLState(), u"34000");
+}
+
+TEST_F(PgDatabaseTest, QueryClosedWhileReadingAheadLeavesTheConnectionClean) {
+    {
+        TFDQuery q(&Conn());
+        q.SetParamCreate(false);
+        q.SetFetchPageSize(5);
+        q.Open(QStringLiteral("SELECT generate_series(1, 30)"));
+        TFDQuery other(&Conn());
+        other.SetParamCreate(false);
+        other.SetFetchPageSize(5);
+        other.Open(QStringLiteral("SELECT generate_series(1, 30)"));  // settles the first read-ahead
+        EXPECT_EQ(q.MoveBy(7), 7);
+        EXPECT_EQ(q.Fields(0).AsInteger(), 8);
+    }
+    TFDQuery check(&Conn());
+    check.SetParamCreate(false);
+    check.Open(QStringLiteral("SELECT count(*) FROM pg_cursors WHERE name <> ''"));
+    EXPECT_EQ(check.Fields(0).AsInteger(), 1);
 }
 
 TEST_F(PgDatabaseTest, HousekeepingErrorsAreMarkedAsSuch) {
