@@ -1,0 +1,21 @@
+#include "platform/inifile/fileerror.h"
+
+#include <QDir>
+
+namespace {
+
+QString FileErrorText(EFileError::TOperation Operation, const QString& FileName, const QString& Reason) {
+    const QString name = QDir::toNativeSeparators(FileName);
+    const QString text = Operation == EFileError::foRead ? u"ファイル \"%1\" を読み込めません。"_qs.arg(name)
+                                                         : u"ファイル \"%1\" に書き込めません。"_qs.arg(name);
+    return Reason.isEmpty() ? text : text + u'\n' + Reason;
+}
+
+}  // namespace
+
+EFileError::EFileError(TOperation Operation, const QString& FileName, const QString& Reason)
+    : std::runtime_error(FileErrorText(Operation, FileName, Reason).toStdString()),
+      FOperation(Operation),
+      FFileName(FileName),
+      FReason(Reason),
+      FMessage(FileErrorText(Operation, FileName, Reason)) {}

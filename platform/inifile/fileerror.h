@@ -1,0 +1,26 @@
+#pragma once
+// EFileError: a file that exists but could not be read, or could not be written. It names
+// the file and the reason the system gave.
+
+#include <QString>
+
+#include <stdexcept>
+
+class EFileError : public std::runtime_error {
+public:
+    enum TOperation { foRead, foWrite };
+
+    EFileError(TOperation Operation, const QString& FileName, const QString& Reason);
+
+    TOperation Operation() const { return FOperation; }
+    QString FileName() const { return FFileName; }
+    QString Reason() const { return FReason; }
+    // The text shown to the user: the file, what failed and why.
+    QString Message() const { return FMessage; }
+
+private:
+    TOperation FOperation;
+    QString FFileName;
+    QString FReason;
+    QString FMessage;
+};
