@@ -121,10 +121,10 @@ struct TkxOption {
     TPerformMode PerformMode = pmSave;
     int PerformDay = 0;
     bool PerformDialog = false;
-    QString ExcelExt;      // read, never written
+    QString ExcelExt;           // read, never written
     bool CLOB_TO_CHAR = false;  // read, never written
-    QString CharacterSet;  // read, never written
-    int Encoding = 0;      // text files: 0 CP932, 1 UTF-7, 2 UTF-8, 3 UTF-16LE, 4 UTF-16BE
+    QString CharacterSet;       // read, never written
+    int Encoding = 0;           // text files: 0 CP932, 1 UTF-7, 2 UTF-8, 3 UTF-16LE, 4 UTF-16BE
     bool flgCallFromTbl = false;
     QString NLS_LANG;
     QStringList AlertLogPas;

@@ -42,20 +42,13 @@ TSettingTable<TkxPrintOption> PrintTable() {
 TSettingTable<TScriptOption> ScriptTable() {
     using R = TScriptOption;
     return {
-        Bool(u"OneScript"_qs, &R::OneScript, false),
-        Bool(u"SubDir"_qs, &R::Dir, false),
-        Bool(u"SameName"_qs, &R::SameName, true),
-        Str(u"Path"_qs, &R::Path, GlobalDocumentDir),
-        Lines(u"NameTable"_qs, &R::NameTable),
-        Int(u"Schema"_qs, &R::Owner, 1),
-        Bool(u"Index"_qs, &R::Index, false),
-        Bool(u"Insert"_qs, &R::Insert, false),
-        Int(u"InsertMode"_qs, &R::InsertMode, 0),
-        Bool(u"Storage"_qs, &R::Storage, true),
-        Bool(u"ViewCol"_qs, &R::ViewCol, true),
-        Bool(u"Grant"_qs, &R::Grant, false),
-        Int(u"GrantMode"_qs, &R::GrantMode, 0),
-        Bool(u"NullLine"_qs, &R::NullLine, false),
+        Bool(u"OneScript"_qs, &R::OneScript, false), Bool(u"SubDir"_qs, &R::Dir, false),
+        Bool(u"SameName"_qs, &R::SameName, true),    Str(u"Path"_qs, &R::Path, GlobalDocumentDir),
+        Lines(u"NameTable"_qs, &R::NameTable),       Int(u"Schema"_qs, &R::Owner, 1),
+        Bool(u"Index"_qs, &R::Index, false),         Bool(u"Insert"_qs, &R::Insert, false),
+        Int(u"InsertMode"_qs, &R::InsertMode, 0),    Bool(u"Storage"_qs, &R::Storage, true),
+        Bool(u"ViewCol"_qs, &R::ViewCol, true),      Bool(u"Grant"_qs, &R::Grant, false),
+        Int(u"GrantMode"_qs, &R::GrantMode, 0),      Bool(u"NullLine"_qs, &R::NullLine, false),
     };
 }
 
@@ -238,12 +231,9 @@ TSettingTable<TCompOption> CompTable() {
 TSettingTable<TFormatOption> FormatTable() {
     using R = TFormatOption;
     return {
-        Int(u"Indent"_qs, &R::Indent, 4),
-        Int(u"ItemReturn"_qs, &R::ItemReturn, 0),
-        Int(u"ReservePos"_qs, &R::ReservePos, 0),
-        Int(u"CommaPos"_qs, &R::CommaPos, 0),
-        Int(u"AndPos"_qs, &R::AndPos, 0),
-        Int(u"ReserveTrans"_qs, &R::ReserveTrans, 0),
+        Int(u"Indent"_qs, &R::Indent, 4),         Int(u"ItemReturn"_qs, &R::ItemReturn, 0),
+        Int(u"ReservePos"_qs, &R::ReservePos, 0), Int(u"CommaPos"_qs, &R::CommaPos, 0),
+        Int(u"AndPos"_qs, &R::AndPos, 0),         Int(u"ReserveTrans"_qs, &R::ReserveTrans, 0),
         Int(u"ItemTrans"_qs, &R::ItemTrans, 2),
     };
 }
@@ -295,7 +285,8 @@ void LoadKey(TkxRegistry& Reg, const QString& SubKey, const TSettingTable<R>& Ta
     Reg.OpenKey(SettingsKeyPath(SubKey), true);
     ReadSettings(Reg, Table, Rec);
     if (Passwords)
-        for (const TPasswordValue& p : PasswordValues) *p.Field = Passwords->Load(Reg, p.Name, p.PlainWhenShort);
+        for (const TPasswordValue& p : PasswordValues)
+            *p.Field = Passwords->Load(Reg, p.Name, p.PlainWhenShort);
     Reg.CloseKey();
 }
 
@@ -309,11 +300,19 @@ void SaveKey(TkxRegistry& Reg, const QString& SubKey, const TSettingTable<R>& Ta
     Reg.CloseKey();
 }
 
-QList<TPasswordValue> ExpdpPasswords() { return {{u"Pass"_qs, &GlobalExpdpOption.Pass, false}}; }
-QList<TPasswordValue> ImpdpPasswords() { return {{u"Pass"_qs, &GlobalImpdpOption.Pass, false}}; }
-QList<TPasswordValue> TrcPasswords() { return {{u"PlanPass"_qs, &GlobalTrcOption.PlanPass, false}}; }
+QList<TPasswordValue> ExpdpPasswords() {
+    return {{u"Pass"_qs, &GlobalExpdpOption.Pass, false}};
+}
+QList<TPasswordValue> ImpdpPasswords() {
+    return {{u"Pass"_qs, &GlobalImpdpOption.Pass, false}};
+}
+QList<TPasswordValue> TrcPasswords() {
+    return {{u"PlanPass"_qs, &GlobalTrcOption.PlanPass, false}};
+}
 // DBTEST kept plain passwords once: a value shorter than the stored form is one of those.
-QList<TPasswordValue> DBTestPasswords() { return {{u"Password"_qs, &GlobalDBTestOption.Password, true}}; }
+QList<TPasswordValue> DBTestPasswords() {
+    return {{u"Password"_qs, &GlobalDBTestOption.Password, true}};
+}
 
 }  // namespace
 

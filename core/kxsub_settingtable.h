@@ -58,7 +58,8 @@ TSettingRow<R> Bool(const QString& Name, bool R::*Field, bool Default, bool Writ
 
 template <typename R>
 TSettingRow<R> Int(const QString& Name, int R::*Field, int Default, bool Written = true) {
-    return {Name, Written, [=](const TkxRegistry& Reg, R& Rec) { Rec.*Field = Reg.GetInteger(Name, Default); },
+    return {Name, Written,
+            [=](const TkxRegistry& Reg, R& Rec) { Rec.*Field = Reg.GetInteger(Name, Default); },
             [=](TkxRegistry& Reg, const R& Rec) { Reg.WriteInteger(Name, Rec.*Field); }};
 }
 
@@ -72,7 +73,9 @@ TSettingRow<R> Str(const QString& Name, QString R::*Field, const QString& Defaul
 template <typename R>
 TSettingRow<R> Lines(const QString& Name, QStringList R::*Field) {
     return {Name, true,
-            [=](const TkxRegistry& Reg, R& Rec) { Rec.*Field = SplitSettingLines(Reg.GetString(Name, QString())); },
+            [=](const TkxRegistry& Reg, R& Rec) {
+                Rec.*Field = SplitSettingLines(Reg.GetString(Name, QString()));
+            },
             [=](TkxRegistry& Reg, const R& Rec) { Reg.WriteString(Name, JoinSettingLines(Rec.*Field)); }};
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <memory>
 
@@ -17,6 +19,50 @@
 #include "platform/registry/regstore.h"
 
 namespace kxtest {
+
+// Each stored value becomes another of its type: DWORD 0 <-> 1 and other numbers + 1, text
+// + "x", date-times a day later.
+inline void ChangeEveryValue(TkxRegistry& Reg) {
+    QStringList names;
+    Reg.GetValueNames(names);
+    for (const QString& name : names) {
+        switch (Reg.GetDataType(name)) {
+            case rdInteger: {
+                const int v = Reg.ReadInteger(name);
+                Reg.WriteInteger(name, v == 0 ? 1 : v == 1 ? 0 : v + 1);
+                break;
+            }
+            case rdString:
+                Reg.WriteString(name, Reg.ReadString(name) + u"x"_qs);
+                break;
+            case rdBinary:
+                Reg.WriteDateTime(name, Reg.ReadDateTime(name).addDays(1));
+                break;
+            default:
+                ADD_FAILURE() << "unexpected type of " << name.toStdString();
+        }
+    }
+}
+
+inline QMap<QString, QVariant> Snapshot(const TkxRegistry& Reg) {
+    QMap<QString, QVariant> values;
+    QStringList names;
+    Reg.GetValueNames(names);
+    for (const QString& name : names) {
+        switch (Reg.GetDataType(name)) {
+            case rdInteger:
+                values[name] = Reg.ReadInteger(name);
+                break;
+            case rdString:
+                values[name] = Reg.ReadString(name);
+                break;
+            default:
+                values[name] = Reg.ReadBinaryData(name);
+                break;
+        }
+    }
+    return values;
+}
 
 inline void ResetOptionRecords() {
     GlobalOption = TkxOption();

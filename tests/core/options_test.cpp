@@ -23,43 +23,8 @@ namespace {
 using kxtest::OptionsTest;
 using kxtest::ResetOptionRecords;
 
-// Each stored value becomes another of its type: DWORD 0 <-> 1 and other numbers + 1, text
-// + "x", date-times a day later.
-void ChangeEveryValue(TkxRegistry& Reg) {
-    QStringList names;
-    Reg.GetValueNames(names);
-    for (const QString& name : names) {
-        switch (Reg.GetDataType(name)) {
-            case rdInteger: {
-                const int v = Reg.ReadInteger(name);
-                Reg.WriteInteger(name, v == 0 ? 1 : v == 1 ? 0 : v + 1);
-                break;
-            }
-            case rdString:
-                Reg.WriteString(name, Reg.ReadString(name) + u"x"_qs);
-                break;
-            case rdBinary:
-                Reg.WriteDateTime(name, Reg.ReadDateTime(name).addDays(1));
-                break;
-            default:
-                ADD_FAILURE() << "unexpected type of " << name.toStdString();
-        }
-    }
-}
-
-QMap<QString, QVariant> Snapshot(const TkxRegistry& Reg) {
-    QMap<QString, QVariant> values;
-    QStringList names;
-    Reg.GetValueNames(names);
-    for (const QString& name : names) {
-        switch (Reg.GetDataType(name)) {
-            case rdInteger: values[name] = Reg.ReadInteger(name); break;
-            case rdString: values[name] = Reg.ReadString(name); break;
-            default: values[name] = Reg.ReadBinaryData(name); break;
-        }
-    }
-    return values;
-}
+using kxtest::ChangeEveryValue;
+using kxtest::Snapshot;
 
 TEST_F(OptionsTest, FromAnEmptyStoreASaveWritesTheMainKeyWithEveryStoredValue) {
     LoadOptions(Store.get());
@@ -68,8 +33,9 @@ TEST_F(OptionsTest, FromAnEmptyStoreASaveWritesTheMainKeyWithEveryStoredValue) {
 
     const QStringList names = ValueNames();
     EXPECT_EQ(names.size(), 99) << names.join(u' ').toStdString();
-    for (const char* absent : {"ExcelExt", "CLOB_TO_CHAR", "CharacterSet", "TreeDisp", "TimeOracle", "ShowTable",
-                               "UseLowerName", "PurgeTable", "OracleHome", "SaveBeforeSrc", "flgCallFromTbl"})
+    for (const char* absent :
+         {"ExcelExt", "CLOB_TO_CHAR", "CharacterSet", "TreeDisp", "TimeOracle", "ShowTable", "UseLowerName",
+          "PurgeTable", "OracleHome", "SaveBeforeSrc", "flgCallFromTbl"})
         EXPECT_FALSE(names.contains(QString::fromLatin1(absent), Qt::CaseInsensitive)) << absent;
 
     auto reg = Open();
@@ -90,9 +56,9 @@ TEST_F(OptionsTest, FromAnEmptyStoreASaveWritesTheMainKeyWithEveryStoredValue) {
 
     QStringList subkeys;
     reg->GetKeyNames(subkeys);
-    for (const char* key : {"PRINTOPTION", "SHORTCUT", "TEXTOUT", "EXPORT", "IMPORT", "EXPORT_DP", "IMPORT_DP",
-                            "LOADER", "STATSPACK", "TRACE", "COMP", "PERFORM", "LOCK", "FORMAT", "DBTEST", "DB",
-                            "RESERVE", "EDITOR"})
+    for (const char* key :
+         {"PRINTOPTION", "SHORTCUT", "TEXTOUT", "EXPORT", "IMPORT", "EXPORT_DP", "IMPORT_DP", "LOADER",
+          "STATSPACK", "TRACE", "COMP", "PERFORM", "LOCK", "FORMAT", "DBTEST", "DB", "RESERVE", "EDITOR"})
         EXPECT_TRUE(subkeys.contains(QString::fromLatin1(key))) << key;
 }
 
@@ -223,10 +189,10 @@ TEST_F(OptionsTest, EveryStoredValueChangedSurvivesALoadAndASave) {
 
 TEST(TimeFormatToOracle, GivesTheServersPattern) {
     const std::pair<const char*, const char*> cases[] = {
-        {"HH:mm:ss", "hh24:mi:ss"},       {"hh:mm", "hh24:mi"},
-        {"H:mm:ss", "hh24:mi:ss"},        {"hh:nn:ss", "hh24:mi:ss"},
-        {"h:mm AM/PM", "hh24:mi AM/PM"},  {"H:N:S", "hh24:mi:ss"},
-        {"HH:MM:SS", "hh24:mi:SS"},       {"", ""},
+        {"HH:mm:ss", "hh24:mi:ss"},      {"hh:mm", "hh24:mi"},
+        {"H:mm:ss", "hh24:mi:ss"},       {"hh:nn:ss", "hh24:mi:ss"},
+        {"h:mm AM/PM", "hh24:mi AM/PM"}, {"H:N:S", "hh24:mi:ss"},
+        {"HH:MM:SS", "hh24:mi:SS"},      {"", ""},
     };
     for (const auto& [format, oracle] : cases)
         EXPECT_EQ(TimeFormatToOracle(QString::fromLatin1(format)), QString::fromLatin1(oracle)) << format;
