@@ -97,7 +97,7 @@ bool TFDQuery::Ready() {
         RaiseError(QStringLiteral("The query has no connection."));
         return false;
     }
-    if (FDFirstKeyword(m_sql).isEmpty() && m_sql.trimmed().isEmpty()) {
+    if (m_sql.trimmed().isEmpty()) {
         RaiseError(QStringLiteral("The command text is empty."));
         return false;
     }
@@ -112,7 +112,7 @@ bool TFDQuery::Ready() {
     return true;
 }
 
-bool TFDQuery::CheckValues(int row) {
+bool TFDQuery::CheckValues(int row, bool arrayRow) {
     for (int i = 0; i < m_params.Count(); ++i) {
         const TFDParam& p = m_params[i];
         if (!IsTextType(p.DataType()) || p.IsNull(row)) continue;
@@ -124,7 +124,7 @@ bool TFDQuery::CheckValues(int row) {
                                                      "the statement was not sent")
                                           .arg(name),
                                       0),
-                             row > 0 ? row : -1),
+                             arrayRow ? row : -1),
                          TFDErrorOrigin::Request);
             return false;
         }
@@ -132,8 +132,8 @@ bool TFDQuery::CheckValues(int row) {
     return true;
 }
 
-bool TFDQuery::BuildStatement(TFDStatement& st, int row) {
-    if (!CheckValues(row)) return false;
+bool TFDQuery::BuildStatement(TFDStatement& st, int row, bool arrayRow) {
+    if (!CheckValues(row, arrayRow)) return false;
     st.UserSQL = m_sql;
     st.Translated = m_translated;
     st.Names = m_names;
@@ -201,7 +201,7 @@ void TFDQuery::Open() {
     Close();
     if (!Ready()) return;
     TFDStatement st;
-    if (!BuildStatement(st, 0)) return;
+    if (!BuildStatement(st, 0, false)) return;
     m_rowsAffected = 0;
 
     if (FDCanDeclareCursor(m_sql)) {
@@ -248,7 +248,7 @@ void TFDQuery::ExecSQL() {
     Close();
     if (!Ready()) return;
     TFDStatement st;
-    if (!BuildStatement(st, 0)) return;
+    if (!BuildStatement(st, 0, false)) return;
     st.DiscardRows = true;
     m_rowsAffected = 0;
     const TFDResultPtr r = m_connection->Run(st, this);
@@ -258,12 +258,18 @@ void TFDQuery::ExecSQL() {
 void TFDQuery::Execute(int times, int offset) {
     Close();
     if (!Ready()) return;
+    if (times > m_params.ArraySize() && m_params.Count() > 0) {
+        RaiseError(QStringLiteral("Execute(%1) needs %1 rows of parameter values; there are %2.")
+                       .arg(times)
+                       .arg(m_params.ArraySize()));
+        return;
+    }
     Prepare();
     if (!Prepared()) return;
     m_rowsAffected = 0;
     for (int row = std::max(offset, 0); row < times; ++row) {
         TFDStatement st;
-        if (!BuildStatement(st, row)) continue;
+        if (!BuildStatement(st, row, true)) continue;
         st.RowIndex = row;
         st.DiscardRows = true;
         const TFDResultPtr r = m_connection->Run(st, this);

@@ -105,7 +105,12 @@ public:
     TFDCommandKind CommandKind() const;
 
     // Runs the statement and opens its rows. A query runs through a server-side scroll cursor
-    // and is read in pages; other statements that return rows are read whole.
+    // WITH HOLD and is read in pages, so other statements, COMMIT and ROLLBACK on the connection
+    // can run while it is open: outside a transaction the server computes the whole result when
+    // the query opens (and keeps it, not this process); inside one the rows are computed as they
+    // are read and COMMIT keeps the rest readable, while a ROLLBACK of that transaction drops
+    // them and reading on raises. Statements that cannot stand in a cursor (SHOW, EXPLAIN,
+    // INSERT … RETURNING, a locking clause …) are read whole.
     void Open();
     void Open(const QString& sql);
     // Runs the statement; rows it returns are counted and dropped, never held.
@@ -167,8 +172,8 @@ private:
     // Called by the connection when it closes: drops results without a server call.
     void ConnectionLost() noexcept;
     bool Ready();
-    bool BuildStatement(TFDStatement& st, int row);
-    bool CheckValues(int row);
+    bool BuildStatement(TFDStatement& st, int row, bool arrayRow);
+    bool CheckValues(int row, bool arrayRow);
     void RaiseError(const QString& message);
     void TakeFields(const TFDResultPtr& result);
     void ResetResult() noexcept;

@@ -241,6 +241,7 @@ TEST_F(PgDatabaseTest, ArrayParametersInsertEveryRow) {
     const auto e = EngineError([&] { q.Execute(3); });
     EXPECT_EQ(e.SQLState(), u"23505");
     EXPECT_EQ(e.RowIndex(), 1);
+    EXPECT_THROW(q.Execute(4), EFDException);  // more runs than rows of values
 }
 
 TEST_F(PgDatabaseTest, PrepareTellsWhetherRowsComeBack) {
