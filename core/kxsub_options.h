@@ -146,9 +146,10 @@ QString SettingsKeyPath(const QString& SubKey = QString());
 
 // Reads every option record, the key words, the editor properties (when the main window
 // exists) and the code-assist settings; missing or unreadable values give their defaults.
-// Never fails. Store: the user store to read; null means the process's own, through
-// GlobalRegistry.
+// Never fails. Store: the user store to work on (tests); null means the process's own,
+// through GlobalRegistry (which is on that store).
 void LoadOptions(TRegStore* Store = nullptr);
 // Writes them back in one batch of the store: one locked merge and one atomic file write.
-// A failed write raises ERegistryException and leaves the stored file as it was.
+// When the file cannot be written, ERegistryException is raised and the file stays as it was;
+// the changes stay pending in memory. Passwords go to the keyring (TKeptPasswords).
 void SaveOptions(TRegStore* Store = nullptr);
