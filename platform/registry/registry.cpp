@@ -333,7 +333,7 @@ bool TRegistry::Flush() {
 TRegBatch::TRegBatch(TRegStore* Store) : FStore(Store ? Store : &TRegStore::User()) { FStore->BeginBatch(); }
 
 TRegBatch::~TRegBatch() {
-    if (FOpen) FStore->EndBatch();
+    if (FOpen) FStore->AbandonBatch();
 }
 
 void TRegBatch::Commit() {

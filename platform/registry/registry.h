@@ -125,7 +125,8 @@ private:
 
 // One batch of the user store (see TRegStore::BeginBatch): every change made while it lives
 // is written in one locked merge and one atomic file write. Commit ends it and raises
-// ERegistryException when the write failed; a batch left without Commit ends silently.
+// ERegistryException when the write failed; a batch left without Commit (an exception on the
+// way) takes back its changes, so nothing half-done is written.
 class TRegBatch {
 public:
     explicit TRegBatch(TRegStore* Store = nullptr);

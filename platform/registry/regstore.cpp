@@ -53,12 +53,15 @@ TFileStamp StampOfPath(const QString& Path) {
     return StampOf(st);
 }
 
-enum class TReadResult { Missing, Ok, Damaged };
+enum class TReadResult { Missing, Ok, Damaged, NotAFile };
 
 // Reads the file; Stamp names the version that was read.
 TReadResult ReadFile(const QString& Path, TRegKeyTree& Tree, TFileStamp& Stamp, QByteArray& Bytes) {
     Stamp = {};
     Bytes.clear();
+    // A folder (or device) where the file belongs is in the way, not a damaged file: it is
+    // neither read nor moved, and nothing is saved over it.
+    if (const QFileInfo info(Path); info.exists() && !info.isFile()) return TReadResult::NotAFile;
     QFile file(Path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (!QFileInfo::exists(Path) && !QFileInfo(Path).isSymLink()) return TReadResult::Missing;
@@ -77,6 +80,11 @@ TReadResult ReadFile(const QString& Path, TRegKeyTree& Tree, TFileStamp& Stamp, 
     return TReadResult::Ok;
 }
 
+QString NotAFileText(const QString& Path) {
+    return u"設定ファイル %1 の場所にファイルではないものがあるため、設定を読み書きできません。"_qs.arg(
+        QDir::toNativeSeparators(Path));
+}
+
 }  // namespace
 
 struct TRegStore::TState {
@@ -91,6 +99,7 @@ struct TRegStore::TState {
     bool WriteBlocked = false;        // a damaged file could not be moved aside
     bool SaveFailing = false;
     int BatchDepth = 0;
+    size_t BatchMark = 0;  // journal length when the outermost batch began
     QString LastError;
     QStringList Warnings;
 };
@@ -146,6 +155,10 @@ void TRegStore::EnsureLoaded() {
 void TRegStore::LoadFile() {
     TRegKeyTree tree;
     TReadResult result = ReadFile(F->FilePath, tree, F->Stamp, F->StampBytes);
+    if (result == TReadResult::NotAFile) {
+        F->Warnings << NotAFileText(F->FilePath);
+        return;
+    }
     if (result == TReadResult::Damaged) {
         // Under the lock, in case another process is just replacing the file.
         QLockFile lock(F->FilePath + u".lock"_qs);
@@ -231,7 +244,21 @@ bool TRegStore::HasPendingChanges() const {
     return !F->Journal.empty();
 }
 
-void TRegStore::BeginBatch() { ++F->BatchDepth; }
+void TRegStore::BeginBatch() {
+    EnsureLoaded();
+    if (F->BatchDepth++ == 0) F->BatchMark = F->Journal.size();
+}
+
+void TRegStore::AbandonBatch() {
+    Q_ASSERT(F->BatchDepth > 0);
+    if (F->BatchDepth == 0 || --F->BatchDepth > 0) return;
+    // Back to the last file version read or written, with the changes made before the batch.
+    F->Journal.resize(F->BatchMark);
+    TRegKeyTree tree;
+    if (!F->StampBytes.isEmpty()) tree.FromJson(F->StampBytes, nullptr);
+    for (const TRegChange& change : F->Journal) tree.Apply(change);
+    F->Tree = std::move(tree);
+}
 
 bool TRegStore::EndBatch() {
     Q_ASSERT(F->BatchDepth > 0);
@@ -270,6 +297,10 @@ bool TRegStore::Flush() {
         TFileStamp stamp;
         QByteArray bytes;
         const TReadResult result = ReadFile(F->FilePath, fresh, stamp, bytes);
+        if (result == TReadResult::NotAFile) {
+            SaveFailed(NotAFileText(F->FilePath));
+            return false;
+        }
         if (result == TReadResult::Damaged) {
             // What this process holds is the best there is; the damaged file is kept.
             if (!MoveAside(

@@ -60,6 +60,8 @@ public:
     // succeeded. Batches nest.
     void BeginBatch();
     bool EndBatch();
+    // Ends a batch without writing: the outermost one takes back every change made in it.
+    void AbandonBatch();
     // Why the last write failed (empty after a successful one).
     QString LastError() const;
 

@@ -6,6 +6,8 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
+#include <stdexcept>
+
 #include "platform/registry/registry.h"
 #include "platform/registry/regstore.h"
 
@@ -62,6 +64,63 @@ TEST(RegistryBatch, AFailedWriteRaisesAndLeavesTheOldFileWhole) {
     EXPECT_EQ(Content(store.FilePath()), before);
     other.unlock();
     EXPECT_TRUE(store.Flush()) << "the changes stay pending and are written once the lock is free";
+}
+
+TEST(RegistryBatch, ABatchLeftByAnExceptionTakesBackItsChanges) {
+    QTemporaryDir temp;
+    TRegStore store(temp.filePath(u"kxp"_qs));
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software\\List\\0"_qs, true));
+    reg.WriteString(u"Title"_qs, u"old"_qs);
+    reg.CloseKey();
+    const QByteArray before = Content(store.FilePath());
+
+    try {
+        TRegBatch batch(&store);
+        ASSERT_TRUE(reg.DeleteKey(u"\\Software\\List"_qs));
+        ASSERT_TRUE(reg.OpenKey(u"\\Software\\List\\0"_qs, true));
+        reg.WriteString(u"Title"_qs, u"half"_qs);
+        throw std::runtime_error("refused half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(store.HasPendingChanges());
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(Content(store.FilePath()), before);
+    ASSERT_TRUE(reg.OpenKeyReadOnly(u"\\Software\\List\\0"_qs));
+    EXPECT_EQ(reg.ReadString(u"Title"_qs), u"old"_qs);
+}
+
+TEST(RegistryBatch, AFolderWhereTheFileBelongsIsNeitherReadNorReplaced) {
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(u"kxp"_qs);
+    {
+        TRegStore seed(folder);
+        TRegistry reg(&seed);
+        ASSERT_TRUE(reg.OpenKey(u"\\Software\\A"_qs, true));
+        reg.WriteInteger(u"V"_qs, 1);
+    }
+    TRegStore store(folder);
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.KeyExists(u"\\Software\\A"_qs));
+    // Replaced by a folder while the program runs.
+    ASSERT_TRUE(QFile::remove(store.FilePath()));
+    ASSERT_TRUE(QDir().mkpath(store.FilePath() + u"/inside"_qs));
+    TRegBatch batch(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software\\B"_qs, true));
+    reg.WriteInteger(u"V"_qs, 2);
+    reg.CloseKey();
+    EXPECT_THROW(batch.Commit(), ERegistryException);
+    EXPECT_TRUE(QFileInfo(store.FilePath() + u"/inside"_qs).isDir()) << "the folder was moved or replaced";
+
+    // Starting with the folder there: defaults, one warning, and still nothing replaced.
+    TRegStore later(folder);
+    TRegistry check(&later);
+    EXPECT_FALSE(check.KeyExists(u"\\Software\\A"_qs));
+    EXPECT_EQ(later.TakeWarnings().size(), 1);
+    ASSERT_TRUE(check.OpenKey(u"\\Software\\C"_qs, true));
+    check.WriteInteger(u"V"_qs, 3);
+    EXPECT_FALSE(check.Flush());
+    EXPECT_TRUE(QFileInfo(store.FilePath() + u"/inside"_qs).isDir());
 }
 
 }  // namespace
