@@ -3,6 +3,7 @@
 // windows. Those windows live in a higher layer and implement these interfaces.
 
 #include <QStringList>
+#include <QVariant>
 #include <QString>
 #include <QtGlobal>
 
@@ -45,6 +46,11 @@ public:
     virtual const TImageList* imgMain() = 0;
     virtual const TImageList* imgButton() = 0;
 };
+
+// The item data of a cmbDBName item for a connection window, and the window of an item
+// (nullptr for no item).
+QVariant ConnectionItemData(TfrmObjectIntf* Window);
+TfrmObjectIntf* ConnectionWindowOfItem(const QComboBox* Combo, int Index);
 
 // The main window while it exists; nullptr before and after.
 extern TfrmMainIntf* GlobalMainWindow;

@@ -1,19 +1,109 @@
 #include "main/fmain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QMdiArea>
+#include <QMenu>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/kxreg.h"
+#include "core/kxsub.h"
+#include "core/kxsub_options.h"
+#include "platform/ui/mdi.h"
+#include "platform/ui/msgbox.h"
 
 TfrmMain* frmMain = nullptr;
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea(this)) {
-    setObjectName(QStringLiteral("frmMain"));
+TfrmMain::TfrmMain(QWidget* parent)
+    : QMainWindow(parent),
+      FMdiArea(new QMdiArea),
+      FDBName(new QComboBox),
+      FTaskBar(new QTabBar),
+      FPopEditor(new QMenu(this)) {
+    setObjectName(u"frmMain"_qs);
     setWindowTitle(QApplication::applicationDisplayName());
-    FMdiArea->setObjectName(QStringLiteral("mdiMain"));
-    setCentralWidget(FMdiArea);
+    FMdiArea->setObjectName(u"mdiMain"_qs);
+    FDBName->setObjectName(u"cmbDBName"_qs);
+    FDBName->setMinimumContentsLength(40);
+    FTaskBar->setObjectName(u"pagTaskBar"_qs);
+    FPopEditor->setObjectName(u"popEditor"_qs);
+
+    auto* connectionBar = addToolBar(u"接続"_qs);
+    connectionBar->setObjectName(u"tbrDBName"_qs);
+    connectionBar->addWidget(FDBName);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FMdiArea, 1);
+    layout->addWidget(FTaskBar);
+    setCentralWidget(central);
     resize(1024, 768);
+
     frmMain = this;
+    GlobalMainWindow = this;
+    FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
+    if (GlobalMainWindow == this) GlobalMainWindow = nullptr;
     if (frmMain == this) frmMain = nullptr;
 }
+
+void TfrmMain::FormCreate() {
+    GlobalOracleHome.clear();
+    {
+        TkxRegistry machine;
+        machine.SetRootKey(HKEY_LOCAL_MACHINE);
+        machine.SetAccess(KEY_READ);
+        if (machine.OpenKeyReadOnly(u"\\SOFTWARE\\ORACLE"_qs))
+            GlobalOracleHome = machine.GetString(u"ORACLE_HOME"_qs, QString());
+    }
+    LoadOptions();
+    GlobalClientHome = GlobalOption.OracleHome;
+}
+
+void TfrmMain::FormClose() {
+    try {
+        SaveOptions();
+    } catch (const ERegistryException& e) {
+        ShowMessageBox(u"設定の保存に失敗しました。\n"_qs + e.Message(), MB_OK | MB_ICONERROR,
+                       QApplication::applicationDisplayName(), this);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!FClosed) {
+        FClosed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+QWidget* TfrmMain::Form() { return this; }
+
+QList<QWidget*> TfrmMain::MDIChildren() { return MdiChildForms(FMdiArea); }
+
+QWidget* TfrmMain::FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
+    return FindMdiChild(FMdiArea, AClass, ACaption, ShowWindow);
+}
+
+TfrmObjectIntf* TfrmMain::CurrentForm() { return ConnectionWindowOfItem(FDBName, FDBName->currentIndex()); }
+
+QComboBox* TfrmMain::cmbDBName() { return FDBName; }
+
+TkxMemoProp& TfrmMain::prpEditor() { return FEditor; }
+
+QMenu* TfrmMain::popEditor() { return FPopEditor; }
+
+// The commands come with the real main window; until then there are none.
+QAction* TfrmMain::Action(const QString&) { return nullptr; }
+
+QTabBar* TfrmMain::pagTaskBar() { return FTaskBar; }
+
+const TImageList* TfrmMain::imgMain() { return nullptr; }
+
+const TImageList* TfrmMain::imgButton() { return nullptr; }

@@ -3,18 +3,45 @@
 
 #include <QMainWindow>
 
+#include "core/kxmainintf.h"
+#include "core/kxmemoprop.h"
+
 class QMdiArea;
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TfrmMainIntf {
     Q_OBJECT
 public:
+    // Reads the settings (the core services must have started).
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     QMdiArea* mdiArea() const { return FMdiArea; }
 
+    QWidget* Form() override;
+    QList<QWidget*> MDIChildren() override;
+    QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) override;
+    TfrmObjectIntf* CurrentForm() override;
+    QComboBox* cmbDBName() override;
+    TkxMemoProp& prpEditor() override;
+    QMenu* popEditor() override;
+    QAction* Action(const QString& Name) override;
+    QTabBar* pagTaskBar() override;
+    const TImageList* imgMain() override;
+    const TImageList* imgButton() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void FormCreate();
+    void FormClose();
+
     QMdiArea* FMdiArea;
+    QComboBox* FDBName;
+    QTabBar* FTaskBar;
+    QMenu* FPopEditor;
+    TkxMemoProp FEditor;
+    bool FClosed = false;
 };
 
 // The one main window; set while it exists.

@@ -8,6 +8,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "platform/ui/mdi.h"
+
 namespace kxtest {
 
 TFakeMainWindow::TFakeMainWindow(QWidget* Parent)
@@ -60,7 +62,7 @@ QMdiSubWindow* TFakeMainWindow::AddChild(QWidget* Form) {
 }
 
 void TFakeMainWindow::AddConnection(TfrmObjectIntf* Window, const QString& Caption) {
-    FDBName->addItem(Caption, QVariant::fromValue(reinterpret_cast<quintptr>(Window)));
+    FDBName->addItem(Caption, ConnectionItemData(Window));
 }
 
 QWidget* TFakeMainWindow::Form() {
@@ -68,34 +70,15 @@ QWidget* TFakeMainWindow::Form() {
 }
 
 QList<QWidget*> TFakeMainWindow::MDIChildren() {
-    QList<QWidget*> forms;
-    const QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::StackingOrder);
-    QMdiSubWindow* active = FMdiArea->activeSubWindow();
-    if (active && active->widget()) forms << active->widget();
-    // Stacking order runs from the bottom up; the top-most window comes first after the active one.
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
-        if (*it != active && (*it)->widget()) forms << (*it)->widget();
-    return forms;
+    return MdiChildForms(FMdiArea);
 }
 
 QWidget* TFakeMainWindow::FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
-    const QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QWidget* form = (*it)->widget();
-        if (!form || !form->metaObject()->inherits(AClass) || form->windowTitle() != ACaption) continue;
-        if (ShowWindow) {
-            (*it)->showNormal();
-            FMdiArea->setActiveSubWindow(*it);
-        }
-        return form;
-    }
-    return nullptr;
+    return FindMdiChild(FMdiArea, AClass, ACaption, ShowWindow);
 }
 
 TfrmObjectIntf* TFakeMainWindow::CurrentForm() {
-    const int index = FDBName->currentIndex();
-    if (index < 0) return nullptr;
-    return reinterpret_cast<TfrmObjectIntf*>(FDBName->itemData(index).value<quintptr>());
+    return ConnectionWindowOfItem(FDBName, FDBName->currentIndex());
 }
 
 QComboBox* TFakeMainWindow::cmbDBName() {

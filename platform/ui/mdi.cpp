@@ -1,0 +1,29 @@
+#include "platform/ui/mdi.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+QList<QWidget*> MdiChildForms(QMdiArea* Area) {
+    QList<QWidget*> forms;
+    const QList<QMdiSubWindow*> subs = Area->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* active = Area->activeSubWindow();
+    if (active && active->widget()) forms << active->widget();
+    // Stacking order runs from the bottom up.
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+        if (*it != active && (*it)->widget()) forms << (*it)->widget();
+    return forms;
+}
+
+QWidget* FindMdiChild(QMdiArea* Area, const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
+    const QList<QMdiSubWindow*> subs = Area->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
+        QWidget* form = (*it)->widget();
+        if (!form || !form->metaObject()->inherits(AClass) || form->windowTitle() != ACaption) continue;
+        if (ShowWindow) {
+            (*it)->showNormal();
+            Area->setActiveSubWindow(*it);
+        }
+        return form;
+    }
+    return nullptr;
+}
