@@ -91,7 +91,9 @@ bool TkxEscWatcher::Poll() {
 void TkxEscWatcher::BeginWork() {
     if (m_workDepth++ == 0) {
         m_escPressed = false;
-        m_lastPoll.start();
+        // The interval runs across guards: a wait that opens a guard for each of its slices
+        // still gets its events processed.
+        if (!m_lastPoll.isValid()) m_lastPoll.start();
         QCoreApplication::instance()->installEventFilter(this);
     }
 }
