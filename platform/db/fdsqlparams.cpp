@@ -1,59 +1,12 @@
 #include "platform/db/fdsqlparams.h"
 
-namespace {
+#include "platform/db/fdlex_p.h"
 
-bool IsIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
-
-// Index just past a quoted run that starts at `i` (the opening quote); a doubled quote stays inside.
-qsizetype SkipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashEscapes) {
-    const qsizetype n = s.size();
-    for (++i; i < n; ++i) {
-        const QChar c = s[i];
-        if (backslashEscapes && c == u'\\') {
-            ++i;
-        } else if (c == quote) {
-            if (i + 1 < n && s[i + 1] == quote)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return n;
-}
-
-qsizetype SkipBlockComment(const QString& s, qsizetype i) {
-    const qsizetype n = s.size();
-    int depth = 0;
-    while (i < n) {
-        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            ++depth;
-            i += 2;
-        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-            i += 2;
-            if (--depth == 0) return i;
-        } else {
-            ++i;
-        }
-    }
-    return n;
-}
-
-// The dollar-quote tag ("$tag$" or "$$") starting at i, or an empty string when there is none.
-QString DollarTag(const QString& s, qsizetype i) {
-    qsizetype j = i + 1;
-    if (j < s.size() && s[j] != u'$') {
-        if (!IsIdentStart(s[j])) return {};
-        while (j < s.size() && s[j] != u'$') {
-            if (!(s[j].isLetterOrNumber() || s[j] == u'_')) return {};
-            ++j;
-        }
-    }
-    if (j >= s.size()) return {};
-    return s.mid(i, j - i + 1);
-}
-
-}  // namespace
+using fdlex::IsIdentChar;
+using fdlex::IsIdentStart;
+using fdlex::SkipBlockComment;
+using fdlex::SkipDollarBody;
+using fdlex::SkipQuoted;
 
 TFDParamSQL TranslateNamedParams(const QString& sql) {
     TFDParamSQL result;
@@ -80,13 +33,7 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
         } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
             copyTo(SkipBlockComment(sql, i));
         } else if (c == u'$' && !afterIdent) {
-            const QString tag = DollarTag(sql, i);
-            if (tag.isEmpty()) {
-                copyTo(i + 1);
-            } else {
-                const qsizetype close = sql.indexOf(tag, i + tag.size());
-                copyTo(close < 0 ? n : close + tag.size());
-            }
+            copyTo(SkipDollarBody(sql, i));
         } else if (c == u':') {
             if (i + 1 < n && (sql[i + 1] == u':' || sql[i + 1] == u'=')) {
                 copyTo(i + 2);

@@ -2,61 +2,20 @@
 
 #include <vector>
 
+#include "platform/db/fdlex_p.h"
+
+using fdlex::IsIdentChar;
+using fdlex::IsIdentStart;
+using fdlex::SkipBlockComment;
+using fdlex::SkipDollarBody;
+using fdlex::SkipQuoted;
+
 namespace {
 
 struct TWord {
     QString text;   // upper-cased key word or identifier; empty for a quoted identifier
     int depth = 0;  // parenthesis depth
 };
-
-bool IsWordStart(QChar c) {
-    return c.isLetter() || c == u'_';
-}
-bool IsWordChar(QChar c) {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
-
-qsizetype SkipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashEscapes) {
-    const qsizetype n = s.size();
-    for (++i; i < n; ++i) {
-        if (backslashEscapes && s[i] == u'\\') {
-            ++i;
-        } else if (s[i] == quote) {
-            if (i + 1 < n && s[i + 1] == quote)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return n;
-}
-
-qsizetype SkipBlockComment(const QString& s, qsizetype i) {
-    const qsizetype n = s.size();
-    int depth = 0;
-    while (i < n) {
-        if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            ++depth;
-            i += 2;
-        } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-            i += 2;
-            if (--depth == 0) return i;
-        } else {
-            ++i;
-        }
-    }
-    return n;
-}
-
-// Past a $tag$…$tag$ body starting at i, or i + 1 when no tag starts there.
-qsizetype SkipDollar(const QString& s, qsizetype i) {
-    qsizetype j = i + 1;
-    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_')) ++j;
-    if (j >= s.size() || s[j] != u'$' || (j > i + 1 && s[i + 1].isDigit())) return i + 1;
-    const QString tag = s.mid(i, j - i + 1);
-    const qsizetype close = s.indexOf(tag, j + 1);
-    return close < 0 ? s.size() : close + tag.size();
-}
 
 std::vector<TWord> Words(const QString& s) {
     std::vector<TWord> words;
@@ -76,10 +35,10 @@ std::vector<TWord> Words(const QString& s) {
             i = SkipQuoted(s, i, u'"', false);
             words.push_back({QString(), depth});
         } else if (c == u'$') {
-            i = SkipDollar(s, i);
-        } else if (IsWordStart(c)) {
+            i = SkipDollarBody(s, i);
+        } else if (IsIdentStart(c)) {
             qsizetype j = i + 1;
-            while (j < n && IsWordChar(s[j])) ++j;
+            while (j < n && IsIdentChar(s[j])) ++j;
             if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'') {
                 i = SkipQuoted(s, j, u'\'', true);
                 continue;
