@@ -14,7 +14,7 @@ QString TFDServerMessage::Text() const {
     return text;
 }
 
-EFDException::EFDException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+EFDException::EFDException(QString message) : EKxException(std::move(message)) {}
 
 EFDException::~EFDException() = default;
 

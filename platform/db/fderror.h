@@ -2,6 +2,7 @@
 // Errors of the data-access layer: one exception type that keeps the server's facts, raised
 // only through one replaceable routine (RaiseFDError), so a filter can hook in there.
 
+#include "platform/exception.h"
 #include <exception>
 #include <functional>
 
@@ -30,20 +31,13 @@ struct TFDServerMessage {
 Q_DECLARE_METATYPE(TFDServerMessage)
 
 // Base of the layer's exceptions: a message text.
-class EFDException : public std::exception {
+class EFDException : public EKxException {
 public:
     explicit EFDException(QString message);
     ~EFDException() override;
 
-    const QString& Message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
     // Throws a copy of this object with its dynamic type.
     [[noreturn]] virtual void Raise() const;
-
-private:
-    QString m_message;
-    QByteArray m_what;
 };
 
 // A failure reported by the server or the client library, or a statement refused before it

@@ -14,8 +14,7 @@ QString FileErrorText(EFileError::TOperation Operation, const QString& FileName,
 }  // namespace
 
 EFileError::EFileError(TOperation Operation, const QString& FileName, const QString& Reason)
-    : std::runtime_error(FileErrorText(Operation, FileName, Reason).toStdString()),
+    : EKxException(FileErrorText(Operation, FileName, Reason)),
       FOperation(Operation),
       FFileName(FileName),
-      FReason(Reason),
-      FMessage(FileErrorText(Operation, FileName, Reason)) {}
+      FReason(Reason) {}

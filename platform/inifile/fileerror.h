@@ -4,9 +4,10 @@
 
 #include <QString>
 
-#include <stdexcept>
+#include "platform/exception.h"
 
-class EFileError : public std::runtime_error {
+// Message(): the text shown to the user: the file, what failed and why.
+class EFileError : public EKxException {
 public:
     enum TOperation { foRead, foWrite };
 
@@ -15,12 +16,9 @@ public:
     TOperation Operation() const { return FOperation; }
     QString FileName() const { return FFileName; }
     QString Reason() const { return FReason; }
-    // The text shown to the user: the file, what failed and why.
-    QString Message() const { return FMessage; }
 
 private:
     TOperation FOperation;
     QString FFileName;
     QString FReason;
-    QString FMessage;
 };

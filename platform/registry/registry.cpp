@@ -31,8 +31,7 @@ QByteArray EightBytes(quint64 Bits) {
 
 }  // namespace
 
-ERegistryException::ERegistryException(const QString& Message)
-    : std::runtime_error(Message.toStdString()), FMessage(Message) {}
+ERegistryException::ERegistryException(const QString& Message) : EKxException(Message) {}
 
 double DateTimeToRegDouble(const QDateTime& Value) {
     if (!Value.isValid()) return 0;

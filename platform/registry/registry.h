@@ -20,21 +20,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
 
+#include "platform/exception.h"
 #include "platform/registry/regtypes.h"
 
 class TRegStore;
 struct TRegKeyNode;
 struct TRegValue;
 
-class ERegistryException : public std::runtime_error {
+class ERegistryException : public EKxException {
 public:
     explicit ERegistryException(const QString& Message);
-    QString Message() const { return FMessage; }
-
-private:
-    QString FMessage;
 };
 
 // QDateTime (taken as local time) and the stored double. An invalid QDateTime gives 0.
