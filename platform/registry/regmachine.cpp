@@ -34,14 +34,6 @@ QString KeyName(const QString& Version) {
     return name;
 }
 
-TRegValue Sz(const QString& Name, const QString& Text) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdString;
-    v.Text = Text;
-    return v;
-}
-
 // The bin folder and version that pg_config on PATH reports.
 bool AskPgConfig(QString& BinDir, QString& Version) {
     const QString program = QStandardPaths::findExecutable(u"pg_config"_qs);
@@ -95,14 +87,14 @@ void AddPgInstallationKeys(TRegKeyTree& Tree, QList<TPgInstallation> Installatio
         for (int n = 2; used.contains(name); ++n) name = KeyName(i.Version) + u"-%1"_qs.arg(n);
         used << name;
         const QStringList path = installations + QStringList{name};
-        Tree.Apply({TRegChange::SetValue, path, Sz(u"Base Directory"_qs, i.BaseDir)});
-        Tree.Apply({TRegChange::SetValue, path, Sz(u"Bin Directory"_qs, i.BinDir)});
-        Tree.Apply({TRegChange::SetValue, path, Sz(u"Version"_qs, i.Version)});
+        Tree.Apply({TRegChange::SetValue, path, TRegValue::String(u"Base Directory"_qs, i.BaseDir)});
+        Tree.Apply({TRegChange::SetValue, path, TRegValue::String(u"Bin Directory"_qs, i.BinDir)});
+        Tree.Apply({TRegChange::SetValue, path, TRegValue::String(u"Version"_qs, i.Version)});
     }
     if (Installations.isEmpty()) return;
     const QStringList global{u"SOFTWARE"_qs, u"PostgreSQL Global Development Group"_qs, u"PostgreSQL"_qs};
-    Tree.Apply({TRegChange::SetValue, global, Sz(u"Location"_qs, Installations.last().BaseDir)});
-    Tree.Apply({TRegChange::SetValue, global, Sz(u"Version"_qs, Installations.last().Version)});
+    Tree.Apply({TRegChange::SetValue, global, TRegValue::String(u"Location"_qs, Installations.last().BaseDir)});
+    Tree.Apply({TRegChange::SetValue, global, TRegValue::String(u"Version"_qs, Installations.last().Version)});
 }
 
 void FillMachineKeys(TRegKeyTree& Tree) {

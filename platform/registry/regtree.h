@@ -25,6 +25,14 @@ struct TRegValue {
     QByteArray Bytes;   // rdBinary
 
     bool operator==(const TRegValue&) const = default;
+
+    static TRegValue String(const QString& Name, const QString& Text) {
+        TRegValue v;
+        v.Name = Name;
+        v.Type = rdString;
+        v.Text = Text;
+        return v;
+    }
 };
 
 struct TRegKeyNode {

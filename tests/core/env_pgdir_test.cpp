@@ -12,14 +12,6 @@
 
 namespace {
 
-TRegValue Sz(const QString& Name, const QString& Text) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdString;
-    v.Text = Text;
-    return v;
-}
-
 class EnvPgInstallDir : public ::testing::Test {
 protected:
     void SetUp() override { GlobalPgInstallDir.clear(); }
@@ -42,7 +34,7 @@ TEST_F(EnvPgInstallDir, BaseDirectoryOfTheLastInstallationsSubkey) {
         const QStringList root{u"SOFTWARE"_qs, u"PostgreSQL"_qs, u"Installations"_qs};
         for (const char* name : {"postgresql-010", "postgresql-016", "postgresql-012"})
             tree.Apply({TRegChange::SetValue, root + QStringList{QString::fromLatin1(name)},
-                        Sz(u"Base Directory"_qs, u"/base/"_qs + QString::fromLatin1(name))});
+                        TRegValue::String(u"Base Directory"_qs, u"/base/"_qs + QString::fromLatin1(name))});
     });
     GetPgInstallDir(&machine);
     EXPECT_EQ(GlobalPgInstallDir, u"/base/postgresql-016"_qs);
