@@ -15,6 +15,11 @@ bool IsEscape(const QEvent* event) {
     return false;
 }
 
+bool IsKeyDown(const QEvent* event) {
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
+           event->type() == QEvent::Shortcut;
+}
+
 // User input that reaches a widget or window from outside the program.
 bool IsHeldBack(const QObject* watched, const QEvent* event) {
     switch (event->type()) {
@@ -71,8 +76,15 @@ bool TkxEscWatcher::EscPressed() {
     return Instance()->m_escPressed;
 }
 
+bool TkxEscWatcher::FirstKeyWasEscape() {
+    return Instance()->m_firstKeyEscape;
+}
+
 void TkxEscWatcher::Clear() {
-    Instance()->m_escPressed = false;
+    TkxEscWatcher* self = Instance();
+    self->m_escPressed = false;
+    self->m_keySeen = false;
+    self->m_firstKeyEscape = false;
 }
 
 bool TkxEscWatcher::Active() {
@@ -91,6 +103,8 @@ bool TkxEscWatcher::Poll() {
 void TkxEscWatcher::BeginWork() {
     if (m_workDepth++ == 0) {
         m_escPressed = false;
+        m_keySeen = false;
+        m_firstKeyEscape = false;
         // The interval runs across guards: a wait that opens a guard for each of its slices
         // still gets its events processed.
         if (!m_lastPoll.isValid()) m_lastPoll.start();
@@ -111,6 +125,10 @@ void TkxEscWatcher::Record() {
 bool TkxEscWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (m_workDepth == 0 || m_allowDepth > 0) return false;
     if (!IsHeldBack(watched, event)) return false;
+    if (IsKeyDown(event) && !m_keySeen) {
+        m_keySeen = true;
+        m_firstKeyEscape = IsEscape(event);
+    }
     if (IsEscape(event)) Record();
     // A window asked to close by the user stays open while the work runs.
     if (event->type() == QEvent::Close) event->ignore();

@@ -17,6 +17,8 @@ public:
 
     // True once Escape was pressed during the current long work.
     static bool EscPressed();
+    // True when the first key pressed during the current long work was Escape.
+    static bool FirstKeyWasEscape();
     static void Clear();
     // Processes pending events when PollIntervalMs have passed since the last time, then
     // answers EscPressed(). Call it inside a TkxLongWork guard.
@@ -42,6 +44,8 @@ private:
     int m_workDepth = 0;
     int m_allowDepth = 0;
     bool m_escPressed = false;
+    bool m_keySeen = false;
+    bool m_firstKeyEscape = false;
     QElapsedTimer m_lastPoll;
 };
 
