@@ -10,13 +10,13 @@
 namespace kxtest {
 
 namespace {
-void FillServer(TFDConnectionParams& params, const QString& database) {
+void FillServer(TFDConnectionParams& params, const QString& database, bool superuser = false) {
     const PgServer& s = Server();
     params.SetValue(QStringLiteral("Server"), s.host);
     params.SetValue(QStringLiteral("Port"), s.port);
     params.SetValue(QStringLiteral("Database"), database);
-    params.SetValue(QStringLiteral("User_Name"), s.user);
-    params.SetValue(QStringLiteral("Password"), s.password);
+    params.SetValue(QStringLiteral("User_Name"), superuser ? s.superUser : s.user);
+    params.SetValue(QStringLiteral("Password"), superuser ? s.superPassword : s.password);
     params.SetValue(QStringLiteral("ApplicationName"), QStringLiteral("kxp-tests"));
 }
 
@@ -60,6 +60,14 @@ void TPgTempDatabase::FillParams(TFDConnectionParams& params) const {
 std::unique_ptr<TFDConnection> TPgTempDatabase::Connect() const {
     auto conn = std::make_unique<TFDConnection>();
     FillParams(conn->Params());
+    conn->Open();
+    return conn;
+}
+
+std::unique_ptr<TFDConnection> TPgTempDatabase::ConnectSuperuser() const {
+    if (Server().superUser.isEmpty()) ADD_FAILURE() << "KXP_PGSUPERUSER is not set";
+    auto conn = std::make_unique<TFDConnection>();
+    FillServer(conn->Params(), m_name, true);
     conn->Open();
     return conn;
 }

@@ -27,6 +27,8 @@ public:
     void FillParams(TFDConnectionParams& params) const;
     // A new open connection to this database.
     std::unique_ptr<TFDConnection> Connect() const;
+    // A new open connection to this database as the sandbox superuser (KXP_PGSUPERUSER).
+    std::unique_ptr<TFDConnection> ConnectSuperuser() const;
     // A libpq connection string for this database.
     QString ConnInfo() const;
 
