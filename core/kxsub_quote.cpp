@@ -243,24 +243,37 @@ bool IsWellFormedName(const QString& S) {
 }
 
 QString Enclose(const QString& S, QChar Quote) {
-    QString doubled = S;
-    doubled.replace(Quote, QString(2, Quote));
-    return Quote + doubled + Quote;
+    // One pass: QString::replace moves the tail once per occurrence.
+    QString result;
+    result.reserve(S.size() + S.count(Quote) + 2);
+    result += Quote;
+    for (QChar c : S) {
+        result += c;
+        if (c == Quote) result += Quote;
+    }
+    result += Quote;
+    return result;
 }
 
 // Splits like a delimited string list: items end at Sep or a control character, control
 // characters before an item are skipped, an item that begins with a double quote is read up
 // to its closing quote (pairs made single), and a separator at the very end gives an empty
 // last item.
-QStringList SplitDelimited(const QString& Text, QChar Sep) {
-    QStringList items;
+struct TListItem {
+    QString Text;
+    bool Quoted = false;  // read from a quoted part
+};
+
+QList<TListItem> SplitDelimited(const QString& Text, QChar Sep) {
+    QList<TListItem> items;
     const qsizetype n = Text.size();
     auto isCtl = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 0x20; };
     qsizetype i = 0;
     while (i < n && isCtl(Text[i])) ++i;
     while (i < n) {
         QString item;
-        if (Text[i] == u'"') {
+        const bool quoted = Text[i] == u'"';
+        if (quoted) {
             ++i;
             while (i < n) {
                 if (Text[i] == u'"') {
@@ -280,10 +293,10 @@ QStringList SplitDelimited(const QString& Text, QChar Sep) {
             item = Text.mid(start, i - start);
             if (i < n && Text[i].unicode() == 0) ++i;  // a NUL ends the item and is dropped
         }
-        items << item;
+        items << TListItem{item, quoted};
         while (i < n && isCtl(Text[i])) ++i;
         if (i < n && Text[i] == Sep) {
-            if (i + 1 == n) items << QString();
+            if (i + 1 == n) items << TListItem{};
             ++i;
             while (i < n && isCtl(Text[i])) ++i;
         }
@@ -323,9 +336,13 @@ QString QuoteIdentList(const QString& Text, bool IsCommaText, const QString& Del
         joiner = Delimiter;
     }
     QString result;
-    for (const QString& item : SplitDelimited(work, sep)) {
+    for (const TListItem& item : SplitDelimited(work, sep)) {
         if (!result.isEmpty()) result += joiner;
-        result += QuoteIdent(item);
+        // A dequoted name that itself looks quoted or qualified keeps its own quotes as text.
+        if (item.Quoted && (TrimControls(item.Text).startsWith(u'"') || IsQualifiedQuoted(item.Text)))
+            result += Enclose(item.Text, u'"');
+        else
+            result += QuoteIdent(item.Text);
     }
     result.replace(BlankPlaceholder, u' ');
     return result;

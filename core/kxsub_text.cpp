@@ -158,6 +158,5 @@ bool IsKnownFileExt(const QString& FileName) {
 
 void RemoveEmptyLines(QStringList& Strings) {
     if (!GlobalScriptOption.NullLine) return;
-    for (qsizetype i = Strings.size() - 1; i >= 0; --i)
-        if (Strings[i].isEmpty()) Strings.removeAt(i);
+    Strings.removeIf([](const QString& line) { return line.isEmpty(); });
 }

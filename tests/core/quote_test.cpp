@@ -133,8 +133,23 @@ TEST_F(QuoteTest, ListEdgeCases) {
     EXPECT_EQ(QuoteIdentList(u"a\nb,c"_qs, true, QString()), u"a,b,c"_qs);
     // An empty delimiter is never found.
     EXPECT_EQ(QuoteIdentList(u"A.b"_qs, false, QString()), u"A.b"_qs);
+    // A quoted part whose name holds quotes keeps them: it does not turn into a qualified name.
+    EXPECT_EQ(QuoteIdentList(u"s.\"\"\"a\"\".\"\"b\"\"\""_qs, false, u"."_qs),
+              u"s.\"\"\"a\"\".\"\"b\"\"\""_qs);
     SetOption(true);
     EXPECT_EQ(QuoteIdentList(u"s.\"a.b\".c"_qs, false, u"."_qs), u"\"s\".\"a.b\".\"c\""_qs);
+}
+
+// Long, unbalanced and broken texts come back quoted whole, without a crash.
+TEST_F(QuoteTest, LargeAndBrokenTexts) {
+    SetOption(false);
+    const QString big = QString(u"\"a.\""_qs).repeated(2'500'000) + QChar(0xD800);
+    const QString quoted = QuoteIdent(big);
+    EXPECT_TRUE(quoted.startsWith(u"\"\"\""_qs));
+    EXPECT_EQ(quoted.size(), big.size() + big.count(u'"') + 2);
+    EXPECT_FALSE(QuoteIdentList(big, false, u"."_qs).isEmpty());
+    EXPECT_FALSE(QuoteIdentList(big, true, QString()).isEmpty());
+    EXPECT_EQ(QuoteIdent(QString(QChar(0xDC00))), u"\"\xDC00\""_qs);
 }
 
 TEST_F(QuoteTest, QualifiedQuotedSearch) {
