@@ -66,6 +66,6 @@ private:
 // count at any depth, an open "(" is accepted, and each SELECT/INSERT/UPDATE/DELETE word after a blank
 // starts a further statement whose parts go into the same lists. Lines of a script are expected
 // joined by CR LF (an object text is cut at its first CR LF).
-TkxSQLType ParseSQL(const QString& SQL, TkxParseList& SelectItems, TkxParseList& Tables, TkxParseList& OrderBy,
-                    QStringList& Where, QStringList& GroupBy, QStringList& Having, const QString& ErrorText,
-                    QString& ViewName);
+TkxSQLType ParseSQL(const QString& SQL, TkxParseList& SelectItems, TkxParseList& Tables,
+                    TkxParseList& OrderBy, QStringList& Where, QStringList& GroupBy, QStringList& Having,
+                    const QString& ErrorText, QString& ViewName);
