@@ -1,0 +1,39 @@
+#pragma once
+// Formatter tests: GlobalFormatOption at the stored defaults for each test, put back after.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include "core/kxsub_records.h"
+
+namespace kxtest {
+
+inline TFormatOption DefaultFormatOption() {
+    TFormatOption o;
+    o.Indent = 4;
+    o.ItemReturn = 0;
+    o.ReservePos = 0;
+    o.CommaPos = 0;
+    o.AndPos = 0;
+    o.ReserveTrans = 0;
+    o.ItemTrans = 2;
+    return o;
+}
+
+class FormatTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GlobalFormatOption;
+        GlobalFormatOption = DefaultFormatOption();
+    }
+    void TearDown() override { GlobalFormatOption = saved_; }
+
+    static QStringList Lines(const QString& text) { return text.split(QStringLiteral("\r\n")); }
+
+private:
+    TFormatOption saved_;
+};
+
+}  // namespace kxtest

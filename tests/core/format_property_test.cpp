@@ -1,0 +1,257 @@
+// The formatter keeps every token: for all combinations of the seven settings, the server's tokens of
+// the output equal those of the input (case of unquoted words and whitespace aside; comments keep
+// their text and order; dollar-quote marks are transparent).
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "core/kxsub_format.h"
+#include "format_fixture.h"
+#include "sqlfixture.h"
+
+namespace {
+
+struct TPgTokens {
+    QStringList Tokens;
+    QStringList Comments;
+};
+
+bool IsOp(QChar c) {
+    return QStringView(u"+-*/<>=~!@#%^&|`?").contains(c);
+}
+bool IsIdStart(QChar c) {
+    return c.unicode() >= 0x80 || c.isLetter() || c == u'_';
+}
+bool IsId(QChar c) {
+    return IsIdStart(c) || c.isDigit() || c == u'$';
+}
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Whether a dollar-quote mark ($$ or $tag$) starts at s[i].
+bool IsDollarMark(const QString& s, qsizetype i) {
+    qsizetype j = i + 1;
+    if (j < s.size() && IsDigit(s[j])) return false;
+    while (j < s.size() && IsId(s[j]) && s[j] != u'$') ++j;
+    return j < s.size() && s[j] == u'$';
+}
+
+qsizetype Quoted(const QString& s, qsizetype i, QChar q, bool escapes) {
+    for (++i; i < s.size(); ++i) {
+        if (escapes && s[i] == u'\\') {
+            ++i;
+        } else if (s[i] == q) {
+            if (i + 1 < s.size() && s[i + 1] == q)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return s.size();
+}
+
+// A small lexer after the server's rules, enough to compare two texts token by token.
+TPgTokens PgLex(const QString& s) {
+    TPgTokens r;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const qsizetype st = i;
+        if (c.isSpace()) {
+            ++i;
+        } else if (s.mid(i, 2) == u"--") {
+            while (i < n && s[i] != u'\n' && s[i] != u'\r') ++i;
+            r.Comments << s.mid(st, i - st);
+        } else if (s.mid(i, 2) == u"/*") {
+            int level = 0;
+            do {
+                if (s.mid(i, 2) == u"/*") {
+                    ++level;
+                    i += 2;
+                } else if (s.mid(i, 2) == u"*/") {
+                    --level;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            } while (i < n && level > 0);
+            r.Comments << s.mid(st, i - st);
+        } else if (c == u'\'' || c == u'"') {
+            i = Quoted(s, i, c, false);
+            r.Tokens << s.mid(st, i - st);
+        } else if (c == u'$') {
+            qsizetype j = i + 1;
+            if (j < n && IsDigit(s[j])) {
+                while (j < n && IsDigit(s[j])) ++j;
+                r.Tokens << s.mid(st, j - st);
+                i = j;
+                continue;
+            }
+            if (IsDollarMark(s, i))
+                i = s.indexOf(u'$', i + 1) + 1;  // a dollar-quote mark: transparent
+            else
+                r.Tokens << s.mid(i++, 1);
+        } else if (IsIdStart(c)) {
+            while (i < n && IsId(s[i]) && !(s[i] == u'$' && IsDollarMark(s, i))) ++i;
+            const QString word = s.mid(st, i - st);
+            const bool one = word.size() == 1;
+            if (one && i < n && s[i] == u'\'' && QStringView(u"EeBbXxNn").contains(c)) {
+                i = Quoted(s, i, u'\'', c == u'E' || c == u'e');
+                r.Tokens << s.mid(st, 1).toUpper() + s.mid(st + 1, i - st - 1);
+            } else if (one && (c == u'U' || c == u'u') && i + 1 < n && s[i] == u'&' &&
+                       (s[i + 1] == u'\'' || s[i + 1] == u'"')) {
+                i = Quoted(s, i + 1, s[i + 1], false);
+                r.Tokens << u"U"_qs + s.mid(st + 1, i - st - 1);
+            } else {
+                r.Tokens << word.toUpper();
+            }
+        } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
+            while (i < n && IsDigit(s[i])) ++i;
+            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
+                ++i;
+                while (i < n && IsDigit(s[i])) ++i;
+            }
+            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+                qsizetype j = i + 1;
+                if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
+                if (j < n && IsDigit(s[j])) {
+                    i = j;
+                    while (i < n && IsDigit(s[i])) ++i;
+                }
+            }
+            r.Tokens << s.mid(st, i - st).toUpper();
+        } else if (IsOp(c)) {
+            qsizetype j = i;
+            while (j < n && IsOp(s[j]) && !(j > i && (s.mid(j, 2) == u"--" || s.mid(j, 2) == u"/*"))) ++j;
+            qsizetype len = j - i;
+            if (len > 1 && (s[i + len - 1] == u'+' || s[i + len - 1] == u'-')) {
+                bool special = false;
+                for (qsizetype k = i; k < i + len - 1; ++k)
+                    special |= QStringView(u"~!@#%^&|`?").contains(s[k]);
+                if (!special)
+                    while (len > 1 && (s[i + len - 1] == u'+' || s[i + len - 1] == u'-')) --len;
+            }
+            r.Tokens << s.mid(i, len);
+            i += len;
+        } else {
+            const QString two = s.mid(i, 2);
+            const qsizetype len = (two == u"::" || two == u":=" || two == u"..") ? 2 : 1;
+            r.Tokens << s.mid(i, len);
+            i += len;
+        }
+    }
+    return r;
+}
+
+QString ReadFixture(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList Corpus() {
+    QStringList c = {
+        u"/* 表示サンプル */\r\nBEGIN SELECT S01.COL01, S01.COL02 FROM SAMPLE01 S01, SMAPLE02 S02 WHERE "
+        u"S01.COL01 "
+        u"= S02.COL1 AND S01.COL2 IS NOT NULL GROUP BY COL1 HAVING COL1 > 1 AND COL2 IS NOT NULL ORDER BY "
+        u"COL1, "
+        u"COL2 DESC; END;"_qs,
+        u"SELECT a FROM t WHERE x BETWEEN 1 AND 2 AND y = 3"_qs,
+        u"INSERT INTO t (a, b) VALUES (1, 2);"_qs,
+        u"insert into t(a,b) values (f(1,2),'x'),(3,4) returning *;"_qs,
+        u"INSERT INTO t SELECT * FROM u ON CONFLICT (a) DO UPDATE SET b = excluded.b;"_qs,
+        u"BEGIN IF a THEN x := 1; ELSE x := 2; END IF; END;"_qs,
+        u"BEGIN WHILE a LOOP x := x + 1; END LOOP; LOOP EXIT; END LOOP; END;"_qs,
+        u"SELECT a FROM t WHERE a!=1 AND b @> c AND d ~* 'x' AND e = 1.5e-3 OR f<@g AND h=>i AND j->>'k' = '1'"_qs,
+        u"SELECT a FROM t WHERE b = E'it\\'s and more' AND c = U&'d\\0061' AND d = B'101' AND x'1f' = e"_qs,
+        u"SELECT 'select a, b from x where c and d', \"From, \"\"and\"\"\" FROM t -- where, and\r\nWHERE 1=1"_qs,
+        u"update t set a=1, b = -2, c = (select max(x) from u) where d>=2 or e is null and f in (1,2,3);"_qs,
+        u"DELETE FROM t WHERE a IN (SELECT b FROM u WHERE c = 1 OR d = 2) AND e <> 3;"_qs,
+        u"SELECT a, -- first\r\n b, /* second */ c\r\n-- own line\r\nFROM t WHERE a = 1 AND -- why\r\n b = 2 "
+        u"OR /* or */ c = 3\r\n-- before group\r\nGROUP BY a, b ORDER BY a -- last"_qs,
+        u"SELECT CASE WHEN a = 1 THEN 'x' WHEN a = 2 THEN 'y' ELSE 'z' END AS k, count(*) FROM t "
+        u"LEFT OUTER JOIN u ON t.id = u.id AND u.x = 1 INNER JOIN v USING (id) CROSS JOIN w "
+        u"WHERE CASE WHEN b THEN c ELSE d END GROUP BY 1 HAVING count(*) > 1 AND sum(x) < 10 "
+        u"UNION ALL SELECT 1, 2 FROM z ORDER BY 1 FOR UPDATE OF t NOWAIT;"_qs,
+        u"UPDATE t SET a = CASE WHEN b > 1 THEN 2 ELSE 3 END, c = d WHERE e = 1;"_qs,
+        u"SELECT a.*, b::int, c[1:2], $1, f(g(x)), (a).b, -1, +2, .5, 1e10, 1.5E+3, 2 ^ 3, 5 % 2, |/ 9, ~ 1, "
+        u"a || b, a#>>'{x}', point '(1,2)' <-> point '(3,4)' FROM t WHERE a#>'{x}' IS NOT NULL AND b !~~* 'x%'"_qs,
+        u"SELECT a FROM t WHERE x = - -1 AND y = 2 - -3 AND z = a/ *b"_qs,
+        u"SELECT /* outer /* inner */ still comment, and where */ a FROM t"_qs,
+        u"SELECT a\r\nFROM t\r\n/\r\nSELECT b FROM u\r\n  /  \r\n"_qs,
+        u"CREATE OR REPLACE FUNCTION f(a int, OUT b text) RETURNS text AS $body$\r\nDECLARE\r\n  n int := "
+        u"0;\r\n"
+        u"  c CURSOR IS SELECT x FROM t;\r\nBEGIN\r\n  FOR r IN SELECT * FROM t WHERE y > a LOOP\r\n"
+        u"    n := n + 1;\r\n  END LOOP;\r\n  IF EXISTS (SELECT 1 FROM u WHERE v = n) THEN\r\n"
+        u"    UPDATE u SET v = v + 1 WHERE v = n;\r\n  ELSIF n > 10 THEN\r\n    DELETE FROM u;\r\n  ELSE\r\n"
+        u"    INSERT INTO u (v) VALUES (n);\r\n  END IF;\r\n  WHILE n > 0 LOOP n := n - 1; END LOOP;\r\n"
+        u"  b := 'it''s';\r\n  RETURN b;\r\nEXCEPTION\r\n  WHEN division_by_zero THEN\r\n    RAISE EXCEPTION "
+        u"'x';"
+        u"\r\n  WHEN others THEN\r\n    RETURN NULL;\r\nEND;\r\n$body$ LANGUAGE plpgsql;"_qs,
+        u"CREATE PROCEDURE p (a IN NUMBER) IS x NUMBER; BEGIN x := a; END;\r\n/\r\n"_qs,
+        u"DO $$ DECLARE r record; BEGIN BEGIN PERFORM 1; EXCEPTION WHEN others THEN NULL; END; END $$;"_qs,
+        u"COMMENT ON TABLE t IS 'a, b and c'; DROP TABLE IF EXISTS t; BEGIN; SELECT 1; COMMIT;"_qs,
+        u"WITH x AS (SELECT a FROM t), y AS (SELECT b FROM u) SELECT * FROM x, y WHERE x.a = y.b;"_qs,
+        u"select\tSELECT, FROM, WHERE, AND, OR, GROUP, BY, HAVING, ORDER, LEFT, RIGHT, INNER, OUTER, JOIN, "
+        u"INSERT, INTO, VALUES, UPDATE, SET, DELETE, UNION, FOR, CASE, WHEN, THEN, ELSE, END, BETWEEN, "
+        u"IF, LOOP, WHILE, BEGIN, DECLARE, EXCEPTION, CREATE, IS, CURSOR, ELSIF"_qs,
+        u"SELECT 'SELECT', '-- no comment', '/* none */' /* SELECT FROM WHERE AND , */ -- GROUP BY , OR"_qs,
+        u"GROUP BY ORDER BY INSERT VALUES SET FROM WHERE AND OR HAVING JOIN ; SELECT GROUP ORDER INSERT, a"_qs,
+        u"select a from t where b = 'open quote, and more"_qs,
+        u"select f(a, (b from t where c = \"open ident"_qs,
+        u"SELECT a FROM t WHERE x = 1 /* open comment and, where"_qs,
+        u"SELECT ((( a ))) FROM t WHERE ))) AND ((("_qs,
+        u"   \r\n  \t \r\n"_qs,
+        u"SELECT a\nFROM t\nWHERE b = 1\nAND c = 2;\n-- unix lines\nSELECT 1"_qs,
+        u"SELECT a FROM t WHERE b = 'x'\r\n'y' AND c = 1"_qs,
+    };
+    c << u"SELECT "_qs + QChar(0xD800) + u" FROM t WHERE a = "_qs + QChar(0xDC00);
+    for (const char* name : {"catalog_kinds.sql", "edb_imitation.sql"})
+        c << ReadFixture(QStringLiteral(KXP_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name));
+    return c;
+}
+
+}  // namespace
+
+TEST(FormatLexer, SplitsAsTheServerDoes) {
+    EXPECT_EQ(PgLex(u"a!=1 b@>c 1.5e-3 x=-1 E'a\\'b' $$q$$ $1 -- c"_qs).Tokens,
+              QStringList({u"A"_qs, u"!="_qs, u"1"_qs, u"B"_qs, u"@>"_qs, u"C"_qs, u"1.5E-3"_qs, u"X"_qs,
+                           u"="_qs, u"-"_qs, u"1"_qs, u"E'a\\'b'"_qs, u"Q"_qs, u"$1"_qs}));
+    EXPECT_EQ(PgLex(u"/* a /* b */ c */ d"_qs).Comments, QStringList({u"/* a /* b */ c */"_qs}));
+}
+
+TEST(FormatProperty, EveryTokenSurvivesEverySetting) {
+    const TFormatOption saved = GlobalFormatOption;
+    const QStringList corpus = Corpus();
+    ASSERT_FALSE(corpus.last().isEmpty() || corpus[corpus.size() - 2].isEmpty()) << "fixture files missing";
+    QList<TPgTokens> inputs;
+    for (const QString& text : corpus) inputs << PgLex(text);
+
+    int failures = 0;
+    for (int combo = 0; combo < 2 * 2 * 2 * 2 * 2 * 3 * 3 && failures < 5; ++combo) {
+        int k = combo;
+        TFormatOption o;
+        o.Indent = (k % 2) ? 4 : 0, k /= 2;
+        o.ItemReturn = k % 2, k /= 2;
+        o.ReservePos = k % 2, k /= 2;
+        o.CommaPos = k % 2, k /= 2;
+        o.AndPos = k % 2, k /= 2;
+        o.ReserveTrans = k % 3, k /= 3;
+        o.ItemTrans = k % 3;
+        GlobalFormatOption = o;
+        for (qsizetype t = 0; t < corpus.size() && failures < 5; ++t) {
+            const QString out = FormatSQL(corpus[t]);
+            const TPgTokens got = PgLex(out);
+            if (got.Tokens != inputs[t].Tokens || got.Comments != inputs[t].Comments) {
+                ++failures;
+                ADD_FAILURE() << "corpus " << t << ", setting " << combo << "\ninput:\n"
+                              << corpus[t].toStdString() << "\noutput:\n"
+                              << out.toStdString();
+            }
+        }
+    }
+    GlobalFormatOption = saved;
+}
