@@ -454,8 +454,11 @@ private:
         if (!ref.isEmpty() && !AtLineStart(ref) && ref.back() != u' ' && ref.back() != u'(') tgt += u' ';
         tgt += Text(I);
         const bool line = KindAt(I) == TTokKind::LineComment;
-        if (line && I + 1 < T.size() && KindAt(I + 1) == TTokKind::Newline) ++I;
-        if (line || CommentBreak) {
+        const bool ended = line && I + 1 < T.size() && KindAt(I + 1) == TTokKind::Newline;
+        if (ended) ++I;
+        if (I + 1 >= T.size()) {  // the end of the text: its line break, no indentation after it
+            if (ended) tgt += u"\r\n";
+        } else if (line || CommentBreak) {
             const int col = Indent + (CommentBreak && O.CommaPos == 1 && !line ? ClauseCol() : ItemCol());
             if (&tgt == &Buf) {
                 StripTrailingBlanks(Buf);

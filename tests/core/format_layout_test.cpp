@@ -117,7 +117,7 @@ TEST_F(FormatTest, CommentsAroundCommasAndConditions) {
                 ElementsAre(u"SELECT a"_qs, u"  FROM t"_qs, u" WHERE a = 1 AND"_qs, u"       b = 2"_qs));
     // A line comment never swallows what follows it.
     EXPECT_THAT(Lines(FormatSQL(u"SELECT a -- c\r\nFROM t WHERE x = 1 -- d\r\n"_qs)),
-                ElementsAre(u"SELECT a -- c"_qs, u"  FROM t"_qs, u" WHERE x = 1 -- d"_qs, Blanks(7)));
+                ElementsAre(u"SELECT a -- c"_qs, u"  FROM t"_qs, u" WHERE x = 1 -- d"_qs, QString()));
 }
 
 TEST_F(FormatTest, JoinsCaseAndSubqueries) {
@@ -169,4 +169,18 @@ TEST_F(FormatTest, CaseOfWords) {
     EXPECT_EQ(ApplyItemCase(QString()), QString());
     GlobalFormatOption.ReserveTrans = 2;
     EXPECT_EQ(ApplyKeywordCase(u"SeLeCt"_qs), u"SeLeCt"_qs);
+}
+
+TEST_F(FormatTest, DeepOrOpenTextKeepsEveryCharacter) {
+    // 100,000 levels: no recursion; each ")" after a ")" gets its blank.
+    const QString deep =
+        u"SELECT "_qs + QString(100000, u'(') + u"a"_qs + QString(100000, u')') + u" FROM t"_qs;
+    const QString out = FormatSQL(deep);
+    EXPECT_TRUE(out.startsWith(u"SELECT "_qs + QString(100000, u'(') + u"a) )"_qs));
+    EXPECT_EQ(out.count(u')'), 100000);
+    EXPECT_TRUE(out.endsWith(u") )\r\n  FROM t"_qs));
+    // Open literals, names and comments run to the end of the text, copied as they stand.
+    for (const QString& open : {u"SELECT 'a, b FROM t"_qs, u"SELECT \"a, b FROM t"_qs, u"SELECT a /* b, c"_qs,
+                                u"SELECT a -- b, c"_qs, u"SELECT E'a\\"_qs})
+        EXPECT_EQ(FormatSQL(open), open) << open.toStdString();
 }
