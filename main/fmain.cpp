@@ -12,6 +12,7 @@
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
+#include "core/kxsub_text.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/msgbox.h"
 
@@ -45,11 +46,15 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     frmMain = this;
     GlobalMainWindow = this;
+    SetChildWindowsHook([this] { return MDIChildren(); });
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
-    if (GlobalMainWindow == this) GlobalMainWindow = nullptr;
+    if (GlobalMainWindow == this) {
+        SetChildWindowsHook({});
+        GlobalMainWindow = nullptr;
+    }
     if (frmMain == this) frmMain = nullptr;
 }
 

@@ -98,6 +98,7 @@ TEST_F(MainWindowTest, AFailedSaveIsShownOnceAndTheStoreIsLeftAsItWas) {
     EXPECT_TRUE(shown.first().startsWith(u"設定の保存に失敗しました。\n"_qs)) << shown.first().toStdString();
     EXPECT_GT(shown.first().size(), int(u"設定の保存に失敗しました。\n"_qs.size()));
     EXPECT_TRUE(QDir(path + u"/kept"_qs).exists());
+    QDir(path).removeRecursively();  // the later tests of this process save again
 }
 
 TEST_F(MainWindowTest, ChildrenAreFoundByClassAndCaption) {
