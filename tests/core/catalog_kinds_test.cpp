@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         TKindCase{"materialized_views", 61, false, "TblNsp.nspname = 'catkinds'", "TblInf.relname",
                   "emp_mview"},
         TKindCase{"procedures", 51, false, "Nms.nspname = 'catkinds'", "Prc.proname", "p"},
+        // Before 11 nothing tells procedures from functions: the list holds both.
+        TKindCase{"procedures_before_11", 51, false, "Nms.nspname = 'catkinds'", "Prc.proname",
+                  "emp_touch,f,f2,f3,f_modes,f_none,f_other,floatmultirange,floatmultirange,"
+                  "floatmultirange,floatrange,floatrange,p,pct_final,pct_step",
+                  100000},
         // The range type's constructors count; the procedure and the aggregates do not.
         TKindCase{"functions", 52, false, "Nms.nspname = 'catkinds'", "Prc.proname",
                   "emp_touch,f,f2,f3,f_modes,f_none,f_other,floatmultirange,floatmultirange,"
@@ -102,11 +107,12 @@ using CatalogEdbElements = kxtest::CatalogDatabaseTest;
 
 TEST_F(CatalogEdbElements, ListVariablesFunctionsAndProcedures) {
     UseEdbImitation(true);
-    const QString sql = QStringLiteral(
-                            "SELECT string_agg(el.eltname || ':' || el.eltclass || ':' || el.visibilty::text, ','"
-                            " ORDER BY el.eltname) FROM") +
-                        EdbPackageElementSubquery(999999) +
-                        QStringLiteral("el WHERE el.packageoid = 'emp_admin'::regnamespace::oid::int8");
+    const QString sql =
+        QStringLiteral(
+            "SELECT string_agg(el.eltname || ':' || el.eltclass || ':' || el.visibilty::text, ','"
+            " ORDER BY el.eltname) FROM") +
+        EdbPackageElementSubquery(999999) +
+        QStringLiteral("el WHERE el.packageoid = 'emp_admin'::regnamespace::oid::int8");
     EXPECT_EQ(QueryText(sql).toStdString(), "counter:V:+,get_count:F:+,reset:P:+");
 }
 
