@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/kxsub.h"
 #include "core/kxsub_format.h"
 #include "format_fixture.h"
 
@@ -167,6 +168,13 @@ TEST_F(FormatTest, CaseOfWords) {
     EXPECT_EQ(ApplyItemCase(u"Select"_qs), u"select"_qs);
     EXPECT_EQ(ApplyItemCase(u"lateral"_qs), u"LATERAL"_qs);  // not in the built-in list
     EXPECT_EQ(ApplyItemCase(QString()), QString());
+    // The user's key-word list plays no part.
+    const QStringList saved = GlobalReserveWords;
+    GlobalReserveWords = {u"EMP"_qs};
+    EXPECT_EQ(ApplyItemCase(u"Emp"_qs), u"EMP"_qs);
+    GlobalReserveWords.clear();
+    EXPECT_EQ(ApplyItemCase(u"Select"_qs), u"select"_qs);
+    GlobalReserveWords = saved;
     GlobalFormatOption.ReserveTrans = 2;
     EXPECT_EQ(ApplyKeywordCase(u"SeLeCt"_qs), u"SeLeCt"_qs);
 }
