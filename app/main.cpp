@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "controls/kxcontrols.h"
 #include "core/kxsub.h"
 #include "main/fmain.h"
 #include "platform/registry/regstore.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
         QApplication::installTranslator(&qtTexts);
 
     InitializeCoreServices();
+    InitializeControls();
     int rc = 0;
     {
         TfrmMain mainWindow;

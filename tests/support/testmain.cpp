@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/kxcontrols.h"
 #include "platform/ui/application.h"
 #include <QTemporaryDir>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 
     TkxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kxp-tests"));
+    InitializeControls();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,3 @@
+#include "controls/kxcontrols.h"
+
+void InitializeControls() {}
