@@ -299,3 +299,51 @@ TEST(StdCtlDialog, EnterPressesTheDefaultButton) {
     EXPECT_EQ(Clicks, 1);
     EXPECT_EQ(QApplication::focusWidget(), E);
 }
+
+TEST_F(StdCtlWindow, ComboEditPartLeavesOnlyAtItsEnds) {
+    auto* A = Add<TkxStrEdit>();
+    auto* C = Add<TkxComboBox>();
+    auto* B = Add<TkxStrEdit>();
+    C->SetText(QStringLiteral("abc"));
+    Show();
+    Focus(C);
+    C->lineEdit()->setCursorPosition(1);
+    QTest::keyClick(C, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), C);
+    QTest::keyClick(C, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), A);
+    Focus(C);
+    C->lineEdit()->setCursorPosition(3);
+    QTest::keyClick(C, Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), B);
+    EXPECT_EQ(C->Text(), QStringLiteral("abc"));
+}
+
+TEST(StdCtlEdit, DisabledEditShowsTheButtonFace) {
+    TkxStrEdit E;
+    const QPalette Saved = QApplication::palette();
+    QPalette App = Saved;
+    App.setColor(QPalette::Active, QPalette::Button, Qt::darkGray);  // tell it from Qt's own disabled look
+    QApplication::setPalette(App);
+    E.setEnabled(false);
+    EXPECT_EQ(E.palette().color(QPalette::Disabled, QPalette::Base),
+              App.color(QPalette::Active, QPalette::Button));
+    E.setEnabled(true);
+    EXPECT_EQ(E.palette().color(QPalette::Active, QPalette::Base),
+              App.color(QPalette::Active, QPalette::Base));
+}
+
+TEST(StdCtlRadioButton, SavedCheckedFlag) {
+    QWidget Group;
+    auto* A = new TkxRadioButton(&Group);
+    auto* B = new TkxRadioButton(&Group);
+    A->setChecked(true);
+    A->Save();
+    B->Save();
+    B->setChecked(true);  // auto-exclusive: A goes off
+    EXPECT_TRUE(A->IsChanged());
+    EXPECT_TRUE(B->IsChanged());
+    A->setChecked(true);
+    EXPECT_FALSE(A->IsChanged());
+    EXPECT_FALSE(B->IsChanged());
+}
