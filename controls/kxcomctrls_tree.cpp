@@ -1,6 +1,4 @@
-#include "controls/kxcomctrls_tree.h"
-
-#include "platform/ui/headerctl.h"
+#include "controls/kxcomctrls.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -1,6 +1,31 @@
 #include "platform/ui/treeview.h"
 
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Applies each node's own colours, after OnAdvancedCustomDrawItem had its say.
+class TTreeColourDelegate : public QStyledItemDelegate {
+public:
+    explicit TTreeColourDelegate(TTreeView* View) : QStyledItemDelegate(View), FView(View) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        TTreeNode* Node = FView->NodeFromIndex(Index);
+        if (!Node) return;
+        QColor Font = Node->FontColor, Brush = Node->BrushColor;
+        if (FView->OnAdvancedCustomDrawItem) FView->OnAdvancedCustomDrawItem(FView, Node, Font, Brush);
+        if (Font.isValid()) Option->palette.setColor(QPalette::Text, Font);
+        if (Brush.isValid()) Option->backgroundBrush = Brush;
+    }
+
+private:
+    TTreeView* FView;
+};
+
+}  // namespace
 
 TTreeView* TTreeNode::TreeView() const {
     return qobject_cast<TTreeView*>(treeWidget());
@@ -10,6 +35,7 @@ TTreeView::TTreeView(QWidget* Parent) : QTreeWidget(Parent) {
     setColumnCount(1);
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new TTreeColourDelegate(this));
 }
 
 TTreeNode* TTreeView::AddChild(TTreeNode* Parent, const QString& Text) {

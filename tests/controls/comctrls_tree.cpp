@@ -1,4 +1,4 @@
-#include "controls/kxcomctrls_tree.h"
+#include "controls/kxcomctrls.h"
 #include "platform/ui/headerctl.h"
 
 #include <QCoreApplication>
@@ -164,4 +164,21 @@ TEST(TreeView, ScrollRaisesOnScroll) {
     ASSERT_GT(F.Tree->verticalScrollBar()->maximum(), 10);
     F.Tree->verticalScrollBar()->setValue(10);
     EXPECT_GE(Scrolls, 1);
+}
+
+TEST(TreeView, NodeColoursReachTheDrawing) {
+    TreeFixture F;
+    F.Form.show();
+    TkxTreeNode* N = F.Tree->AddNode(nullptr, u"n"_s);
+    N->BrushColor = Qt::red;
+    auto PixelAt = [&](int X) { return F.Tree->viewport()->grab().toImage().pixelColor(X, 5); };
+    EXPECT_EQ(PixelAt(200), QColor(Qt::red));
+    F.Tree->OnAdvancedCustomDrawItem = [](QObject*, TTreeNode*, QColor&, QColor& Brush) { Brush = Qt::blue; };
+    EXPECT_EQ(PixelAt(200), QColor(Qt::blue));
+    // The plain tree view applies them too.
+    TTreeView Plain;
+    Plain.resize(200, 100);
+    Plain.show();
+    Plain.AddChild(nullptr, u"p"_s)->BrushColor = Qt::green;
+    EXPECT_EQ(Plain.viewport()->grab().toImage().pixelColor(150, 5), QColor(Qt::green));
 }
