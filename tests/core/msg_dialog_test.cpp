@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -234,4 +235,42 @@ TEST(InputDialogWindow, NumericModesAndLengthLimits) {
         EXPECT_TRUE(ok);
         EXPECT_EQ(value, c.result) << c.mode << " " << c.typed.toStdString();
     }
+}
+
+TEST(ShowMsgWindow, ShowsCleanedTextUnderTheTitle) {
+    TitleScope title;
+    QString text, caption;
+    WhenModal([&](QDialog* dlg) {
+        auto* box = qobject_cast<QMessageBox*>(dlg);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        caption = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(ShowMsgFmt(u"[FireDAC][Phys][PG][libpq] %s"_s, {u": "_s}, MB_YESNO), IDNO);
+    EXPECT_EQ(text, u"ERROR: SQL構文エラー"_s);
+    EXPECT_EQ(caption, u"Kestrix for Postgres"_s);
+}
+
+TEST(InputDialogWindow, NumericEditComesFromTheRegisteredFactory) {
+    QList<bool> asked;
+    SetNumEditFactory([&asked](QWidget* parent, bool allowMinus) {
+        asked << allowMinus;
+        auto* edit = new QLineEdit(parent);
+        edit->setProperty("fromFactory", true);
+        return edit;
+    });
+    bool fromFactory = false;
+    int maxLength = 0;
+    QString value = u"5"_s;
+    RunInput(value, {}, 0x0101, [&](QDialog* dlg) {
+        auto* edit = dlg->findChild<QLineEdit*>(u"Edit"_s);
+        fromFactory = edit->property("fromFactory").toBool();
+        maxLength = edit->maxLength();
+        dlg->reject();
+    });
+    SetNumEditFactory({});
+    EXPECT_EQ(asked, QList<bool>{true});
+    EXPECT_TRUE(fromFactory);
+    EXPECT_EQ(maxLength, 9);
 }
