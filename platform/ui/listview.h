@@ -87,6 +87,9 @@ public:
     void SetReadOnly(bool B);
     bool Checkboxes() const { return FCheckboxes; }
     void SetCheckboxes(bool B);
+    // Automatic drag start: OnStartDrag is raised, no drag image is made.
+    bool DragAutomatic() const { return dragEnabled(); }
+    void SetDragAutomatic(bool B) { setDragEnabled(B); }
     TViewStyle ViewStyle() const { return FViewStyle; }
     void SetViewStyle(TViewStyle S) { FViewStyle = S; }
     // True while an item caption is being edited in place.

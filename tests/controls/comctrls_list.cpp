@@ -220,3 +220,20 @@ TEST(EditCommand, FallsBackToQtSlots) {
     EXPECT_FALSE(SendEditCommand(&Plain, TEditCommand::Copy));
     EXPECT_FALSE(SendEditCommand(nullptr, TEditCommand::Copy));
 }
+
+TEST(ListView, InPlaceEditGoesThroughOnEditedAndReadOnlyBlocksIt) {
+    ListFixture F;
+    F.V.show();
+    TListItem* It = F.V.AddItem(u"old"_s);
+    F.V.OnEdited = [](QObject*, TListItem*, QString& S) { S = S.toUpper(); };
+    It->setText(0, u"new"_s);  // what the in-place editor writes back
+    EXPECT_EQ(It->Caption(), u"NEW"_s);
+    EXPECT_EQ(It->text(0), u"NEW"_s);
+    F.V.SetReadOnly(true);
+    EXPECT_FALSE(It->flags() & Qt::ItemIsEditable);
+    F.V.SetCheckboxes(true);
+    EXPECT_FALSE(It->Checked());
+    It->SetChecked(true);
+    EXPECT_TRUE(It->Checked());
+    EXPECT_EQ(It->Caption(), u"NEW"_s);
+}
