@@ -1,3 +1,12 @@
 #include "controls/kxcontrols.h"
 
-void InitializeControls() {}
+#include "controls/kxstdctl.h"
+#include "core/kxsub_msg.h"
+
+void InitializeControls() {
+    SetNumEditFactory([](QWidget* Parent, bool AllowMinus) -> QLineEdit* {
+        auto* Edit = new TkxNumEdit(Parent);
+        Edit->SetAllowMinus(AllowMinus);
+        return Edit;
+    });
+}

@@ -1,5 +1,7 @@
 #include "controls/kxstdctl.h"
 
+#include "core/kxsub_msg.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,26 +13,6 @@ bool IsNullText(const QString& Text) {
     for (QChar C : Text)
         if (C.unicode() > 0x20) return false;
     return true;
-}
-
-QString FilterNumberText(const QString& Text, bool AllowMinus) {
-    QString Result;
-    Result.reserve(Text.size() + 1);
-    bool DotKept = false;
-    // From the last character: the last "." of the text is the one kept.
-    for (qsizetype I = Text.size() - 1; I >= 0; --I) {
-        const QChar C = Text[I];
-        if (C == u'.') {
-            if (DotKept) continue;
-            DotKept = true;
-            Result.append(C);
-        } else if (C >= u'0' && C <= u'9') {
-            Result.append(C);
-        }
-    }
-    std::reverse(Result.begin(), Result.end());
-    if (AllowMinus && Text.contains(u'-')) Result.prepend(u'-');
-    return Result;
 }
 
 double NumberTextToFloat(const QString& Text) {
@@ -285,4 +267,10 @@ void TkxListBox::SetSel(int Start, int End) {
     const auto Mode = selectionMode();
     if (Mode == QAbstractItemView::MultiSelection || Mode == QAbstractItemView::ExtendedSelection)
         selectAll();
+}
+
+bool TkxListBox::EditCommand(TEditCommand Command) {
+    if (Command != TEditCommand::SelectAll) return false;
+    SetSel(0, -1);
+    return true;
 }

@@ -2,6 +2,7 @@
 // Input controls that remember a saved value and answer whether it changed; Enter moves to the
 // next control and the arrow keys leave a text field at its ends.
 
+#include "platform/ui/editcmd.h"
 #include "platform/ui/stdctrls.h"
 
 #include <QListWidget>
@@ -11,9 +12,6 @@
 // The text without leading and trailing blanks and control characters (code points up to
 // U+0020) is empty.
 bool IsNullText(const QString& Text);
-// The number filter: only digits and the last "."; "-" in front when Text has one and
-// AllowMinus is on.
-QString FilterNumberText(const QString& Text, bool AllowMinus);
 // The text as a number with "." as decimal point; 0 when it does not convert.
 double NumberTextToFloat(const QString& Text);
 // Value rounded to the nearest integer, a half to the even neighbour, saturated to 32 bits
@@ -133,10 +131,13 @@ protected:
     void keyPressEvent(QKeyEvent* E) override;
 };
 
-class TkxListBox : public QListWidget {
+class TkxListBox : public QListWidget, public TEditCommandIntf {
     Q_OBJECT
 public:
     explicit TkxListBox(QWidget* Parent = nullptr);
+
+    // Select-all arrives as SetSel(0, -1); the other commands are not for a list box.
+    bool EditCommand(TEditCommand Command) override;
 
     // The edit control's selection request (EM_SETSEL): Start 0 and End -1 select every item
     // when the list allows multiple selection.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/kxstdctl.h"
+#include "core/kxsub_msg.h"
 
 #include <cmath>
 #include <limits>

@@ -141,12 +141,12 @@ TEST(StdCtlListBox, SelectAllOnlyWithMultipleSelection) {
     TkxListBox L;
     L.addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     L.setSelectionMode(QAbstractItemView::SingleSelection);
-    L.SetSel(0, -1);
+    SendEditCommand(&L, TEditCommand::SelectAll);
     EXPECT_EQ(L.selectedItems().size(), 0);
     L.setSelectionMode(QAbstractItemView::ExtendedSelection);
     L.SetSel(0, 2);  // not the select-all request
     EXPECT_EQ(L.selectedItems().size(), 0);
-    L.SetSel(0, -1);
+    SendEditCommand(&L, TEditCommand::SelectAll);
     EXPECT_EQ(L.selectedItems().size(), 3);
 }
 
