@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/kxstdctl.h"
+#include "core/kxsub_msg.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -346,4 +348,31 @@ TEST(StdCtlRadioButton, SavedCheckedFlag) {
     A->setChecked(true);
     EXPECT_FALSE(A->IsChanged());
     EXPECT_FALSE(B->IsChanged());
+}
+
+TEST(StdCtlDialog, InputDialogNumberEditTakesEnterAsOk) {
+    QString Value;
+    QString Seen;
+    auto* Poll = new QTimer;
+    Poll->setInterval(5);
+    QObject::connect(Poll, &QTimer::timeout, [&, Poll] {
+        QWidget* Dialog = QApplication::activeModalWidget();
+        if (!Dialog || !Dialog->isVisible()) return;
+        Poll->stop();
+        Poll->deleteLater();
+        auto* Edit = Dialog->findChild<TkxNumEdit*>();
+        if (!Edit) {
+            Dialog->close();
+            return;
+        }
+        Edit->setFocus();
+        QTest::keyClicks(Edit, QStringLiteral("-12a.5"));
+        Seen = Edit->text();
+        QTest::keyClick(Edit, Qt::Key_Return);
+        if (Dialog->isVisible()) Dialog->close();  // never leave the test hanging
+    });
+    Poll->start();
+    EXPECT_TRUE(InputDialog(QStringLiteral("c"), QStringLiteral("p"), Value, {}, 0x0001));
+    EXPECT_EQ(Seen, QStringLiteral("12.5"));
+    EXPECT_EQ(Value, QStringLiteral("12.5"));
 }
