@@ -263,35 +263,19 @@ void TRegistry::Put(const TRegValue& Value) {
 }
 
 void TRegistry::PutBinary(const QString& Name, const QByteArray& Value) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdBinary;
-    v.Bytes = Value;
-    Put(v);
+    Put(TRegValue::Binary(Name, Value));
 }
 
 void TRegistry::WriteString(const QString& Name, const QString& Value) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdString;
-    v.Text = Value;
-    Put(v);
+    Put(TRegValue::String(Name, Value));
 }
 
 void TRegistry::WriteExpandString(const QString& Name, const QString& Value) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdExpandString;
-    v.Text = Value;
-    Put(v);
+    Put(TRegValue::String(Name, Value, rdExpandString));
 }
 
 void TRegistry::WriteInteger(const QString& Name, qint32 Value) {
-    TRegValue v;
-    v.Name = Name;
-    v.Type = rdInteger;
-    v.Dword = quint32(Value);
-    Put(v);
+    Put(TRegValue::Integer(Name, quint32(Value)));
 }
 
 void TRegistry::WriteBool(const QString& Name, bool Value) {

@@ -26,11 +26,25 @@ struct TRegValue {
 
     bool operator==(const TRegValue&) const = default;
 
-    static TRegValue String(const QString& Name, const QString& Text) {
+    static TRegValue Of(const QString& Name, TRegDataType Type) {
         TRegValue v;
         v.Name = Name;
-        v.Type = rdString;
+        v.Type = Type;
+        return v;
+    }
+    static TRegValue String(const QString& Name, const QString& Text, TRegDataType Type = rdString) {
+        TRegValue v = Of(Name, Type);
         v.Text = Text;
+        return v;
+    }
+    static TRegValue Integer(const QString& Name, quint32 Dword) {
+        TRegValue v = Of(Name, rdInteger);
+        v.Dword = Dword;
+        return v;
+    }
+    static TRegValue Binary(const QString& Name, const QByteArray& Bytes) {
+        TRegValue v = Of(Name, rdBinary);
+        v.Bytes = Bytes;
         return v;
     }
 };
