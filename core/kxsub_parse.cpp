@@ -2,14 +2,11 @@
 
 using namespace Qt::StringLiterals;
 
-EListError::EListError(int Index)
-    : EKxException(u"リストのインデックスが範囲を超えています (%1)"_s.arg(Index)) {}
-
 // ---------------------------------------------------------------------------------------------
 // TkxParseList
 
 void TkxParseList::CheckIndex(int Index) const {
-    if (Index < 0 || Index >= FCount) throw EListError(Index);
+    if (Index < 0 || Index >= FCount) throw EListIndexError(Index);
 }
 
 void TkxParseList::Grow() {
@@ -24,7 +21,7 @@ int TkxParseList::Add(const QString& AObjectName, const QString& AAlias) {
 }
 
 void TkxParseList::Insert(int Index, const QString& AObjectName, const QString& AAlias) {
-    if (Index < 0 || Index > FCount) throw EListError(Index);
+    if (Index < 0 || Index > FCount) throw EListIndexError(Index);
     if (FCount == FCapacity) Grow();
     FList.insert(Index, TkxParseItem{AObjectName, AAlias});
     ++FCount;

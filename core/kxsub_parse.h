@@ -14,12 +14,6 @@ public:
     explicit ESQLParseError(const QString& Message) : EKxException(Message) {}
 };
 
-// An index outside the list: "リストのインデックスが範囲を超えています (<index>)".
-class EListError : public EKxException {
-public:
-    explicit EListError(int Index);
-};
-
 enum TkxSQLType { sqltNone, sqltSelect, sqltInsert, sqltUpdate, sqltDelete, sqltCreateView };
 
 struct TkxParseItem {
@@ -27,7 +21,7 @@ struct TkxParseItem {
     QString FAlias;
 };
 
-// A growable list of name-and-alias pairs. Every indexed operation raises EListError for an index
+// A growable list of name-and-alias pairs. Every indexed operation raises EListIndexError for an index
 // outside 0..Count-1, except Insert, which takes 0..Count.
 class TkxParseList {
 public:

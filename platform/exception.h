@@ -17,3 +17,15 @@ private:
     QString FMessage;
     QByteArray FWhat;
 };
+
+// A list, grid or check list asked for an item it does not have.
+class EListIndexError : public EKxException {
+public:
+    explicit EListIndexError(int Index)
+        : EKxException(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index)), FIndex(Index) {}
+
+    int Index() const { return FIndex; }
+
+private:
+    int FIndex;
+};

@@ -37,7 +37,7 @@ TEST(TkxParseList, IndexOutsideRaisesListError) {
     try {
         L.Delete(5);
         FAIL() << "no error";
-    } catch (const EListError& E) {
+    } catch (const EListIndexError& E) {
         EXPECT_EQ(E.Message(), u"リストのインデックスが範囲を超えています (5)"_s);
     }
 
@@ -56,13 +56,13 @@ TEST(TkxParseList, IndexOutsideRaisesListError) {
             try {
                 Op(I);
                 ADD_FAILURE() << "no error at " << I;
-            } catch (const EListError& E) {
+            } catch (const EListIndexError& E) {
                 EXPECT_EQ(E.Message(), u"リストのインデックスが範囲を超えています (%1)"_s.arg(I));
             }
         }
     }
-    EXPECT_THROW(L.Insert(6, u"x"_s, u""_s), EListError);
-    EXPECT_THROW(L.Insert(-1, u"x"_s, u""_s), EListError);
+    EXPECT_THROW(L.Insert(6, u"x"_s, u""_s), EListIndexError);
+    EXPECT_THROW(L.Insert(-1, u"x"_s, u""_s), EListIndexError);
     L.Insert(5, u"last"_s, u""_s);
     EXPECT_EQ(L.GetObjectName(5), u"last"_s);
     EXPECT_EQ(L.Count(), 6);
