@@ -39,22 +39,50 @@ void TkxListView::ColumnClick(QObject* Sender, int Column) {
     if (OnColumnClick) OnColumnClick(Sender, Column);
 }
 
+QString TkxListView::SortText(TListItem* Item, int Key) const {
+    if (Key == 1) return Item->Caption();
+    const QStringList& L = Item->SubItems();
+    return Key - 2 < L.size() ? L.at(Key - 2) : QString();
+}
+
+void TkxListView::SortStarting(const std::vector<TListItem*>& Items) {
+    FNumberKeys.clear();
+    FTextKeys.clear();
+    FKeyColumn = std::abs(FSortKey);
+    if (FSortKey == 0 || FKeyColumn > ColumnCount()) return;
+    if (Column(FKeyColumn - 1).Alignment == TAlignment::taRightJustify) {
+        FNumberKeys.reserve(Items.size());
+        for (TListItem* It : Items) FNumberKeys.push_back(KxListNumber(SortText(It, FKeyColumn)));
+    } else {
+        FTextKeys.reserve(Items.size());
+        for (TListItem* It : Items) FTextKeys.push_back(FCollator.sortKey(SortText(It, FKeyColumn)));
+    }
+}
+
+void TkxListView::SortFinished() {
+    FNumberKeys.clear();
+    FTextKeys.clear();
+}
+
 void TkxListView::Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, std::intptr_t Data,
                           int& Result) {
     const int K = std::abs(FSortKey);
     if (FSortKey == 0 || K > ColumnCount()) return;
     TListItem* First = FSortKey > 0 ? Item1 : Item2;
     TListItem* Second = FSortKey > 0 ? Item2 : Item1;
-    auto Text = [K](TListItem* It) {
-        if (K == 1) return It->Caption();
-        const QStringList& L = It->SubItems();
-        return K - 2 < L.size() ? L.at(K - 2) : QString();
-    };
-    const QString A = Text(First), B = Text(Second);
-    if (Column(K - 1).Alignment == TAlignment::taRightJustify)
-        Result = KxListCompareNumbers(KxListNumber(A), KxListNumber(B));
-    else
-        Result = FCollator.compare(A, B);
+    const int S1 = First->SortSlot(), S2 = Second->SortSlot();
+    const bool Keyed = K == FKeyColumn && S1 >= 0 && S2 >= 0;
+    if (Column(K - 1).Alignment == TAlignment::taRightJustify) {
+        if (Keyed && size_t(std::max(S1, S2)) < FNumberKeys.size())
+            Result = KxListCompareNumbers(FNumberKeys[S1], FNumberKeys[S2]);
+        else
+            Result = KxListCompareNumbers(KxListNumber(SortText(First, K)), KxListNumber(SortText(Second, K)));
+    } else {
+        if (Keyed && size_t(std::max(S1, S2)) < FTextKeys.size())
+            Result = FTextKeys[S1].compare(FTextKeys[S2]);
+        else
+            Result = FCollator.compare(SortText(First, K), SortText(Second, K));
+    }
     if (OnCompare) OnCompare(Sender, Item1, Item2, Data, Result);
 }
 

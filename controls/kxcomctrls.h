@@ -42,12 +42,21 @@ public:
     TLVColumnClickEvent OnColumnClick;
     TLVCompareEvent OnCompare;
 
+protected:
+    void SortStarting(const std::vector<TListItem*>& Items) override;
+    void SortFinished() override;
+
 private:
     void ColumnClick(QObject* Sender, int Column);
     void Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, std::intptr_t Data, int& Compare);
+    QString SortText(TListItem* Item, int Key) const;
 
     int FSortKey = 1;
     QCollator FCollator;
+    // Keys of the sort column by SortSlot, made once per sort.
+    int FKeyColumn = 0;
+    std::vector<double> FNumberKeys;
+    std::vector<QCollatorSortKey> FTextKeys;
 };
 
 class QPainter;

@@ -82,24 +82,54 @@ TListView* TListItem::ListView() const {
 
 void TListItem::Refresh() {
     TListView* V = ListView();
-    if (V) V->FInRefresh = true;
-    setText(0, FCaption);
-    const int Cols = V ? V->ColumnCount() : 1;
-    for (int C = 1; C < Cols; ++C) {
-        setText(C, C - 1 < FSubItems.size() ? FSubItems.at(C - 1) : QString());
-        setTextAlignment(C, ToQt(V->Column(C).Alignment));
+    if (!V) return;
+    V->FInRefresh = true;
+    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (!V->FReadOnly) F |= Qt::ItemIsEditable;
+    if (V->FCheckboxes) {
+        F |= Qt::ItemIsUserCheckable;
+        if (QTreeWidgetItem::data(0, Qt::CheckStateRole).isNull()) setCheckState(0, Qt::Unchecked);
     }
-    if (V) {
-        setTextAlignment(0, ToQt(V->ColumnCount() > 0 ? V->Column(0).Alignment : TAlignment::taLeftJustify));
-        Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-        if (!V->FReadOnly) F |= Qt::ItemIsEditable;
-        if (V->FCheckboxes) {
-            F |= Qt::ItemIsUserCheckable;
-            if (data(0, Qt::CheckStateRole).isNull()) setCheckState(0, Qt::Unchecked);
-        }
+    if (flags() != F)
         setFlags(F);
-        V->FInRefresh = false;
+    else if (V->FUpdateCount > 0)
+        V->FRefreshPending = true;
+    else
+        emitDataChanged();
+    V->FInRefresh = false;
+}
+
+QVariant TListItem::data(int Column, int Role) const {
+    if (Role == Qt::DisplayRole || Role == Qt::EditRole) {
+        if (Column == 0) return FCaption;
+        return Column - 1 < FSubItems.size() ? FSubItems.at(Column - 1) : QString();
     }
+    if (Role == Qt::TextAlignmentRole) {
+        TListView* V = ListView();
+        if (V && Column < V->ColumnCount()) return int(ToQt(V->Column(Column).Alignment));
+        return int(ToQt(TAlignment::taLeftJustify));
+    }
+    return QTreeWidgetItem::data(Column, Role);
+}
+
+void TListItem::setData(int Column, int Role, const QVariant& Value) {
+    if (Role != Qt::DisplayRole && Role != Qt::EditRole) {
+        QTreeWidgetItem::setData(Column, Role, Value);
+        return;
+    }
+    // Only the caption is edited in place.
+    if (Column != 0) return;
+    QString S = Value.toString();
+    if (S == FCaption) return;
+    TListView* V = ListView();
+    if (V && !V->FInRefresh && V->OnEdited) V->OnEdited(V, this, S);
+    SetCaption(S);
+}
+
+bool TListItem::operator<(const QTreeWidgetItem& Other) const {
+    const auto* O = Other.type() == ItemType ? static_cast<const TListItem*>(&Other) : nullptr;
+    if (O && FSortSlot >= 0 && O->FSortSlot >= 0) return FSortSlot < O->FSortSlot;
+    return QTreeWidgetItem::operator<(Other);
 }
 
 // ---- TListView
@@ -119,7 +149,6 @@ TListView::TListView(QWidget* Parent) : QTreeWidget(Parent) {
     connect(header(), &QHeaderView::sectionClicked, this, [this](int Section) {
         if (OnColumnClick) OnColumnClick(this, Section);
     });
-    connect(this, &QTreeWidget::itemChanged, this, &TListView::ItemChanged);
 }
 
 void TListView::ApplyHeader() {
@@ -160,8 +189,9 @@ void TListView::ClearColumns() {
 
 TListItem* TListView::AddItem(const QString& Caption) {
     auto* It = new TListItem;
+    It->FCaption = Caption;
     addTopLevelItem(It);
-    It->SetCaption(Caption);
+    It->Refresh();
     return It;
 }
 
@@ -230,7 +260,13 @@ void TListView::BeginUpdate() {
 }
 
 void TListView::EndUpdate() {
-    if (FUpdateCount > 0 && --FUpdateCount == 0) setUpdatesEnabled(true);
+    if (FUpdateCount > 0 && --FUpdateCount == 0) {
+        if (FRefreshPending && ItemCount() > 0) {
+            FRefreshPending = false;
+            emit model()->dataChanged(model()->index(0, 0), model()->index(ItemCount() - 1, columnCount() - 1));
+        }
+        setUpdatesEnabled(true);
+    }
 }
 
 bool TListView::CustomSort(const TLVCompare& Compare, std::intptr_t Data) {
@@ -242,20 +278,24 @@ bool TListView::CustomSort(const TLVCompare& Compare, std::intptr_t Data) {
     };
     std::vector<TListItem*> V;
     V.reserve(ItemCount());
-    for (int I = 0; I < ItemCount(); ++I) V.push_back(Item(I));
-    MergeSort(V, [&](TListItem* R, TListItem* L) { return Cmp(L, R) > 0; });
-    // Reorder while keeping selection and the current item.
-    QList<TListItem*> Sel = SelectedItems();
-    QTreeWidgetItem* Cur = currentItem();
-    BeginUpdate();
-    invisibleRootItem()->takeChildren();
-    QList<QTreeWidgetItem*> L;
-    L.reserve(int(V.size()));
-    for (auto* It : V) L.append(It);
-    addTopLevelItems(L);
-    if (Cur) setCurrentItem(Cur, 0, QItemSelectionModel::NoUpdate);
-    for (auto* It : Sel) It->setSelected(true);
-    EndUpdate();
+    for (int I = 0; I < ItemCount(); ++I) {
+        V.push_back(Item(I));
+        V.back()->FSortSlot = I;
+    }
+    SortStarting(V);
+    try {
+        MergeSort(V, [&](TListItem* R, TListItem* L) { return Cmp(L, R) > 0; });
+    } catch (...) {
+        SortFinished();
+        for (auto* It : V) It->FSortSlot = -1;
+        throw;
+    }
+    SortFinished();
+    // The model moves the rows to the new places in one layout change; selection and the
+    // current item go with them.
+    for (size_t I = 0; I < V.size(); ++I) V[I]->FSortSlot = int(I);
+    model()->sort(0, Qt::AscendingOrder);
+    for (auto* It : V) It->FSortSlot = -1;
     return true;
 }
 
@@ -263,15 +303,6 @@ bool TListView::AlphaSort() {
     if (OnCompare) return CustomSort(nullptr, 0);
     return CustomSort(
         [](TListItem* A, TListItem* B, std::intptr_t) { return A->Caption().compare(B->Caption()); }, 0);
-}
-
-void TListView::ItemChanged(QTreeWidgetItem* Item, int Column) {
-    if (FInRefresh || Column != 0) return;
-    auto* It = static_cast<TListItem*>(Item);
-    QString S = It->text(0);
-    if (S == It->Caption()) return;
-    if (OnEdited) OnEdited(this, It, S);
-    It->SetCaption(S);
 }
 
 void TListView::startDrag(Qt::DropActions Actions) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class TListView;
 
@@ -22,7 +23,8 @@ struct TListColumn {
 // One row. SubItems may hold more texts than there are columns: they are kept, not shown.
 class TListItem : public QTreeWidgetItem {
 public:
-    TListItem() = default;
+    static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
+    TListItem() : QTreeWidgetItem(ItemType) {}
 
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& S);
@@ -42,14 +44,24 @@ public:
     int Index() const;
     TListView* ListView() const;
 
-    // Copies the texts into the view's cells.
+    // Shows changed texts and flags: the cells read Caption and SubItems directly.
     void Refresh();
+
+    QVariant data(int Column, int Role) const override;
+    void setData(int Column, int Role, const QVariant& Value) override;
+    // The order a sort decided, when both items hold one; else the texts.
+    bool operator<(const QTreeWidgetItem& Other) const override;
+
+    // The item's place in the order before the running sort began; -1 outside a sort.
+    int SortSlot() const { return FSortSlot; }
 
 private:
     QString FCaption;
     QStringList FSubItems;
     int FImageIndex = -1;
     void* FData = nullptr;
+    int FSortSlot = -1;
+    friend class TListView;
 };
 
 // Compare of two items: negative, 0 or positive.
@@ -114,11 +126,13 @@ public:
 
 protected:
     void startDrag(Qt::DropActions Actions) override;
+    // Around the comparisons of a sort; Items are in their order before it (their SortSlot).
+    virtual void SortStarting(const std::vector<TListItem*>& Items) { Q_UNUSED(Items); }
+    virtual void SortFinished() {}
 
 private:
     void ApplyHeader();
     void ApplySelectionMode();
-    void ItemChanged(QTreeWidgetItem* Item, int Column);
 
     QList<TListColumn> FColumns;
     bool FMultiSelect = false;
@@ -128,5 +142,6 @@ private:
     TViewStyle FViewStyle = TViewStyle::vsIcon;
     int FUpdateCount = 0;
     bool FInRefresh = false;
+    bool FRefreshPending = false;  // item changes not yet announced, while painting is suspended
     friend class TListItem;
 };
