@@ -1,0 +1,180 @@
+#include "controls/fmemo.h"
+
+#include "controls/fmemo_editor.h"
+#include "core/kxmainintf.h"
+#include "core/kxreg.h"
+#include "core/kxsub_env.h"
+#include "core/kxsub_options.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+bool GlobalJsonColumn = false;
+std::function<void(TMemoEditor*)> GlobalMemoEditorSettingsHook;
+
+namespace {
+
+const QString CommentKey = u"GUI\\COMMENT"_s;
+
+// Server values end their lines with LF; the editor holds CR LF.
+QString ToEditorLineEnds(const QString& Value) {
+    if (!Value.contains(u'\n')) return Value;
+    QString R;
+    R.reserve(Value.size() + Value.count(u'\n'));
+    QChar Prev;
+    for (QChar C : Value) {
+        if (C == u'\n' && Prev != u'\r') R += u'\r';
+        R += C;
+        Prev = C;
+    }
+    return R;
+}
+
+}  // namespace
+
+// ---- TMemoEditor
+
+#ifdef KX_HAVE_QSCINTILLA
+
+TMemoEditor::TMemoEditor(QWidget* Parent) : QsciScintilla(Parent) {
+    setEolMode(QsciScintilla::EolWindows);
+    setUtf8(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+QString TMemoEditor::Text() const {
+    return text();
+}
+void TMemoEditor::SetText(const QString& CrLfText) {
+    setText(CrLfText);
+}
+void TMemoEditor::CaretToEnd() {
+    SendScintilla(SCI_DOCUMENTEND);
+}
+
+#else
+
+TMemoEditor::TMemoEditor(QWidget* Parent) : QPlainTextEdit(Parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+QString TMemoEditor::Text() const {
+    // The raw text keeps no-break spaces; its blocks are joined by U+2029.
+    QString R = document()->toRawText();
+    R.replace(QChar::ParagraphSeparator, u"\r\n"_s);
+    return R;
+}
+
+void TMemoEditor::SetText(const QString& CrLfText) {
+    setPlainText(CrLfText);
+}
+void TMemoEditor::CaretToEnd() {
+    moveCursor(QTextCursor::End);
+}
+
+#endif
+
+// ---- TfrmMemo
+
+TfrmMemo::TfrmMemo(QWidget* Owner)
+    : QDialog(Owner,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(u"frmMemo"_s);
+    setWindowTitle(u"文字列の編集"_s);
+    resize(560, 400);
+
+    txtComment = new TMemoEditor(this);
+    txtComment->setObjectName(u"txtComment"_s);
+    chkNull = new QCheckBox(u"NULL"_s, this);
+    chkNull->setObjectName(u"chkNull"_s);
+    btnJsonShaping = new QPushButton(u"JSON整形"_s, this);
+    btnJsonShaping->setObjectName(u"btnJsonShaping"_s);
+    btnOk = new QPushButton(u"OK"_s, this);
+    btnOk->setObjectName(u"btnOk"_s);
+    btnCancel = new QPushButton(u"キャンセル"_s, this);
+    btnCancel->setObjectName(u"btnCancel"_s);
+    // Enter belongs to the editor; no button takes it.
+    for (QPushButton* B : {btnJsonShaping, btnOk, btnCancel}) B->setAutoDefault(false);
+
+    auto* Bottom = new QHBoxLayout;
+    Bottom->setContentsMargins(0, 0, 0, 0);
+    Bottom->addWidget(chkNull);
+    Bottom->addWidget(btnJsonShaping);
+    Bottom->addStretch(1);
+    Bottom->addWidget(btnOk);
+    Bottom->addWidget(btnCancel);
+
+    auto* Main = new QVBoxLayout(this);
+    Main->setContentsMargins(5, 5, 5, 5);
+    Main->setSpacing(5);
+    Main->addWidget(txtComment, 1);
+    Main->addLayout(Bottom);
+
+    // Typing a value means "not NULL"; checking the box leaves the text alone.
+    connect(txtComment, &TMemoEditorBase::textChanged, this, [this] { chkNull->setChecked(false); });
+    connect(btnJsonShaping, &QPushButton::clicked, this,
+            [this] { txtComment->SetText(JsonShaping(txtComment->Text())); });
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow, bool i_bReadOnly) {
+    btnOk->setEnabled(!i_bReadOnly);
+    LoadPlacement();
+    if (GlobalMemoEditorSettingsHook) GlobalMemoEditorSettingsHook(txtComment);
+    FValueHasCR = AComment.contains(u'\r');
+    txtComment->SetText(ToEditorLineEnds(AComment));
+    chkNull->setChecked(io_bNull);  // after the text, whose change clears the box
+    chkNull->setVisible(i_bNullShow);
+    btnJsonShaping->setVisible(GlobalJsonColumn);
+}
+
+QString TfrmMemo::Comment() const {
+    QString R = txtComment->Text();
+    if (!FValueHasCR) R.replace(u"\r\n"_s, u"\n"_s);
+    return R;
+}
+
+void TfrmMemo::LoadPlacement() {
+    TkxRegistry Reg;
+    if (!Reg.OpenKey(SettingsKeyPath(CommentKey), false)) {
+        PlaceForm(this, -1, -1);
+        return;
+    }
+    const int Left = Reg.GetInteger(u"Left"_s, x());
+    const int Top = Reg.GetInteger(u"Top"_s, y());
+    resize(Reg.GetInteger(u"Width"_s, width()), Reg.GetInteger(u"Height"_s, height()));
+    PlaceForm(this, Top, Left);
+}
+
+void TfrmMemo::SavePlacement() const {
+    TkxRegistry Reg;
+    Reg.OpenKey(SettingsKeyPath(CommentKey), true);  // when that fails, the first write raises
+    Reg.WriteInteger(u"Left"_s, x());
+    Reg.WriteInteger(u"Top"_s, y());
+    Reg.WriteInteger(u"Width"_s, width());
+    Reg.WriteInteger(u"Height"_s, height());
+}
+
+bool TfrmMemo::event(QEvent* E) {
+    if (E->type() == QEvent::WindowActivate) txtComment->CaretToEnd();
+    return QDialog::event(E);
+}
+
+int TfrmMemo::ShowWindow(QString& AComment, bool& io_bNull, bool i_bNullShow, bool i_bReadOnly) {
+    TfrmMemo Form(GlobalMainWindow ? GlobalMainWindow->Form() : nullptr);
+    Form.Prepare(AComment, io_bNull, i_bNullShow, i_bReadOnly);
+    const int Result = Form.exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (Result == mrOk) {
+        AComment = Form.Comment();
+        io_bNull = Form.chkNull->isChecked();
+    }
+    Form.SavePlacement();
+    return Result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// TMemoEditor: the text editor of the text value dialog until the SQL editor control takes
+// its place. Its text has CR LF line ends.
+
+#include <QString>
+
+#ifdef KX_HAVE_QSCINTILLA
+#include <Qsci/qsciscintilla.h>
+using TMemoEditorBase = QsciScintilla;
+#else
+#include <QPlainTextEdit>
+using TMemoEditorBase = QPlainTextEdit;
+#endif
+
+class TMemoEditor : public TMemoEditorBase {
+public:
+    explicit TMemoEditor(QWidget* Parent = nullptr);
+
+    // The whole text, with CR LF line ends.
+    QString Text() const;
+    void SetText(const QString& CrLfText);
+    void CaretToEnd();
+};
