@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -282,4 +284,71 @@ TEST_F(GridWindow, TabStaysInTheGridAndWalksTheCells) {
     QTest::keyClick(Grid, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(Grid->Col(), 2);
     EXPECT_EQ(Grid->Row(), 1);
+}
+
+TEST_F(GridWindow, EllipsisButtonCallsTheGridsEventWithTheGrid) {
+    Grid->SetEditStyles(0, TkxGridEditStyle::geEllipsis);
+    QObject* Sender = nullptr;
+    Grid->OnEditButtonClick = [&](QObject* S) { Sender = S; };
+    Focus();
+    Key(Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_NE(Editor()->EditButton(), nullptr);
+    EXPECT_EQ(Editor()->PickList(), nullptr);
+    QTest::mouseClick(Editor()->EditButton(), Qt::LeftButton);
+    EXPECT_EQ(Sender, Grid);
+}
+
+TEST_F(GridWindow, DeletingTheEditedRowReopensTheEditorOnTheCurrentCell) {
+    Grid->SetCells(0, 2, QStringLiteral("second"));
+    Grid->SetCells(0, 3, QStringLiteral("third"));
+    Grid->SetGridMode(TkxGridEditorMode::geAccess);
+    Grid->SetRow(2);
+    Focus();
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->Text(), QStringLiteral("second"));
+    Grid->DeleteRow(2);
+    EXPECT_EQ(Grid->Row(), 2);
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_EQ(Editor()->Row(), 2);
+    EXPECT_EQ(Editor()->Text(), QStringLiteral("third"));
+}
+
+TEST_F(GridWindow, SelectCellCanKeepTheCurrentCell) {
+    Grid->OnSelectCell = [](QObject*, int C, int, bool& CanSelect) { CanSelect = C != 2; };
+    Focus();
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(2, 2));
+    EXPECT_EQ(Grid->Col(), 0);
+    EXPECT_EQ(Grid->Row(), 1);
+    QTest::keyClick(Grid, Qt::Key_Down);
+    EXPECT_EQ(Grid->Row(), 2);
+}
+
+TEST_F(GridWindow, ScrollsByWholeRowsAndHalfAPage) {
+    Grid->SetRowCount(60);
+    QApplication::processEvents();
+    const int Visible = Grid->VisibleRowCount();
+    ASSERT_GE(Visible, 4);
+    EXPECT_EQ(Grid->TopRow(), 1);
+    Grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(Grid->TopRow(), 1 + Visible / 2);
+    Grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(Grid->TopRow(), Visible / 2);
+    Grid->SetTopRow(10);
+    EXPECT_EQ(Grid->TopRow(), 10);
+}
+
+TEST_F(GridWindow, CellDrawingCallsTheWindowsHandlerAfterTheCheckBox) {
+    Grid->SetEditStyles(2, TkxGridEditStyle::geCheckBox);
+    QList<QPoint> Drawn;
+    Grid->OnDrawCell = [&](QObject* S, int C, int R, const QRect& Rect, TGridDrawState, QPainter* P) {
+        EXPECT_EQ(S, Grid);
+        EXPECT_NE(P, nullptr);
+        EXPECT_EQ(Rect, Grid->CellRect(C, R));
+        Drawn << QPoint(C, R);
+    };
+    Grid->grab();
+    EXPECT_TRUE(Drawn.contains(QPoint(0, 1)));
+    EXPECT_TRUE(Drawn.contains(QPoint(2, 3)));
+    EXPECT_FALSE(Drawn.contains(QPoint(0, 0)));  // titles are the header's
 }
