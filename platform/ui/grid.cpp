@@ -85,7 +85,7 @@ private:
     TStringGrid* G;
 };
 
-// Asks the grid before the current cell moves.
+// Asks the grid before the current cell moves; the selection is the current cell (or row).
 class TStringGridSelection : public QItemSelectionModel {
 public:
     TStringGridSelection(QAbstractItemModel* Model, TStringGrid* Grid)
@@ -104,11 +104,23 @@ public:
             G->FInSelect = false;
             if (!Ok) return;
         }
-        QItemSelectionModel::setCurrentIndex(Index, Command);
+        FOwn = true;
+        QItemSelectionModel::setCurrentIndex(Index, NoUpdate);
+        if (Index.isValid() && Command != NoUpdate)
+            QItemSelectionModel::select(Index,
+                                        ClearAndSelect | (G->FOptions & goRowSelect ? Rows : NoUpdate));
+        FOwn = false;
+    }
+    void select(const QModelIndex& Index, QItemSelectionModel::SelectionFlags Command) override {
+        if (FOwn) QItemSelectionModel::select(Index, Command);
+    }
+    void select(const QItemSelection& Selection, QItemSelectionModel::SelectionFlags Command) override {
+        if (FOwn) QItemSelectionModel::select(Selection, Command);
     }
 
 private:
     TStringGrid* G;
+    bool FOwn = false;
 };
 
 // Paints cells through the grid and gives it its in-place editor.
@@ -789,6 +801,8 @@ void TStringGrid::SetOptions(TGridOptions Value) {
     const TGridOptions Old = FOptions;
     FOptions = Value;
     ApplyOptions();
+    if (((Value ^ Old) & goRowSelect) && currentIndex().isValid())
+        selectionModel()->setCurrentIndex(currentIndex(), QItemSelectionModel::ClearAndSelect);
     if ((Value & goAlwaysShowEditor) && !(Old & goAlwaysShowEditor) && hasFocus()) ShowEditor();
 }
 
@@ -800,7 +814,7 @@ void TStringGrid::ApplyOptions() {
     }
     setEditTriggers(T);
     setSelectionBehavior(FOptions & goRowSelect ? SelectRows : SelectItems);
-    setSelectionMode(FOptions & goRangeSelect ? ContiguousSelection : SingleSelection);
+    setSelectionMode(SingleSelection);
     setShowGrid(FOptions & (goVertLine | goHorzLine));
     horizontalHeader()->setSectionResizeMode(FOptions & goColSizing ? QHeaderView::Interactive
                                                                     : QHeaderView::Fixed);

@@ -5,6 +5,7 @@
 
 #include "controls/kxgrid.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -213,18 +214,32 @@ TEST_F(GridWindow, PickListDownOpensTheListExceptInAccessMode) {
         EXPECT_EQ(S, Grid);
         EXPECT_EQ(E->Col(), C);
         EXPECT_EQ(E->Row(), R);
-        E->SetMaxLength(2);
+        E->SetMaxLength(3);
         ++Shown;
     };
     Focus();
     Key(Qt::Key_F2);
     ASSERT_NE(Editor(), nullptr);
     EXPECT_GE(Shown, 1);
-    EXPECT_EQ(Editor()->MaxLength(), 2);  // the window's limit holds
+    EXPECT_EQ(Editor()->MaxLength(), 3);  // the window's limit holds
     Key(Qt::Key_Down);
-    EXPECT_TRUE(Editor()->ListVisible());
-    Editor()->CloseUp(false);
+    ASSERT_TRUE(Editor()->ListVisible());
     EXPECT_EQ(Grid->Row(), 1);
+    // A choice from the list reaches OnSelectListItems with the cell and the list index.
+    QList<QList<int>> Chosen;
+    Grid->OnSelectListItems = [&](TkxStringGrid* S, int C, int R, int Index) {
+        EXPECT_EQ(S, Grid);
+        Chosen << QList<int>{C, R, Index};
+    };
+    QAbstractItemView* V = Editor()->PickList()->view();
+    V->setCurrentIndex(V->model()->index(1, 0));
+    QTest::keyClick(V, Qt::Key_Return);
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(Chosen, QList<QList<int>>({{0, 1, 1}}));
+    EXPECT_EQ(Editor()->Text(), QStringLiteral("two"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Grid->Cells(0, 1), QStringLiteral("two"));
+    Grid->OnSelectListItems = nullptr;
 
     Grid->SetGridMode(TkxGridEditorMode::geAccess);
     Focus();
@@ -320,6 +335,8 @@ TEST_F(GridWindow, SelectCellCanKeepTheCurrentCell) {
     QTest::mouseClick(Grid->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(2, 2));
     EXPECT_EQ(Grid->Col(), 0);
     EXPECT_EQ(Grid->Row(), 1);
+    // The selection stays with the current cell.
+    EXPECT_EQ(Grid->selectionModel()->selectedIndexes(), QModelIndexList({Grid->currentIndex()}));
     QTest::keyClick(Grid, Qt::Key_Down);
     EXPECT_EQ(Grid->Row(), 2);
 }
