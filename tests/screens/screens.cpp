@@ -1,0 +1,219 @@
+// Writes a PNG of each shared dialog and control with sample content, for a look at them as a
+// new user sees them. Run by scripts/screens under a virtual X server:
+//   kx_screens <output folder>
+// Modal dialogs are caught from a timer once they are up, grabbed and closed.
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+
+#include "controls/kxchklst.h"
+#include "controls/kxcomctrls.h"
+#include "controls/kxcontrols.h"
+#include "controls/kxstdctl.h"
+#include "core/kxsub.h"
+#include "core/kxsub_msg.h"
+#include "platform/ui/application.h"
+#include "platform/ui/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString g_dir;
+int g_failures = 0;
+
+void Save(QWidget* W, const QString& Name) {
+    QApplication::processEvents();
+    const QString File = QDir(g_dir).filePath(Name + u".png"_s);
+    if (!W->grab().save(File)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(File));
+        ++g_failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(File));
+}
+
+// Shows W as a top-level window, lets it lay out and paint, and grabs it.
+void Shot(QWidget* W, const QString& Name) {
+    W->show();
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    Save(W, Name);
+    W->close();
+}
+
+// Runs Show (which opens a modal dialog); once the dialog is up, Prepare may fill it, then it is
+// grabbed and closed with Escape (or Close when given).
+void ShotModal(const QString& Name, const std::function<void()>& Show,
+               const std::function<void(QWidget*)>& Prepare = {}, const std::function<void(QWidget*)>& Close = {}) {
+    QTimer Poll;
+    Poll.setInterval(50);
+    bool Done = false;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        QWidget* W = QApplication::activeModalWidget();
+        if (!W || Done) return;
+        Done = true;
+        Poll.stop();
+        if (Prepare) Prepare(W);
+        for (int I = 0; I < 5; ++I) QApplication::processEvents();
+        Save(W, Name);
+        if (Close)
+            Close(W);
+        else
+            W->close();
+    });
+    Poll.start();
+    Show();
+    if (!Done) {
+        std::fprintf(stderr, "%s: no dialog came up\n", qPrintable(Name));
+        ++g_failures;
+    }
+}
+
+void InputControls() {
+    QWidget W;
+    W.setWindowTitle(u"入力コントロール"_s);
+    auto* L = new QVBoxLayout(&W);
+    auto* Str = new TkxStrEdit;
+    Str->setText(u"sales_order"_s);
+    auto* Num = new TkxNumEdit;
+    Num->SetAllowMinus(true);
+    Num->setText(u"-1234.5"_s);
+    auto* Combo = new TkxComboBox;
+    Combo->addItems({u"UTF8"_s, u"EUC_JP"_s, u"SQL_ASCII"_s});
+    auto* Checked = new TkxCheckBox;
+    Checked->setText(u"NOT NULL"_s);
+    Checked->SetChecked(true);
+    auto* Grayed = new TkxCheckBox;
+    Grayed->setText(u"継承 (未指定)"_s);
+    Grayed->SetAllowGrayed(true);
+    Grayed->SetState(TCheckBoxState::cbGrayed);
+    auto* Disabled = new TkxCheckBox;
+    Disabled->setText(u"一時テーブル"_s);
+    Disabled->SetChecked(true);
+    Disabled->setEnabled(false);
+    auto* Radio = new TkxRadioButton;
+    Radio->setText(u"ログ出力しない"_s);
+    Radio->setChecked(true);
+    auto* List = new TkxListBox;
+    List->addItems({u"public"_s, u"sales"_s, u"audit"_s});
+    List->setCurrentRow(1);
+    List->setMaximumHeight(70);
+    for (QWidget* C : std::initializer_list<QWidget*>{Str, Num, Combo, Checked, Grayed, Disabled, Radio, List})
+        L->addWidget(C);
+    W.resize(260, 300);
+    Shot(&W, u"input-controls"_s);
+}
+
+void Messages() {
+    ShotModal(u"message-box"_s, [] {
+        ShowMsg(u"[FireDAC][Phys][PG][libpq] ERROR: relation \"sales.orders\" does not exist"_s, MB_ICONERROR);
+    });
+    bool Cascade = false, Keep = true;
+    ShotModal(u"message-checks"_s, [&] {
+        ShowMsgChecks(u"テーブル sales.orders を削除しますか？"_s, MB_YESNOCANCEL | MB_ICONQUESTION,
+                      {{u"CASCADE オプション"_s, &Cascade}, {u"削除後に一覧を更新する"_s, &Keep}});
+    });
+    QString Value = u"100"_s;
+    ShotModal(u"input-dialog"_s, [&] {
+        InputDialog(u"行数の指定"_s, u"取得する行数を入力して下さい。"_s, Value, {}, 0x0001);
+    });
+}
+
+void CheckList() {
+    TkxCheckListBox L;
+    L.resize(260, 120);
+    L.SetItems({u"SELECT(データ問合せ権)"_s, u"INSERT(データ追加権)"_s, u"UPDATE(データ更新権)"_s,
+                u"DELETE(データ削除権)"_s, u"TRUNCATE(データ消去権)"_s});
+    L.SetCheckedL(0, true);
+    L.SetCheckedR(0, true);
+    L.SetCheckedL(1, true);
+    L.SetStateL(2, TCheckBoxState::cbGrayed);
+    L.SetCheckedL(3, true);
+    L.SetItemEnabledL(3, false);
+    L.SetItemEnabledR(3, false);
+    L.SetItemIndex(1);
+    L.Save();
+    L.show();
+    L.visualRect(L.model()->index(0, 0));
+    Shot(&L, u"check-list"_s);
+}
+
+void ListView() {
+    TkxListView V;
+    V.SetRowSelect(true);
+    V.AddColumn({u"テーブル"_s, 140, TAlignment::taLeftJustify});
+    V.AddColumn({u"行数"_s, 90, TAlignment::taRightJustify});
+    V.AddColumn({u"スキーマ"_s, 80, TAlignment::taLeftJustify});
+    const QList<QStringList> Rows = {{u"orders"_s, u"1,200"_s, u"sales"_s},
+                                     {u"customers"_s, u"999"_s, u"sales"_s},
+                                     {u"audit_log"_s, u"30,000,000"_s, u"audit"_s},
+                                     {u"regions"_s, u"12"_s, u"public"_s},
+                                     {u"tmp_import"_s, u""_s, u"public"_s}};
+    for (const QStringList& R : Rows) V.AddItem(R.at(0))->SetSubItems(R.mid(1));
+    // Sorted by the right-aligned column, as by a click on its header.
+    V.SetSortKey(2);
+    V.CustomSort(nullptr, 0);
+    V.resize(340, 150);
+    Shot(&V, u"list-view-sorted"_s);
+}
+
+void TreeView() {
+    QWidget W;
+    auto* L = new QVBoxLayout(&W);
+    L->setSpacing(0);
+    auto* H = new THeaderControl;
+    H->AddSection({u"オブジェクト"_s, 160, TAlignment::taLeftJustify});
+    H->AddSection({u"種類"_s, 90, TAlignment::taLeftJustify});
+    H->AddSection({u"サイズ"_s, 80, TAlignment::taRightJustify});
+    auto* T = new TkxTreeView;
+    T->SetHeaderControl(H);
+    H->setFixedHeight(H->sizeHint().height());
+    L->addWidget(H);
+    L->addWidget(T);
+    TkxTreeNode* Sales = T->AddNode(nullptr, u"sales"_s);
+    Sales->SetSubItems({u"スキーマ"_s, u""_s});
+    TkxTreeNode* Orders = T->AddNode(Sales, u"orders"_s);
+    Orders->SetSubItems({u"テーブル"_s, u"1,200 kB"_s});
+    T->AddNode(Orders, u"orders_pkey"_s)->SetSubItems({u"インデックス"_s, u"64 kB"_s});
+    T->AddNode(Sales, u"v_orders"_s)->SetSubItems({u"ビュー"_s, u""_s});
+    T->expandAll();
+    W.resize(360, 170);
+    Shot(&W, u"tree-view-header"_s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Sample settings only: never the user's own.
+    QTemporaryDir ConfigDir, DataDir;
+    qputenv("KXP_CONFIG_DIR", ConfigDir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", DataDir.path().toUtf8());
+    TkxApplication App(argc, argv);
+    QApplication::setApplicationName(u"kxp"_s);
+    QApplication::setApplicationDisplayName(u"Kestrix for Postgres"_s);
+    QTranslator Qt;
+    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) App.installTranslator(&Qt);
+    g_dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screens"_s;
+    QDir().mkpath(g_dir);
+    InitializeCoreServices();
+    InitializeControls();
+
+    InputControls();
+    Messages();
+    CheckList();
+    ListView();
+    TreeView();
+    return g_failures == 0 ? 0 : 1;
+}
