@@ -465,6 +465,19 @@ bool TInplaceEdit::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
         case QEvent::KeyPress:
             return HandleKey(static_cast<QKeyEvent*>(Event));
+        case QEvent::FocusOut: {
+            // Leaving the editor for a place outside it stores the text; unless only the window
+            // or a popup took the focus, the editing ends.
+            if (FGrid->FInplaceEdit != this || ListVisible()) break;
+            QWidget* F = QApplication::focusWidget();
+            if (F && (F == this || isAncestorOf(F))) break;
+            const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
+            UpdateText();
+            if (FGrid->FInplaceEdit == this && Reason != Qt::ActiveWindowFocusReason &&
+                Reason != Qt::PopupFocusReason)
+                FGrid->closeEditor(this, QAbstractItemDelegate::NoHint);
+            break;
+        }
         case QEvent::MouseButtonDblClick:
             if (!FPickList) break;
             DblClick();

@@ -369,3 +369,29 @@ TEST_F(GridWindow, CellDrawingCallsTheWindowsHandlerAfterTheCheckBox) {
     EXPECT_TRUE(Drawn.contains(QPoint(2, 3)));
     EXPECT_FALSE(Drawn.contains(QPoint(0, 0)));  // titles are the header's
 }
+
+TEST_F(GridWindow, FocusInAsksForTheCellAndFocusOutStoresTheText) {
+    auto* Other = new QLineEdit(Window.get());
+    Window->layout()->addWidget(Other);
+    Grid->SetGridMode(TkxGridEditorMode::geAccess);
+    Grid->SetRow(2);
+    QList<QPoint> Asked;
+    Grid->OnSelectCell = [&](QObject*, int C, int R, bool& CanSelect) {
+        Asked << QPoint(C, R);
+        CanSelect = false;  // ignored on entry
+    };
+    int Shown = 0;
+    Grid->OnShowEditor = [&](TkxStringGrid*, int C, int R, TkxInplaceEditor*) {
+        EXPECT_EQ(QPoint(C, R), QPoint(0, 2));
+        ++Shown;
+    };
+    Focus();
+    EXPECT_TRUE(Asked.contains(QPoint(0, 2)));
+    EXPECT_GE(Shown, 1);
+    ASSERT_NE(Editor(), nullptr);
+    Keys(QStringLiteral("kept"));
+    Other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(Grid->Cells(0, 2), QStringLiteral("kept"));
+    EXPECT_EQ(Grid->Row(), 2);
+}
