@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -172,6 +173,14 @@ public:
             O.palette.color(O.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         G->PaintCell(P, O.rect, Index.column() + G->FFixedCols, Index.row() + G->FFixedRows, State);
         P->restore();
+        if (O.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect F;
+            F.QStyleOption::operator=(O);
+            F.rect = O.rect.adjusted(1, 1, -1, -1);
+            F.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            F.backgroundColor = O.palette.color(QPalette::Highlight);
+            S->drawPrimitive(QStyle::PE_FrameFocusRect, &F, P, W);
+        }
     }
     // Keys are the editor's own; focus loss still ends the editing.
     bool eventFilter(QObject* Object, QEvent* Event) override {
@@ -334,6 +343,12 @@ void TInplaceEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
             }
             SendToParent();
             break;
+        case Qt::Key_F4:
+            if (FPickList) {
+                DropDown();
+                Key = 0;
+            }
+            break;
         case Qt::Key_Up:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
@@ -478,6 +493,10 @@ bool TInplaceEdit::eventFilter(QObject* Watched, QEvent* Event) {
                 FGrid->closeEditor(this, QAbstractItemDelegate::NoHint);
             break;
         }
+        case QEvent::MouseButtonPress:
+            // The list's button opens the list: fill it first.
+            if (Watched == FPickList && !ListVisible()) DoGetPickListItems();
+            break;
         case QEvent::MouseButtonDblClick:
             if (!FPickList) break;
             DblClick();
