@@ -21,9 +21,13 @@
 #include "controls/kxchklst.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxcontrols.h"
+#include "controls/fcsvsql.h"
+#include "controls/ffldlist.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_msg.h"
+#include "core/kxsub_options.h"
+#include "core/kxsub_text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 
@@ -193,6 +197,23 @@ void TreeView() {
     Shot(&W, u"tree-view-header"_s);
 }
 
+void FieldList() {
+    TfrmFieldList F;
+    F.setWindowTitle(u"項目一覧 - app.T1 @ demo/localhost:5432"_s);
+    F.FillLists({u"id"_s, u"Name"_s, u"z"_s, u"created_at"_s, u"updated_by"_s}, {u"\"Name\""_s, u"z"_s});
+    Shot(&F, u"column-picker"_s);
+}
+
+void CSVOptions() {
+    GlobalOption.CSVDir = QDir::homePath() + u"/"_s;
+    GlobalOption.Encoding = 2;
+    GlobalOption.CSVHeader = true;
+    TfrmCSVSQL F;
+    F.txtSaveFile->setText(UniqueFileName(GlobalOption.CSVDir + u"T1.csv"_s));
+    F.chkRefresh->setEnabled(false);
+    Shot(&F, u"csv-options"_s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,5 +236,7 @@ int main(int argc, char** argv) {
     CheckList();
     ListView();
     TreeView();
+    FieldList();
+    CSVOptions();
     return g_failures == 0 ? 0 : 1;
 }
