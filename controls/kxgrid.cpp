@@ -354,7 +354,7 @@ void TkxStringGrid::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
                GetEditStyles(Col()) == TkxGridEditStyle::geSimple) {
         SetEditorMode(false);
         if (Shift & Qt::ShiftModifier) {
-            if (Row() > 1) SetRow(Row() - 1);
+            if (Row() > 1 && Row() - 1 >= FixedRows()) SetRow(Row() - 1);
         } else if (Row() < RowCount() - 1) {
             SetRow(Row() + 1);
         }
