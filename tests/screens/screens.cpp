@@ -3,7 +3,11 @@
 //   kx_screens <output folder>
 // Modal dialogs are caught from a timer once they are up, grabbed and closed.
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QPainter>
+#include <QScreen>
 #include <QBoxLayout>
 #include <QDir>
 #include <QGroupBox>
@@ -21,6 +25,7 @@
 #include "controls/kxchklst.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxcontrols.h"
+#include "controls/kxgrid.h"
 #include "controls/fcsvsql.h"
 #include "controls/ffldlist.h"
 #include "controls/kxstdctl.h"
@@ -197,6 +202,63 @@ void TreeView() {
     Shot(&W, u"tree-view-header"_s);
 }
 
+void StringGrid() {
+    QWidget W;
+    W.setWindowTitle(u"列一覧"_s);
+    auto* L = new QVBoxLayout(&W);
+    auto* G = new TkxStringGrid;
+    L->addWidget(G);
+    G->SetColCount(4);
+    G->SetRowCount(5);
+    G->SetFixedCols(0);
+    G->SetFixedRows(1);
+    G->SetOptions(G->Options() | goEditing | goColSizing);
+    G->SetHeader({u"列名"_s, u"型"_s, u"NOT NULL"_s, u"表示"_s});
+    for (int C : {0, 1}) G->SetColWidths(C, 140);
+    for (int C : {2, 3}) G->SetColWidths(C, 80);
+    G->SetEditStyles(1, TkxGridEditStyle::gePickList);
+    G->SetEditStyles(2, TkxGridEditStyle::geCheckBox);
+    G->SetEditStyles(3, TkxGridEditStyle::geViewCheckBox);
+    const QStringList N{u"id"_s, u"name"_s, u"price"_s, u"note"_s};
+    const QStringList T{u"integer"_s, u"text"_s, u"numeric"_s, u"varchar"_s};
+    const QStringList K{u"1"_s, u"2"_s, u""_s, u"1"_s};
+    for (int R = 1; R <= 4; ++R) {
+        G->SetCells(0, R, N[R - 1]);
+        G->SetCells(1, R, T[R - 1]);
+        G->SetCells(2, R, K[R - 1]);
+        G->SetCells(3, R, K[4 - R]);
+    }
+    G->OnGetPickListitems = [](int, int, QStringList& Items) {
+        Items = {u"integer"_s, u"text"_s, u"numeric"_s, u"varchar"_s, u"boolean"_s};
+    };
+    // The first row's shown-only box as a disabled one.
+    G->OnDrawCell = [G](QObject*, int C, int R, const QRect& Rect, TGridDrawState, QPainter* P) {
+        if (C != 3 || R != 1) return;
+        P->fillRect(Rect, G->palette().base());
+        G->DrawCheck(C, R, Rect, false);
+    };
+    W.resize(500, 200);
+    W.show();
+    W.activateWindow();
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    Save(&W, u"string-grid"_s);
+    // The pick-list cell with its list open: the list is a window of its own, so take the screen.
+    G->setFocus();
+    G->SetCol(1);
+    G->SetRow(2);
+    G->ShowEditor();
+    G->InplaceEditor()->DropDown();
+    for (int I = 0; I < 10; ++I) QApplication::processEvents();
+    QRect Area = W.frameGeometry();
+    if (QWidget* Popup = G->InplaceEditor()->PickList()->view()->window()) Area = Area.united(Popup->frameGeometry());
+    const QString File = QDir(g_dir).filePath(u"string-grid-picklist.png"_s);
+    if (QGuiApplication::primaryScreen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File))
+        std::printf("%s\n", qPrintable(File));
+    else
+        ++g_failures;
+    W.close();
+}
+
 void FieldList() {
     TfrmFieldList F;
     F.setWindowTitle(u"項目一覧 - app.T1 @ demo/localhost:5432"_s);
@@ -236,6 +298,7 @@ int main(int argc, char** argv) {
     CheckList();
     ListView();
     TreeView();
+    StringGrid();
     FieldList();
     CSVOptions();
     return g_failures == 0 ? 0 : 1;
