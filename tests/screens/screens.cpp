@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -25,6 +26,7 @@
 #include "controls/kxchklst.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxcontrols.h"
+#include "controls/fmemo.h"
 #include "controls/kxgrid.h"
 #include "controls/fcsvsql.h"
 #include "controls/ffldlist.h"
@@ -259,6 +261,19 @@ void StringGrid() {
     W.close();
 }
 
+void TextValue() {
+    GlobalJsonColumn = true;
+    QString Value = uR"({"id": 7, "name": "x \"y z\"", "tags":["a","b"], "price":{"net":100,"tax":10}})"_s;
+    bool Null = false;
+    ShotModal(
+        u"text-value-json"_s, [&] { TfrmMemo::ShowWindow(Value, Null, true, false); },
+        [](QWidget* W) {
+            W->resize(420, 330);
+            if (auto* B = W->findChild<QPushButton*>(u"btnJsonShaping"_s)) B->click();
+        });
+    GlobalJsonColumn = false;
+}
+
 void FieldList() {
     TfrmFieldList F;
     F.setWindowTitle(u"項目一覧 - app.T1 @ demo/localhost:5432"_s);
@@ -299,6 +314,7 @@ int main(int argc, char** argv) {
     ListView();
     TreeView();
     StringGrid();
+    TextValue();
     FieldList();
     CSVOptions();
     return g_failures == 0 ? 0 : 1;
