@@ -56,6 +56,9 @@ void TMemoEditor::SetText(const QString& CrLfText) {
 void TMemoEditor::CaretToEnd() {
     SendScintilla(SCI_DOCUMENTEND);
 }
+void TMemoEditor::ClearSelection() {
+    removeSelectedText();
+}
 
 #else
 
@@ -77,8 +80,35 @@ void TMemoEditor::SetText(const QString& CrLfText) {
 void TMemoEditor::CaretToEnd() {
     moveCursor(QTextCursor::End);
 }
+void TMemoEditor::ClearSelection() {
+    textCursor().removeSelectedText();
+}
 
 #endif
+
+bool TMemoEditor::EditCommand(TEditCommand Command) {
+    switch (Command) {
+        case TEditCommand::Copy:
+            copy();
+            break;
+        case TEditCommand::Cut:
+            cut();
+            break;
+        case TEditCommand::Paste:
+            paste();
+            break;
+        case TEditCommand::Clear:
+            ClearSelection();
+            break;
+        case TEditCommand::SelectAll:
+            selectAll();
+            break;
+        case TEditCommand::Undo:
+            undo();
+            break;
+    }
+    return true;
+}
 
 // ---- TfrmMemo
 

@@ -2,6 +2,8 @@
 // TMemoEditor: the text editor of the text value dialog until the SQL editor control takes
 // its place. Its text has CR LF line ends.
 
+#include "platform/ui/editcmd.h"
+
 #include <QString>
 
 #ifdef KX_HAVE_QSCINTILLA
@@ -12,7 +14,7 @@ using TMemoEditorBase = QsciScintilla;
 using TMemoEditorBase = QPlainTextEdit;
 #endif
 
-class TMemoEditor : public TMemoEditorBase {
+class TMemoEditor : public TMemoEditorBase, public TEditCommandIntf {
 public:
     explicit TMemoEditor(QWidget* Parent = nullptr);
 
@@ -20,4 +22,9 @@ public:
     QString Text() const;
     void SetText(const QString& CrLfText);
     void CaretToEnd();
+
+    bool EditCommand(TEditCommand Command) override;
+
+private:
+    void ClearSelection();
 };

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +17,7 @@
 #include "core/kxreg.h"
 #include "core/kxsub_options.h"
 #include "fakemainwindow.h"
+#include "platform/ui/editcmd.h"
 
 namespace {
 
@@ -271,4 +274,20 @@ TEST(MemoDialog, OwnedByTheMainWindowAndCentredOverItWithoutPlacement) {
     EXPECT_NEAR(Frame.center().x(), MainFrame.center().x(), 3);
     EXPECT_NEAR(Frame.center().y(), MainFrame.center().y(), 3);
     ClearPlacement();
+}
+
+TEST(MemoDialog, EditorTakesEditCommands) {
+    TMemoEditor E;
+    E.SetText(u"ab\r\ncd"_qs);
+    EXPECT_TRUE(SendEditCommand(&E, TEditCommand::SelectAll));
+    SendEditCommand(&E, TEditCommand::Cut);
+    EXPECT_EQ(E.Text(), QString());
+    SendEditCommand(&E, TEditCommand::Undo);
+    EXPECT_EQ(E.Text(), u"ab\r\ncd"_qs);
+    SendEditCommand(&E, TEditCommand::SelectAll);
+    SendEditCommand(&E, TEditCommand::Clear);
+    EXPECT_EQ(E.Text(), QString());
+    QGuiApplication::clipboard()->setText(u"xy"_qs);
+    SendEditCommand(&E, TEditCommand::Paste);
+    EXPECT_EQ(E.Text(), u"xy"_qs);
 }
