@@ -10,7 +10,7 @@
 
 #include "core/kxreg.h"
 #include "core/kxsub_fderror.h"
-#include "core/kxsub_macro.h"
+#include "core/kxmacro.h"
 #include "platform/db/fdwait.h"
 #include "platform/ui/escwatch.h"
 

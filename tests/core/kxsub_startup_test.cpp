@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/kxsub.h"
-#include "core/kxsub_macro.h"
+#include "core/kxmacro.h"
 
 namespace {
 
