@@ -156,6 +156,7 @@ TfrmMemo::TfrmMemo(QWidget* Owner)
 
 void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow, bool i_bReadOnly) {
     btnOk->setEnabled(!i_bReadOnly);
+    // Icon 93 of imgMain comes with the main window's image list.
     LoadPlacement();
     if (GlobalMemoEditorSettingsHook) GlobalMemoEditorSettingsHook(txtComment);
     FValueHasCR = AComment.contains(u'\r');

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +36,7 @@ int RunMemo(QString& Text, bool& Null, bool NullShow, bool ReadOnly,
         Poll->stop();
         Poll->deleteLater();
         Driven = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form));
         Drive(*Form);
         if (Form->isVisible()) Form->reject();
     });
@@ -193,14 +195,21 @@ TEST(MemoDialog, LineEndsGoBackAsTheyCame) {
     }
 }
 
-TEST(MemoDialog, CaretStartsAtTheEnd) {
+TEST(MemoDialog, CaretGoesToTheEndOnEveryActivation) {
     QString Text = u"line1\nline2"_qs;
     bool Null = false;
     RunMemo(Text, Null, false, false, [](TfrmMemo& F) {
         Type(F, u"X"_qs);
+        QTest::keyClick(F.txtComment, Qt::Key_Home, Qt::ControlModifier);
+        Type(F, u"A"_qs);
+        // Away and back again.
+        QEvent Deactivate(QEvent::WindowDeactivate), Activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&F, &Deactivate);
+        QApplication::sendEvent(&F, &Activate);
+        Type(F, u"Z"_qs);
         F.btnOk->click();
     });
-    EXPECT_EQ(Text, u"line1\nline2X"_qs);
+    EXPECT_EQ(Text, u"Aline1\nline2XZ"_qs);
 }
 
 TEST(MemoDialog, EditorSettingsHookRunsBeforeTheText) {
