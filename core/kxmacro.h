@@ -15,8 +15,8 @@ class QWidget;
 enum TkxMacroStatus { msNone, msRecording, msWaiting, msRunning };
 
 // Message numbers of the recorded events.
-inline constexpr quint32 CN_KEYDOWN = 0xBD00;  // 48384: a key went down (CharCode = virtual-key code)
-inline constexpr quint32 CN_CHAR = 0xBD02;     // 48386: a typed character (CharCode = UTF-16 unit)
+inline constexpr quint32 CN_KEYDOWN = 0xBD00;   // 48384: a key went down (CharCode = virtual-key code)
+inline constexpr quint32 CN_CHAR = 0xBD02;      // 48386: a typed character (CharCode = UTF-16 unit)
 inline constexpr quint32 WM_IME_CHAR = 0x0286;  // 646: a character committed by an input method
 
 // Key states of the Shift, Ctrl and Alt fields: bit 7 down, bit 0 toggled.
