@@ -39,7 +39,6 @@ QString ToEditorLineEnds(const QString& Value) {
 
 // ---- TMemoEditor
 
-#ifdef KX_HAVE_QSCINTILLA
 
 TMemoEditor::TMemoEditor(QWidget* Parent) : QsciScintilla(Parent) {
     setEolMode(QsciScintilla::EolWindows);
@@ -60,31 +59,6 @@ void TMemoEditor::ClearSelection() {
     removeSelectedText();
 }
 
-#else
-
-TMemoEditor::TMemoEditor(QWidget* Parent) : QPlainTextEdit(Parent) {
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-QString TMemoEditor::Text() const {
-    // The raw text keeps no-break spaces; its blocks are joined by U+2029.
-    QString R = document()->toRawText();
-    R.replace(QChar::ParagraphSeparator, u"\r\n"_s);
-    return R;
-}
-
-void TMemoEditor::SetText(const QString& CrLfText) {
-    setPlainText(CrLfText);
-}
-void TMemoEditor::CaretToEnd() {
-    moveCursor(QTextCursor::End);
-}
-void TMemoEditor::ClearSelection() {
-    textCursor().removeSelectedText();
-}
-
-#endif
 
 bool TMemoEditor::EditCommand(TEditCommand Command) {
     switch (Command) {
@@ -147,7 +121,7 @@ TfrmMemo::TfrmMemo(QWidget* Owner)
     Main->addLayout(Bottom);
 
     // Typing a value means "not NULL"; checking the box leaves the text alone.
-    connect(txtComment, &TMemoEditorBase::textChanged, this, [this] { chkNull->setChecked(false); });
+    connect(txtComment, &QsciScintilla::textChanged, this, [this] { chkNull->setChecked(false); });
     connect(btnJsonShaping, &QPushButton::clicked, this,
             [this] { txtComment->SetText(JsonShaping(txtComment->Text())); });
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

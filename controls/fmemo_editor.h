@@ -6,15 +6,9 @@
 
 #include <QString>
 
-#ifdef KX_HAVE_QSCINTILLA
 #include <Qsci/qsciscintilla.h>
-using TMemoEditorBase = QsciScintilla;
-#else
-#include <QPlainTextEdit>
-using TMemoEditorBase = QPlainTextEdit;
-#endif
 
-class TMemoEditor : public TMemoEditorBase, public TEditCommandIntf {
+class TMemoEditor : public QsciScintilla, public TEditCommandIntf {
 public:
     explicit TMemoEditor(QWidget* Parent = nullptr);
 
