@@ -202,6 +202,7 @@ void TFDConnection::Close() {
     m_txLevels.clear();
     m_pendingHousekeeping.clear();
     m_serverVersion.clear();
+    m_stmtCache.clear();
 }
 
 void TFDConnection::RequireConnected() {
@@ -325,22 +326,24 @@ void TFDConnection::RunHousekeeping(const QByteArray& sql, QObject* initiator) {
     Run(st, initiator);
 }
 
-TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
+bool TFDConnection::BeginRun(const TFDStatement& st, QObject* initiator) {
     if (!Connected()) {
         RaiseFDError(initiator, EFDException(QStringLiteral("The connection is not open.")),
                      TFDErrorOrigin::Request);
-        return {};
+        return false;
     }
     if (m_busy) {
         RaiseFDError(initiator,
                      EFDException(QStringLiteral("The connection is busy with another statement.")),
                      TFDErrorOrigin::Request);
-        return {};
+        return false;
     }
     CollectPrefetch();
     if (st.Origin == TFDErrorOrigin::Request) FlushHousekeeping(initiator);
+    return true;
+}
 
-    TFDResultPtr final = Exchange(st, initiator);
+TFDResultPtr TFDConnection::FinishRun(TFDResultPtr final, const TFDStatement& st, QObject* initiator) {
     if (!final) return {};
     const ExecStatusType status = PQresultStatus(final.get());
     if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
@@ -351,8 +354,14 @@ TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
         RaiseFDError(initiator, EFDDBEngineException(facts, st.RowIndex), st.Origin);
         return {};
     }
+    const QString first = (!m_stmtCache.isEmpty() || qstrcmp(PQcmdStatus(final.get()), "ROLLBACK") == 0)
+                              ? FDFirstKeyword(st.UserSQL.isEmpty() ? QString::fromUtf8(st.Text) : st.UserSQL)
+                              : QString();
+    // The user's DEALLOCATE or DISCARD may have dropped the cached statements: forget them
+    // before a later run finds out the hard way (inside a transaction, that would fail it).
+    if (st.Origin == TFDErrorOrigin::Request && (first == u"DEALLOCATE" || first == u"DISCARD"))
+        m_stmtCache.clear();
     if (qstrcmp(PQcmdStatus(final.get()), "ROLLBACK") == 0) {
-        const QString first = FDFirstKeyword(st.UserSQL.isEmpty() ? QString::fromUtf8(st.Text) : st.UserSQL);
         if (first == u"COMMIT" || first == u"END") {
             final.reset();
             TFDServerMessage facts;
@@ -364,6 +373,52 @@ TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
         }
     }
     return final;
+}
+
+TFDResultPtr TFDConnection::Run(const TFDStatement& st, QObject* initiator) {
+    if (!BeginRun(st, initiator)) return {};
+    return FinishRun(Exchange(st, initiator), st, initiator);
+}
+
+TFDResultPtr TFDConnection::RunCached(const TFDStatement& st, QObject* initiator) {
+    if (!BeginRun(st, initiator)) return {};
+    QByteArray key = st.Text;
+    key.append('\0');
+    for (const unsigned type : st.Types) key.append(QByteArray::number(type)).append(',');
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name = m_stmtCache.value(key);
+        if (name.isEmpty()) {
+            TFDStatement prepare;
+            prepare.Kind = TFDStatement::TKind::Prepare;
+            prepare.Name = NewObjectName("cst");
+            prepare.Text = st.Text;
+            prepare.Types = st.Types;
+            prepare.UserSQL = st.UserSQL;
+            prepare.Translated = st.Translated;
+            prepare.Names = st.Names;
+            prepare.Origin = st.Origin;
+            TFDResultPtr r = Exchange(prepare, initiator);
+            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return FinishRun(std::move(r), prepare, initiator);
+            name = prepare.Name;
+            m_stmtCache.insert(key, name);
+        }
+        TFDStatement run;
+        run.Kind = TFDStatement::TKind::Prepared;
+        run.Name = name;
+        run.Values = st.Values;
+        run.Nulls = st.Nulls;
+        run.DiscardRows = st.DiscardRows;
+        const bool idleBefore = PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE;
+        TFDResultPtr r = Exchange(run, initiator);
+        if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
+            qstrcmp(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "26000") == 0) {
+            // The server lost the statement. Outside a transaction nothing was harmed: prepare
+            // it again, once. Inside one the error has failed the transaction and stands.
+            m_stmtCache.remove(key);
+            if (attempt == 0 && idleBefore) continue;
+        }
+        return FinishRun(std::move(r), st, initiator);
+    }
 }
 
 TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -106,6 +107,14 @@ public:
     // Layer-internal: a housekeeping statement (closing a cursor ...); runs now, or once the
     // failed transaction has ended.
     void RunHousekeeping(const QByteArray& sql, QObject* initiator);
+    // Layer-internal: runs statement (text and parameter types, values) as the connection's
+    // prepared statement for that text and those types, preparing it on the first run. A
+    // statement the server lost (SQLSTATE 26000) is prepared again once, outside a
+    // transaction. Raises through RaiseFDError like Run.
+    TFDResultPtr RunCached(const TFDStatement& statement, QObject* initiator);
+    // Statements prepared for the cache and still held; the cache empties when the connection
+    // closes and after a DEALLOCATE or DISCARD statement run on it.
+    int CachedStatementCount() const { return int(m_stmtCache.size()); }
     void Attach(TFDQuery* query);
     void Detach(TFDQuery* query);
     // Layer-internal: sends a FETCH for the next page of query without waiting (only while no
@@ -130,6 +139,8 @@ private:
     void RaiseConnectionError(const QString& sqlState, QObject* initiator);
     TFDResultPtr RunText(const QByteArray& sql, TFDErrorOrigin origin);
     TFDResultPtr Exchange(const TFDStatement& statement, QObject* initiator);
+    bool BeginRun(const TFDStatement& statement, QObject* initiator);
+    TFDResultPtr FinishRun(TFDResultPtr final, const TFDStatement& statement, QObject* initiator);
     void FlushHousekeeping(QObject* initiator);
     // Waits until a result can be read; false when the connection failed (raised first when
     // raise is set). The wait handler runs only when useHandler is set.
@@ -154,5 +165,7 @@ private:
     std::vector<QByteArray> m_txLevels;
     std::vector<QByteArray> m_pendingHousekeeping;
     std::vector<TFDQuery*> m_queries;
+    // Cached prepared statements: text NUL parameter types -> statement name.
+    QHash<QByteArray, QByteArray> m_stmtCache;
     quint64 m_nameCounter = 0;
 };

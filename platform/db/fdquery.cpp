@@ -204,7 +204,8 @@ void TFDQuery::Open() {
     if (!BuildStatement(st, 0, false)) return;
     m_rowsAffected = 0;
 
-    if (FDCanDeclareCursor(m_sql)) {
+    const bool cached = m_cached && !Prepared();
+    if (!cached && FDCanDeclareCursor(m_sql)) {
         // A scroll cursor that outlives the transaction: other statements, COMMIT and the
         // transaction's end leave its rows readable (the server keeps them, not this process).
         const QByteArray name = m_connection->NewObjectName("cur");
@@ -223,7 +224,7 @@ void TFDQuery::Open() {
         m_active = true;
         if (!FetchPage(0) && !m_active) return;
     } else {
-        TFDResultPtr r = m_connection->Run(st, this);
+        TFDResultPtr r = cached ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
         if (!r) return;
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
             m_rowsAffected = CommandRows(r.get());
@@ -251,7 +252,7 @@ void TFDQuery::ExecSQL() {
     if (!BuildStatement(st, 0, false)) return;
     st.DiscardRows = true;
     m_rowsAffected = 0;
-    const TFDResultPtr r = m_connection->Run(st, this);
+    const TFDResultPtr r = m_cached && !Prepared() ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
     if (r) m_rowsAffected = CommandRows(r.get());
 }
 

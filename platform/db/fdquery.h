@@ -95,6 +95,13 @@ public:
     TFDParams& Params() { return m_params; }
     TFDParam& ParamByName(const QString& name) { return m_params.ParamByName(name); }
 
+    // Opt-in: Open and ExecSQL run the text as the connection's cached prepared statement for
+    // it (prepared on the first run on that connection, reused by every query that opts in,
+    // dropped when the connection closes). Rows are then read whole, not through a cursor:
+    // for statements with small or bounded results that run often (catalog lookups).
+    bool CachedStatement() const { return m_cached; }
+    void SetCachedStatement(bool on) { m_cached = on; }
+
     // Parses the statement on the server once (prepared statement); ExecSQL and Execute reuse it.
     void Prepare();
     void Unprepare();
@@ -193,6 +200,7 @@ private:
     QPointer<TFDConnection> m_connection;
     QString m_sql;
     bool m_paramCreate = true;
+    bool m_cached = false;
     QString m_translated;  // the text with $n markers
     QStringList m_names;   // parameter name of each $n
     TFDParams m_params;

@@ -1,0 +1,623 @@
+#include "core/kxsub_codeassist.h"
+
+#include <array>
+#include <mutex>
+
+#include <QHash>
+#include <QPair>
+
+#include "core/kxsub_catalog_types.h"
+#include "core/kxsub_parse.h"
+#include "core/kxsub_quote.h"
+#include "core/kxsub_script.h"
+#include "platform/db/fdquery.h"
+
+namespace {
+
+// Pieces joined as the lookups want them: each after one blank, a comma piece after ",",
+// an empty piece not at all.
+class TSqlPieces {
+public:
+    TSqlPieces& Add(const QString& piece) {
+        if (!piece.isEmpty()) m_text += u' ' + piece;
+        return *this;
+    }
+    TSqlPieces& Comma(const QString& piece) {
+        if (!piece.isEmpty()) m_text += u',' + piece;
+        return *this;
+    }
+    TSqlPieces& Add(std::initializer_list<const char16_t*> pieces) {
+        for (const char16_t* p : pieces) Add(QString::fromUtf16(p));
+        return *this;
+    }
+    const QString& Text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct TExistsLookup {
+    int index;
+    std::initializer_list<const char16_t*> select;
+    int kind;
+    bool kindEDB;  // the kind's texts take the EDB flag
+    std::initializer_list<const char16_t*> schemaCond;
+    const char16_t* nameCond;
+};
+
+QString ExistsLookup(const TExistsLookup& l, bool IsEDB, int ServerVersion) {
+    QString from, where;
+    BuildObjectListSQL(l.kind, from, where, ServerVersion, l.kindEDB && IsEDB);
+    TSqlPieces p;
+    p.Add(l.select).Add(from).Add(where).Add(l.schemaCond).Add(QString::fromUtf16(l.nameCond));
+    return p.Text();
+}
+
+QString ObjNoPiece(int number) {
+    return QStringLiteral("       %1AS ObjNo").arg(number, -18);
+}
+
+QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
+    const bool proceduresExist = IsEDB || ServerVersion >= 110000;
+    switch (Index) {
+        case caLookupTable:
+            return ExistsLookup({0, {u"SELECT TblInf.relname"}, 45, false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :TBLNM"},
+                                IsEDB, ServerVersion);
+        case caLookupView:
+            return ExistsLookup({1, {u"SELECT TblInf.relname"}, 47, false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :VIWNM"},
+                                IsEDB, ServerVersion);
+        case caLookupSchema: {
+            TSqlPieces p;
+            p.Add({u"SELECT nspname", u"FROM   pg_namespace", u"WHERE  (",
+                   u"             NOT(nspname LIKE 'pg#_%' escape '#')", u"         OR  nspname = 'pg_catalog'",
+                   u"       )", u"AND    nspname           =   :SCHNM"});
+            return p.Text();
+        }
+        case caLookupIndex:
+            return ExistsLookup({3, {u"SELECT C.relname"}, 46, false, {u"AND    N.nspname   =   :OWNER"},
+                                 u"AND    C.relname   =   :IDXNM"},
+                                IsEDB, ServerVersion);
+        case caLookupFunction:
+            return ExistsLookup({4, {u"SELECT DISTINCT", u"       Prc.proname"}, 52, true,
+                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :FNCNM"},
+                                IsEDB, ServerVersion);
+        case caLookupType:
+            return ExistsLookup({5, {u"SELECT T.typname"}, 55, false, {u"AND    N.nspname   =   :OWNER"},
+                                 u"AND    T.typname   =   :TYPNM"},
+                                IsEDB, ServerVersion);
+        case caLookupTrigger:
+            return ExistsLookup({6,
+                                 {u"SELECT DISTINCT", u"       TrgInf.tgname"},
+                                 57,
+                                 false,
+                                 {u"WHERE  (", u"             TblShe.schemaname   =   :OWNER",
+                                  u"         OR  VieShe.schemaname   =   :OWNER", u"       )"},
+                                 u"AND    TrgInf.tgname   =   :TRGNM"},
+                                IsEDB, ServerVersion);
+        case caLookupSequence:
+            return ExistsLookup({7, {u"SELECT C.relname"}, 58, false, {u"AND    N.nspname   =   :OWNER"},
+                                 u"AND    C.relname   =   :SEQNM"},
+                                IsEDB, ServerVersion);
+        case caLookupConstraint:
+            return ExistsLookup({8, {u"SELECT ConInf.conname"}, 66, false,
+                                 {u"AND    ConNsp.nspname    =   :OWNER"}, u"AND    ConInf.conname    =   :CONNM"},
+                                IsEDB, ServerVersion);
+        case caLookupRule:
+            return ExistsLookup({9, {u"SELECT DISTINCT", u"       r.rulename"}, 127, false,
+                                 {u"WHERE  ns.nspname    =   :OWNER"}, u"AND    r.rulename    =   :RULENM"},
+                                IsEDB, ServerVersion);
+        case caLookupMatView:
+            return ExistsLookup({10, {u"SELECT TblInf.relname"}, 61, false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :MVIWNM"},
+                                IsEDB, ServerVersion);
+        case caLookupAggregate:
+            return ExistsLookup({11, {u"SELECT DISTINCT", u"       Prc.proname"}, 128, false,
+                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :AGRGNM"},
+                                IsEDB, ServerVersion);
+        case caLookupProcedure:
+            if (!proceduresExist) return {};
+            return ExistsLookup({12, {u"SELECT DISTINCT", u"       Prc.proname"}, 51, true,
+                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :FNCNM"},
+                                IsEDB, ServerVersion);
+        case caLookupPackage:
+            if (!IsEDB) return {};
+            return ExistsLookup({13, {u"SELECT DISTINCT", u"       pac.pkgname"}, 53, false,
+                                 {u"WHERE  Nms.nspname   =   :OWNER"}, u"AND    pac.pkgname   =   :FNCNM"},
+                                IsEDB, ServerVersion);
+        case caLookupSynonym:
+            if (!IsEDB) return {};
+            return ExistsLookup({14, {u"SELECT DISTINCT", u"       Syn.synname"}, 60, false,
+                                 {u"WHERE  Nms.nspname   =   :OWNER"}, u"AND    Syn.synname   =   :SYNNM"},
+                                IsEDB, ServerVersion);
+        case caLookupDBLink:
+            if (!IsEDB) return {};
+            return ExistsLookup({15, {u"SELECT DISTINCT", u"       Lnk.lnkname"}, 64, false,
+                                 {u"WHERE  Nsp.nspname   =   :OWNER"}, u"AND    Lnk.lnkname   =   :SYNNM"},
+                                IsEDB, ServerVersion);
+        case caLookupObjects: {
+            struct TBranch {
+                const char16_t* word;
+                int number;
+                std::initializer_list<const char16_t*> head;
+                int kind;
+                bool kindEDB;
+                const char16_t* schemaCond;
+                bool present;
+            };
+            const std::initializer_list<const char16_t*> routineHead = {u"SELECT DISTINCT",
+                                                                         u"       Prc.proname       AS ObjNm"};
+            const TBranch branches[] = {
+                {u"TABLE", 1, {u"SELECT TblInf.relname    AS ObjNm"}, 45, false,
+                 u"AND    TblNsp.nspname    =   :OWNER", true},
+                {u"VIEW", 2, {u"SELECT TblInf.relname    AS ObjNm"}, 47, false,
+                 u"AND    TblNsp.nspname    =   :OWNER", true},
+                {u"INDEX", 3, {u"SELECT C.relname         AS ObjNm"}, 46, false,
+                 u"AND    N.nspname         =   :OWNER", true},
+                {u"FUNCTION", 4, routineHead, 52, true, u"AND    Nms.nspname       =   :OWNER", true},
+                {u"PROCEDURE", 4, routineHead, 51, true, u"AND    Nms.nspname       =   :OWNER",
+                 proceduresExist},
+                {u"PACKAGE", 4, {u"SELECT DISTINCT", u"       pac.pkgname       AS ObjNm"}, 53, false,
+                 u"WHERE  Nms.nspname       =   :OWNER", IsEDB},
+                {u"TYPE", 5, {u"SELECT T.typname         AS ObjNm"}, 55, false,
+                 u"AND    N.nspname         =   :OWNER", true},
+                {u"TRIGGER", 6, {u"SELECT DISTINCT", u"       TrgInf.tgname     AS ObjNm"}, 57, false,
+                 u"WHERE  (TblShe.schemaname = :OWNER OR VieShe.schemaname = :OWNER)", true},
+                {u"SEQUENCE", 7, {u"SELECT C.relname         AS ObjNm"}, 58, false,
+                 u"AND    N.nspname         =   :OWNER", true},
+                {u"CONSTRAINT", 8, {u"SELECT ConInf.conname    AS ObjNm"}, 66, false,
+                 u"AND    ConNsp.nspname    =   :OWNER", true},
+                {u"RULE", 9, {u"SELECT DISTINCT", u"       r.rulename        AS ObjNm"}, 127, false,
+                 u"WHERE  ns.nspname        =   :OWNER", true},
+                {u"MATERIALIZED VIEW", 10, {u"SELECT TblInf.relname    AS ObjNm"}, 61, false,
+                 u"AND    TblNsp.nspname    =   :OWNER", ServerVersion >= 90300},
+                {u"AGGREGATE", 11, {u"SELECT DISTINCT", u"       Prc.proname       AS ObjNm"}, 128, false,
+                 u"AND    Nms.nspname       =   :OWNER", ServerVersion >= 90400},
+                {u"SYNONYM", 14, {u"SELECT DISTINCT", u"       Syn.synname       AS ObjNm"}, 60, false,
+                 u"WHERE  Nms.nspname       =   :OWNER", IsEDB},
+                {u"DBLINK", 15, {u"SELECT DISTINCT", u"       Lnk.lnkname       AS ObjNm"}, 64, false,
+                 u"WHERE  Nsp.nspname       =   :OWNER", IsEDB},
+            };
+            TSqlPieces p;
+            bool first = true;
+            for (const TBranch& b : branches) {
+                if (!b.present) continue;
+                if (!first) p.Add(QStringLiteral("UNION ALL"));
+                first = false;
+                const QString word = QString::fromUtf16(b.word);
+                QString from, where;
+                BuildObjectListSQL(b.kind, from, where, ServerVersion, b.kindEDB && IsEDB);
+                p.Add(b.head)
+                    .Comma(QStringLiteral("       '") + word +
+                           (word == u"RULE" ? QStringLiteral("' AS ObjTyp") : QStringLiteral("'  AS ObjTyp")))
+                    .Comma(ObjNoPiece(b.number))
+                    .Add(from)
+                    .Add(where)
+                    .Add(QString::fromUtf16(b.schemaCond));
+            }
+            p.Add({u"ORDER", u"BY     ObjNo"}).Comma(QStringLiteral("       ObjNm"));
+            return p.Text();
+        }
+        case caLookupColumns: {
+            TSqlPieces p;
+            p.Add(QStringLiteral("SELECT Col.column_name"));
+            for (const char16_t* c : {u"       Typ.typname", u"       Col.character_maximum_length",
+                                      u"       Col.numeric_precision", u"       Col.numeric_scale",
+                                      u"       Col.column_default", u"       Dsc.description",
+                                      u"       Att.attnum    AS ORDNO"})
+                p.Comma(QString::fromUtf16(c));
+            p.Add({u"FROM   information_schema.columns  AS Col",
+                   u"LEFT JOIN pg_namespace   AS Nms",
+                   u" ON  Col.table_schema    =   Nms.nspname",
+                   u"LEFT JOIN pg_class       AS Cls",
+                   u" ON  Col.table_name      =   Cls.relname",
+                   u" AND Nms.oid             =   Cls.relnamespace",
+                   u"LEFT JOIN pg_description AS Dsc",
+                   u" ON  Cls.oid             =   Dsc.objoid",
+                   u" AND Col.ordinal_position  =   Dsc.objsubid",
+                   u"LEFT JOIN pg_attribute   AS Att",
+                   u" ON  Cls.oid             =   Att.attrelid",
+                   u" AND Col.column_name     =   Att.attname",
+                   u"LEFT JOIN pg_type        AS Typ",
+                   u" ON  Att.atttypid        =   Typ.oid",
+                   u"WHERE  (",
+                   u"             Cls.relkind =   'r'",
+                   // Partitioned and foreign tables resolve as tables: list their columns too.
+                   u"         OR  Cls.relkind =   'p'",
+                   u"         OR  Cls.relkind =   'f'",
+                   u"         OR  Cls.relkind =   'v'",
+                   u"       )",
+                   u"AND    Col.table_schema  =   :OWNER",
+                   u"AND    Col.table_name    =   :TBLNM",
+                   u"AND    Att.attnum        >   0",
+                   u"AND    Att.attisdropped  =   False"});
+            if (ServerVersion >= 90300) {
+                p.Add({u"UNION ALL", u"SELECT Att2.attname"});
+                for (const char16_t* c : {u"       format_type(Att2.atttypid, null)", u"       0", u"       0",
+                                          u"       0", u"       NULL", u"       ''",
+                                          u"       Att2.attnum       AS ORDNO"})
+                    p.Comma(QString::fromUtf16(c));
+                p.Add({u"FROM   pg_class          AS Cls2", u"LEFT JOIN pg_namespace   AS Nms2",
+                       u" ON  Cls2.relnamespace   =   Nms2.oid", u"LEFT JOIN pg_attribute   AS Att2",
+                       u" ON  Cls2.oid            =   Att2.attrelid", u"LEFT JOIN pg_description AS Dsc2",
+                       u" ON  Cls2.oid            =   Dsc2.objoid", u" AND Att2.attnum         =   Dsc2.objsubid",
+                       u"WHERE  Cls2.relkind      =   'm'", u"AND    Nms2.nspname      =   :OWNER",
+                       u"AND    Cls2.relname      =   :TBLNM", u"AND    Att2.attnum       >   0",
+                       u"AND    Att2.attisdropped =   False"});
+            }
+            p.Add({u"ORDER", u"BY     ORDNO"});
+            return p.Text();
+        }
+        case caLookupPrimaryKey: {
+            TSqlPieces p;
+            p.Add({u"SELECT Att.attname", u"FROM   pg_constraint     AS Con", u"LEFT JOIN pg_namespace   AS Nms",
+                   u" ON  Con.connamespace    =   Nms.oid", u"LEFT JOIN pg_class       AS Cls",
+                   u" ON  Con.conindid        =   Cls.oid", u"LEFT JOIN pg_attribute   AS Att",
+                   u" ON  Cls.oid             =   Att.attrelid", u"LEFT JOIN pg_class       AS Cls2",
+                   u" ON  Con.conrelid        =   Cls2.oid", u"WHERE  Con.contype\t\t\t  =\t'p'",
+                   u"AND    Att.attnum        > 0", u"AND    Nms.nspname       =   :OWNER",
+                   u"AND    Cls2.relname      =   :TBLNM", u"ORDER", u"BY     Cls2.relname"})
+                .Comma(QStringLiteral("       Att.attnum"));
+            return p.Text();
+        }
+        default:
+            return {};
+    }
+}
+
+using TLookupTexts = std::array<QString, caLookupCount>;
+
+bool AsciiEqualNoCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool HasAsciiUpper(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') return true;
+    return false;
+}
+
+// The server folds unquoted names in ASCII only.
+QString AsciiLower(QString s) {
+    for (QChar& c : s)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
+    return s;
+}
+
+}  // namespace
+
+// ---- Lookup texts
+
+QString BuildObjectSQL(int Index, bool IsEDB, int ServerVersion) {
+    if (Index < 0 || Index >= caLookupCount) return {};
+    static std::mutex mutex;
+    static QHash<QPair<int, bool>, TLookupTexts> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find({ServerVersion, IsEDB});
+    if (it == cache.end()) {
+        TLookupTexts texts;
+        for (int i = 0; i < caLookupCount; ++i) texts[i] = BuildLookup(i, IsEDB, ServerVersion);
+        it = cache.insert({ServerVersion, IsEDB}, texts);
+    }
+    return (*it)[Index];
+}
+
+// ---- The word before the caret
+
+QString NormalizeTypedName(const QString& Name) {
+    QString r = Name;
+    if (r.endsWith(u';')) r.chop(1);
+    if (r.startsWith(u'"')) return DequoteIdent(r);
+    return r.toLower();
+}
+
+bool SplitCodeAssistToken(const QString& Word, TCodeAssistToken& Token) {
+    Token = TCodeAssistToken();
+    QString rest = Word;
+    Token.Typing = !rest.endsWith(u'.');
+    if (!Token.Typing) rest.chop(1);
+    if (!rest.isEmpty() && rest.count(u'.') == rest.size()) return false;
+    for (;;) {
+        const qsizetype dot = rest.indexOf(u'.');
+        if (dot < 0) break;
+        if (Token.Parts.size() == 3) {
+            Token.Parts.clear();
+            return false;
+        }
+        Token.Parts.append(rest.left(dot));
+        rest = rest.mid(dot + 1);
+    }
+    Token.Parts.append(rest);
+    return true;
+}
+
+// ---- What the parts name
+
+TCodeAssistDecision DecideCodeAssist(const std::vector<TCodeAssistPart>& Parts, const QString& Schema) {
+    TCodeAssistDecision d;
+    auto kinds = [&](std::initializer_list<int> want) {
+        if (Parts.size() != want.size()) return false;
+        size_t i = 0;
+        for (const int k : want)
+            if (Parts[i++].Kind != k) return false;
+        return true;
+    };
+    auto fromAlias = [&](const QString& name) {
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot >= 0) {
+            d.Schema = NormalizeTypedName(name.left(dot));
+            d.Table = NormalizeTypedName(name.mid(dot + 1));
+        } else {
+            d.Schema = Schema;
+            d.Table = NormalizeTypedName(name);
+        }
+    };
+    auto objects = [&](const QString& s) {
+        d.List = TCodeAssistList::Objects;
+        d.Schema = s;
+    };
+    auto columns = [&](const QString& s, const QString& t) {
+        d.List = TCodeAssistList::Columns;
+        d.Schema = s;
+        d.Table = t;
+    };
+    if (kinds({capTyping})) {
+        objects(Schema);
+        d.Filter = Parts[0].Text.toUpper();
+        d.KeyWords = true;
+    } else if (kinds({capSchema})) {
+        objects(Parts[0].Text);
+    } else if (kinds({capTable})) {
+        columns(Schema, Parts[0].Text);
+    } else if (kinds({capAlias})) {
+        d.List = TCodeAssistList::Columns;
+        fromAlias(Parts[0].Text);
+    } else if (kinds({capSchema, capTyping})) {
+        objects(Parts[0].Text);
+        d.Filter = Parts[1].Text.toUpper();
+    } else if (kinds({capSchema, capTable})) {
+        columns(Parts[0].Text, Parts[1].Text);
+    } else if (kinds({capTable, capTyping})) {
+        columns(Schema, Parts[0].Text);
+        d.Filter = Parts[1].Text.toUpper();
+    } else if (kinds({capAlias, capTyping})) {
+        d.List = TCodeAssistList::Columns;
+        fromAlias(Parts[0].Text);
+        d.Filter = Parts[1].Text.toUpper();
+    } else if (kinds({capSchema, capTable, capTyping})) {
+        columns(Parts[0].Text, Parts[1].Text);
+        d.Filter = Parts[2].Text.toUpper();
+    }
+    return d;
+}
+
+std::vector<std::pair<QString, QString>> CodeAssistAliases(const QString& EditorText) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = EditorText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = EditorText[i];
+        if (c != u'\r' && c != u'\n') continue;
+        lines.append(EditorText.mid(start, i - start));
+        if (c == u'\r' && i + 1 < n && EditorText[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    lines.append(EditorText.mid(start));
+    PrepareScript(lines, false);
+    TkxParseList items, tables, orderBy;
+    QStringList where, groupBy, having;
+    QString viewName;
+    try {
+        ParseSQL(lines.join(QStringLiteral("\r\n")), items, tables, orderBy, where, groupBy, having, QString(),
+                 viewName);
+    } catch (const ESQLParseError&) {
+        // What was read before the error still counts.
+    }
+    std::vector<std::pair<QString, QString>> aliases;
+    aliases.reserve(tables.Count());
+    for (int i = 0; i < tables.Count(); ++i) aliases.emplace_back(tables.GetObjectName(i), tables.GetAlias(i));
+    return aliases;
+}
+
+// ---- Candidate rows
+
+int CodeAssistObjectImage(const QString& ObjTyp) {
+    static const QHash<QString, int> images = {
+        {QStringLiteral("TABLE"), 45},      {QStringLiteral("VIEW"), 47},
+        {QStringLiteral("INDEX"), 46},      {QStringLiteral("FUNCTION"), 52},
+        {QStringLiteral("TYPE"), 55},       {QStringLiteral("TRIGGER"), 57},
+        {QStringLiteral("SEQUENCE"), 58},   {QStringLiteral("CONSTRAINT"), 66},
+        {QStringLiteral("RULE"), 127},      {QStringLiteral("MATERIALIZED VIEW"), 61},
+        {QStringLiteral("AGGREGATE"), 128}, {QStringLiteral("PROCEDURE"), 51},
+        {QStringLiteral("PACKAGE"), 53},    {QStringLiteral("SYNONYM"), 60},
+        {QStringLiteral("DBLINK"), 64},
+    };
+    return images.value(ObjTyp, -1);
+}
+
+std::vector<TCodeAssistEntry> FunctionArgumentEntries(const FncArgArray& Args) {
+    std::vector<TCodeAssistEntry> entries;
+    entries.reserve(Args.size());
+    for (const TFuncArgument& a : Args) {
+        int image = -1;
+        if (a.strMode == u"i")
+            image = 80;
+        else if (a.strMode == u"o")
+            image = 81;
+        else if (a.strMode == u"b")
+            image = 82;
+        entries.push_back({a.strArgName, a.strTypeNaCon, image});
+    }
+    return entries;
+}
+
+namespace {
+
+class TLookupRunner {
+public:
+    TLookupRunner(const TCodeAssistRequest& request, TFDQuery& query) : m_req(request), m_query(query) {
+        m_query.SetParamCreate(true);
+        m_query.SetCachedStatement(true);
+    }
+
+    // Runs an existence lookup; false when it finds nothing or does not exist on this server.
+    bool Exists(int index, const QString& first, const QString* second = nullptr) {
+        const QString sql = BuildObjectSQL(index, m_req.IsEDB, m_req.ServerVersion);
+        if (sql.isEmpty()) return false;
+        m_query.Close();
+        m_query.SetSQL(sql);
+        m_query.Params()[0].SetAsString(first);
+        if (second) m_query.Params()[1].SetAsString(*second);
+        m_query.Open();
+        const bool found = !m_query.Eof();
+        m_query.Close();
+        return found;
+    }
+
+    // Kind of one part (-1 when nothing names it); Text becomes the alias's object name.
+    int Resolve(QString& text, const QString& schema, bool firstPart) {
+        if (Exists(caLookupTable, schema, &text) || Exists(caLookupView, schema, &text)) return capTable;
+        if (firstPart) {
+            if (!m_aliasesRead) {
+                m_aliases = CodeAssistAliases(m_req.EditorText);
+                m_aliasesRead = true;
+            }
+            for (const auto& [object, alias] : m_aliases) {
+                if (AsciiEqualNoCase(text, alias)) {
+                    text = object;
+                    return capAlias;
+                }
+            }
+            if (Exists(caLookupSchema, text)) return capSchema;
+        }
+        const int ver = m_req.ServerVersion;
+        const bool edb = m_req.IsEDB;
+        struct TStep {
+            int lookup;
+            int kind;
+            bool present;
+        };
+        const TStep steps[] = {
+            {caLookupIndex, capIndex, true},
+            {caLookupFunction, capFunction, true},
+            {caLookupProcedure, capProcedure, edb || ver >= 110000},
+            {caLookupPackage, capPackage, edb},
+            {caLookupType, capType, true},
+            {caLookupTrigger, capTrigger, true},
+            {caLookupSequence, capSequence, true},
+            {caLookupConstraint, capConstraint, true},
+            {caLookupRule, capRule, true},
+            {caLookupMatView, capTable, ver >= 90300},
+            {caLookupAggregate, capAggregate, ver >= 90400},
+            {caLookupSynonym, capSynonym, edb},
+            {caLookupDBLink, capDBLink, edb},
+        };
+        for (const TStep& s : steps)
+            if (s.present && Exists(s.lookup, schema, &text)) return s.kind;
+        return -1;
+    }
+
+private:
+    const TCodeAssistRequest& m_req;
+    TFDQuery& m_query;
+    bool m_aliasesRead = false;
+    std::vector<std::pair<QString, QString>> m_aliases;
+};
+
+void OpenList(TFDQuery& query, int index, const TCodeAssistRequest& req, const QString& schema,
+              const QString* table) {
+    query.SetParamCreate(true);
+    query.SetCachedStatement(true);
+    query.Close();
+    query.SetSQL(BuildObjectSQL(index, req.IsEDB, req.ServerVersion));
+    query.Params()[0].SetAsString(schema);
+    if (table) query.Params()[1].SetAsString(*table);
+    query.Open();
+}
+
+}  // namespace
+
+TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Query, TFDQuery& KeyQuery) {
+    TCodeAssistResult result;
+    TCodeAssistToken token;
+    if (!SplitCodeAssistToken(Request.Word, token)) return result;
+
+    TLookupRunner runner(Request, Query);
+    std::vector<TCodeAssistPart> parts;
+    const int count = int(token.Parts.size());
+    for (int i = 0; i < count; ++i) {
+        QString text = token.Parts[i];
+        if (i == count - 1 && token.Typing) {
+            parts.push_back({text, capTyping});
+            break;
+        }
+        const QString schema = i == 0 ? Request.Schema : parts[0].Text;
+        int kind = runner.Resolve(text, schema, i == 0);
+        // A name typed with capitals names the folded object when nothing has the typed form.
+        if (kind < 0 && !text.startsWith(u'"') && HasAsciiUpper(text)) {
+            text = AsciiLower(text);
+            kind = runner.Resolve(text, schema, i == 0);
+        }
+        if (kind < 0) return result;
+        parts.push_back({text, kind});
+    }
+
+    const TCodeAssistDecision d = DecideCodeAssist(parts, Request.Schema);
+    if (d.List == TCodeAssistList::None) return result;
+    result.List = d.List;
+    result.Typing = token.Typing;
+    result.Filter = d.Filter;
+
+    if (d.List == TCodeAssistList::Objects) {
+        result.Header0 = QStringLiteral("オブジェクト名");
+        result.Header1 = QStringLiteral("タイプ");
+        if (d.KeyWords && Request.LeadingEntries) result.Entries = Request.LeadingEntries();
+        OpenList(Query, caLookupObjects, Request, d.Schema, nullptr);
+        result.Entries.reserve(result.Entries.size() + size_t(std::max(Query.RecordCount(), 0)) +
+                               (d.KeyWords ? size_t(Request.KeyWords.size()) : 0));
+        for (; !Query.Eof(); Query.Next()) {
+            const QString type = Query.Fields(1).AsString();
+            result.Entries.push_back({Query.Fields(0).AsString(), type, CodeAssistObjectImage(type)});
+        }
+        Query.Close();
+        if (d.KeyWords)
+            for (const QString& word : Request.KeyWords)
+                result.Entries.push_back({word, QStringLiteral("KEYWORD"), 10});
+        result.Show = !result.Entries.empty();
+        return result;
+    }
+
+    OpenList(Query, caLookupColumns, Request, d.Schema, &d.Table);
+    if (Query.Eof()) {
+        Query.Close();
+        return result;
+    }
+    OpenList(KeyQuery, caLookupPrimaryKey, Request, d.Schema, &d.Table);
+    for (; !KeyQuery.Eof(); KeyQuery.Next()) result.PrimaryKeys.append(KeyQuery.Fields(0).AsString());
+    KeyQuery.Close();
+
+    result.Header0 = QStringLiteral("列名");
+    result.Header1 = QStringLiteral("データ型");
+    result.Entries.push_back({QStringLiteral("*"), QString(), -1});
+    for (; !Query.Eof(); Query.Next()) {
+        const QString name = Query.Fields(0).AsString();
+        const QString type = Query.Fields(1).AsString();
+        // The catalog's name of char(n) is unknown to the size routine; its display name is not.
+        const QString sizeType = type == u"bpchar" ? QStringLiteral("character") : type;
+        const QString size = FormatColumnSize(sizeType, Query.Fields(2).AsVariant(), Query.Fields(3).AsVariant(),
+                                              Query.Fields(4).AsVariant());
+        result.Entries.push_back({name, size.isEmpty() ? type : type + u'(' + size + u')',
+                                  result.PrimaryKeys.contains(name) ? 46 : -1});
+    }
+    Query.Close();
+    result.Show = true;
+    return result;
+}
