@@ -612,8 +612,14 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
         const QString type = Query.Fields(1).AsString();
         // The catalog's name of char(n) is unknown to the size routine; its display name is not.
         const QString sizeType = type == u"bpchar" ? QStringLiteral("character") : type;
-        const QString size = FormatColumnSize(sizeType, Query.Fields(2).AsVariant(), Query.Fields(3).AsVariant(),
-                                              Query.Fields(4).AsVariant());
+        // The materialized-view branch gives 0 for the sizes it does not know; no length or
+        // precision is ever 0, so 0 counts as none.
+        auto sizeValue = [&](int column) {
+            const QVariant v = Query.Fields(column).AsVariant();
+            return !v.isNull() && v.toLongLong() == 0 ? QVariant() : v;
+        };
+        const QString size =
+            FormatColumnSize(sizeType, sizeValue(2), sizeValue(3), Query.Fields(4).AsVariant());
         result.Entries.push_back({name, size.isEmpty() ? type : type + u'(' + size + u')',
                                   result.PrimaryKeys.contains(name) ? 46 : -1});
     }

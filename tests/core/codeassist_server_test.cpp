@@ -1,0 +1,285 @@
+// Code assist against the sandbox server: the lookup chain and the rows it gives, on
+// tests/fixtures/codeassist.sql in a schema of its own, and the EDB paths on the imitation.
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include "core/kxsub_codeassist.h"
+#include "pgfixture.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "sqlfixture.h"
+#include "testenv.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The version as the connection window holds it: 15.20 is 152000.
+int DBVerOf(TFDConnection& conn) {
+    TFDQuery q(&conn);
+    q.Open(QStringLiteral("SELECT current_setting('server_version_num')::int"));
+    const int num = q.Fields(0).AsInteger();
+    return num / 10000 * 10000 + num % 10000 * 100;
+}
+
+using TRows = std::vector<std::tuple<QString, QString, int>>;
+
+TRows RowsOf(const TCodeAssistResult& r) {
+    TRows rows;
+    for (const TCodeAssistEntry& e : r.Entries) rows.emplace_back(e.Caption, e.SubItem, e.ImageIndex);
+    return rows;
+}
+
+class CodeAssistServerTest : public kxtest::PgDatabaseTest {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        PgDatabaseTest::SetUp();
+        Conn().ExecSQL(QStringLiteral("CREATE SCHEMA ca_s"));
+        Conn().ExecSQL(QStringLiteral("SET search_path = ca_s"));
+        kxtest::RunSqlFile(Conn(), KX_FIXTURE("codeassist.sql"));
+        m_version = DBVerOf(Conn());
+        m_query = std::make_unique<TFDQuery>(&Conn());
+        m_keyQuery = std::make_unique<TFDQuery>(&Conn());
+    }
+    void TearDown() override {
+        m_query.reset();
+        m_keyQuery.reset();
+        PgDatabaseTest::TearDown();
+    }
+
+    TCodeAssistResult Assist(const QString& word, const QString& text = QString()) {
+        TCodeAssistRequest req;
+        req.Word = word;
+        req.Schema = QStringLiteral("ca_s");
+        req.ServerVersion = m_version;
+        req.IsEDB = false;
+        req.EditorText = text;
+        req.KeyWords = {QStringLiteral("SELECT"), QStringLiteral("FROM")};
+        return RunCodeAssist(req, *m_query, *m_keyQuery);
+    }
+
+    const TRows EmpColumns = {
+        {QStringLiteral("*"), QString(), -1},
+        {QStringLiteral("empno"), QStringLiteral("int4"), 46},
+        {QStringLiteral("name"), QStringLiteral("varchar(20)"), -1},
+        {QStringLiteral("nation"), QStringLiteral("text"), -1},
+        {QStringLiteral("sal"), QStringLiteral("numeric(7,2)"), -1},
+        {QStringLiteral("code"), QStringLiteral("bpchar(4)"), -1},
+    };
+
+    int m_version = 0;
+    std::unique_ptr<TFDQuery> m_query, m_keyQuery;
+};
+
+TEST_F(CodeAssistServerTest, EmptyWordListsTheSchemaInObjNoOrderThenKeyWords) {
+    const TCodeAssistResult r = Assist(QString());
+    ASSERT_TRUE(r.Show);
+    EXPECT_EQ(r.List, TCodeAssistList::Objects);
+    EXPECT_EQ(r.Header0, u"オブジェクト名");
+    EXPECT_EQ(r.Header1, u"タイプ");
+    EXPECT_TRUE(r.Typing);
+    EXPECT_EQ(r.Filter, QString());
+    // Types in ObjNo order, each with its image; names grouped under their type.
+    QStringList types;
+    QHash<QString, QSet<QString>> names;
+    for (const TCodeAssistEntry& e : r.Entries) {
+        if (types.isEmpty() || types.last() != e.SubItem) types.append(e.SubItem);
+        names[e.SubItem].insert(e.Caption);
+        EXPECT_EQ(e.ImageIndex, e.SubItem == u"KEYWORD" ? 10 : CodeAssistObjectImage(e.SubItem)) << e.Caption.toStdString();
+    }
+    EXPECT_EQ(types, (QStringList{u"TABLE"_s, u"VIEW"_s, u"INDEX"_s, u"FUNCTION"_s, u"CONSTRAINT"_s, u"RULE"_s,
+                                  u"MATERIALIZED VIEW"_s, u"KEYWORD"_s}));
+    EXPECT_EQ(names[u"TABLE"_s], (QSet<QString>{u"emp"_s, u"dept"_s, u"pt"_s, u"pt_1"_s, u"MyTable"_s,
+                                                  u"user"_s, u"a;b"_s}));
+    EXPECT_EQ(names[u"INDEX"_s], (QSet<QString>{u"emp_pkey"_s, u"dept_pkey"_s}));
+    EXPECT_EQ(names[u"FUNCTION"_s], QSet<QString>{u"myfunc"_s});
+    EXPECT_EQ(names[u"RULE"_s], QSet<QString>{u"_RETURN"_s});
+    EXPECT_EQ(names[u"MATERIALIZED VIEW"_s], QSet<QString>{u"mv_emp"_s});
+    EXPECT_EQ(r.Entries.back().Caption, u"FROM");
+    EXPECT_EQ(r.Entries[r.Entries.size() - 2].Caption, u"SELECT");
+    // Sorted by name within a type, as the server orders them.
+    for (size_t i = 1; i + 2 < r.Entries.size(); ++i)
+        if (r.Entries[i].SubItem == r.Entries[i - 1].SubItem && r.Entries[i].SubItem == u"TABLE") {
+            TFDQuery q(&Conn());
+            q.SetSQL(QStringLiteral("SELECT :A::name < :B::name"));
+            q.ParamByName(QStringLiteral("A")).SetAsString(r.Entries[i - 1].Caption);
+            q.ParamByName(QStringLiteral("B")).SetAsString(r.Entries[i].Caption);
+            q.Open();
+            EXPECT_TRUE(q.Fields(0).AsBoolean()) << r.Entries[i].Caption.toStdString();
+        }
+}
+
+TEST_F(CodeAssistServerTest, TableColumnsWithTypesSizesAndKey) {
+    for (const QString& word : {u"emp."_s, u"EMP."_s, u"ca_s.emp."_s}) {
+        SCOPED_TRACE(word.toStdString());
+        const TCodeAssistResult r = Assist(word);
+        ASSERT_TRUE(r.Show);
+        EXPECT_EQ(r.List, TCodeAssistList::Columns);
+        EXPECT_EQ(r.Header0, u"列名");
+        EXPECT_EQ(r.Header1, u"データ型");
+        EXPECT_EQ(RowsOf(r), EmpColumns);
+        EXPECT_EQ(r.PrimaryKeys, QStringList{u"empno"_s});
+        EXPECT_FALSE(r.Typing);
+    }
+}
+
+TEST_F(CodeAssistServerTest, ColumnsOfPartitionedTableViewAndMatView) {
+    const TRows pt = {{u"*"_s, QString(), -1}, {u"id"_s, u"int4"_s, -1}, {u"part_key"_s, u"int4"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"pt."_s)), pt);
+    const TRows view = {{u"*"_s, QString(), -1}, {u"empno"_s, u"int4"_s, -1}, {u"name"_s, u"varchar(20)"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"v_emp."_s)), view);
+    const TRows mv = {{u"*"_s, QString(), -1}, {u"empno"_s, u"integer"_s, -1}, {u"sal"_s, u"numeric"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"mv_emp."_s)), mv);  // the catalog gives no sizes for them
+    const TRows quoted = {{u"*"_s, QString(), -1}, {u"id"_s, u"int4"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"MyTable."_s)), quoted);
+    EXPECT_EQ(RowsOf(Assist(u"user."_s)), quoted);
+}
+
+TEST_F(CodeAssistServerTest, TypedWordGivesTheFilter) {
+    TCodeAssistResult r = Assist(u"emp.na"_s);
+    EXPECT_EQ(RowsOf(r), EmpColumns);
+    EXPECT_TRUE(r.Typing);
+    EXPECT_EQ(r.Filter, u"NA");
+    r = Assist(u"ca_s.em"_s);
+    EXPECT_EQ(r.List, TCodeAssistList::Objects);
+    EXPECT_EQ(r.Filter, u"EM");
+    EXPECT_NE(std::get<1>(RowsOf(r).back()), u"KEYWORD");  // no key words after a schema
+    r = Assist(u"ca_s.emp.co"_s);
+    EXPECT_EQ(RowsOf(r), EmpColumns);
+    EXPECT_EQ(r.Filter, u"CO");
+    r = Assist(u"ca_s."_s);
+    EXPECT_EQ(r.List, TCodeAssistList::Objects);
+    EXPECT_FALSE(r.Typing);
+}
+
+TEST_F(CodeAssistServerTest, AliasesOfTheEditorText) {
+    const QString text = u"SELECT * FROM emp e WHERE e.na"_s;
+    TCodeAssistResult r = Assist(u"e.na"_s, text);
+    EXPECT_EQ(RowsOf(r), EmpColumns);
+    EXPECT_EQ(r.Filter, u"NA");
+    EXPECT_EQ(RowsOf(Assist(u"E."_s, text)), EmpColumns);  // ASCII case ignored
+    // A lone dot: the first table without an alias.
+    const TRows dept = {{u"*"_s, QString(), -1}, {u"deptno"_s, u"int4"_s, 46}, {u"dname"_s, u"text"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"."_s, u"SELECT * FROM dept WHERE "_s)), dept);
+    // A quoted, qualified object name behind the alias.
+    const TRows quoted = {{u"*"_s, QString(), -1}, {u"id"_s, u"int4"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"m."_s, u"SELECT * FROM ca_s.\"MyTable\" m"_s)), quoted);
+    // A table named like the alias wins.
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE e (x int)"));
+    const TRows tableE = {{u"*"_s, QString(), -1}, {u"x"_s, u"int4"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"e."_s, text)), tableE);
+}
+
+TEST_F(CodeAssistServerTest, NothingToShow) {
+    for (const QString& word : {u"myfunc."_s, u"a.b.c.d.e"_s, u".."_s, u"nosuch."_s, u"emp_pkey."_s,
+                                u"ca_s.emp.name."_s, u"e.na"_s}) {
+        const TCodeAssistResult r = Assist(word, u"SELECT 1"_s);
+        EXPECT_FALSE(r.Show) << word.toStdString();
+        EXPECT_TRUE(r.Entries.empty()) << word.toStdString();
+    }
+}
+
+TEST_F(CodeAssistServerTest, LeadingRowsOnlyForASingleTypedWord) {
+    int calls = 0;
+    TCodeAssistRequest req;
+    req.Schema = u"ca_s"_s;
+    req.ServerVersion = m_version;
+    req.LeadingEntries = [&] {
+        ++calls;
+        return std::vector<TCodeAssistEntry>{{u"a"_s, u"integer"_s, 80}};
+    };
+    req.Word = u"em"_s;
+    TCodeAssistResult r = RunCodeAssist(req, *m_query, *m_keyQuery);
+    ASSERT_FALSE(r.Entries.empty());
+    EXPECT_EQ(r.Entries.front().Caption, u"a");
+    EXPECT_EQ(r.Entries.front().ImageIndex, 80);
+    req.Word = u"emp."_s;
+    r = RunCodeAssist(req, *m_query, *m_keyQuery);
+    EXPECT_EQ(r.Entries.front().Caption, u"*");
+    req.Word = u"ca_s.e"_s;
+    RunCodeAssist(req, *m_query, *m_keyQuery);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(CodeAssistServerTest, LookupsSurviveLostStatementsAndReportServerErrors) {
+    ASSERT_TRUE(Assist(u"emp."_s).Show);
+    Conn().ExecSQL(QStringLiteral("DEALLOCATE ALL"));
+    EXPECT_EQ(RowsOf(Assist(u"emp."_s)), EmpColumns);
+    Conn().ExecSQL(QStringLiteral("DO $$ BEGIN EXECUTE 'DEALLOCATE ALL'; END $$"));
+    EXPECT_EQ(RowsOf(Assist(u"emp."_s)), EmpColumns);
+
+    // In a failed transaction the server's error reaches the caller; after ROLLBACK all is well.
+    Conn().StartTransaction();
+    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    try {
+        Assist(u"emp."_s);
+        ADD_FAILURE() << "no error";
+    } catch (const EFDDBEngineException& e) {
+        EXPECT_EQ(e.SQLState(), u"25P02");
+    }
+    Conn().Rollback();
+    EXPECT_EQ(RowsOf(Assist(u"emp."_s)), EmpColumns);
+}
+
+// The EDB paths on the catalog imitation, with the server identity forced.
+class CodeAssistEdbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        m_db = std::make_unique<kxtest::TPgTempDatabase>(u"kxt_caedb"_s);
+        m_conn = m_db->ConnectSuperuser();
+        kxtest::RunSqlFile(*m_conn, KX_FIXTURE("edb_imitation.sql"));
+        m_conn->ExecSQL(u"CREATE TABLE edbsim_demo.emp (empno int PRIMARY KEY, ename text)"_s);
+        m_conn->ExecSQL(u"SET search_path = edbsim, pg_catalog"_s);
+        m_conn->SetForcedServerVersion(u"PostgreSQL 15.0 (EnterpriseDB Advanced Server 15.0)"_s);
+        m_version = DBVerOf(*m_conn);
+    }
+    void TearDown() override {
+        m_conn.reset();
+        m_db.reset();
+    }
+    TCodeAssistResult Assist(const QString& word) {
+        TFDQuery q(m_conn.get()), k(m_conn.get());
+        TCodeAssistRequest req;
+        req.Word = word;
+        req.Schema = u"edbsim_demo"_s;
+        req.ServerVersion = m_version;
+        req.IsEDB = m_conn->IsEDB();
+        return RunCodeAssist(req, q, k);
+    }
+
+    std::unique_ptr<kxtest::TPgTempDatabase> m_db;
+    std::unique_ptr<TFDConnection> m_conn;
+    int m_version = 0;
+};
+
+TEST_F(CodeAssistEdbTest, PackagesSynonymsAndLinksAmongTheObjects) {
+    ASSERT_TRUE(m_conn->IsEDB());
+    const TRows rows = RowsOf(Assist(QString()));
+    auto has = [&](const char16_t* name, const char16_t* type, int image) {
+        return std::find(rows.begin(), rows.end(),
+                         std::make_tuple(QString::fromUtf16(name), QString::fromUtf16(type), image)) != rows.end();
+    };
+    EXPECT_TRUE(has(u"emp", u"TABLE", 45));
+    EXPECT_TRUE(has(u"emp_admin", u"PACKAGE", 53));
+    EXPECT_TRUE(has(u"emp_consts", u"PACKAGE", 53));
+    EXPECT_TRUE(has(u"emp_syn", u"SYNONYM", 60));
+    EXPECT_TRUE(has(u"remote_link", u"DBLINK", 64));
+    // A package schema lists its function and procedure, told apart by protype, and the link
+    // of the schema's owner.
+    const TRows package = RowsOf(Assist(u"emp_admin."_s));
+    const TRows want = {{u"get_count"_s, u"FUNCTION"_s, 52},
+                        {u"reset"_s, u"PROCEDURE"_s, 51},
+                        {u"remote_link"_s, u"DBLINK"_s, 64}};
+    EXPECT_EQ(package, want);
+    // Columns read through the imitated pg_namespace; a synonym or a link lists nothing.
+    const TRows emp = {{u"*"_s, QString(), -1}, {u"empno"_s, u"int4"_s, 46}, {u"ename"_s, u"text"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"emp."_s)), emp);
+    EXPECT_FALSE(Assist(u"emp_syn."_s).Show);
+    EXPECT_FALSE(Assist(u"remote_link."_s).Show);
+}
+
+}  // namespace
