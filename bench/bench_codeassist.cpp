@@ -95,7 +95,8 @@ bool BuildSchema() {
     constexpr int step = 250;
     for (int i = 1; i <= Tables; i += step) {
         const std::string batch =
-            "DO $b$ BEGIN FOR i IN " + std::to_string(i) + " .. " + std::to_string(std::min(i + step - 1, Tables)) +
+            "DO $b$ BEGIN FOR i IN " + std::to_string(i) + " .. " +
+            std::to_string(std::min(i + step - 1, Tables)) +
             " LOOP EXECUTE format('CREATE TABLE big.t%s (id int4 PRIMARY KEY, name varchar(40), "
             "amount numeric(10,2), code char(4), note text)', i); END LOOP; END $b$";
         if (!Exec(g_raw, batch)) return false;
@@ -177,9 +178,9 @@ size_t g_columnRows = 0;
 void BM_ColumnsOfBigT5000(benchmark::State& state) {
     const TCodeAssistRequest req = Request(QStringLiteral("big.t5000."), QStringLiteral("public"));
     const std::vector<TRawStatement> raw = {
-        Raw(caLookupTable, {"public", "big"}),   Raw(caLookupView, {"public", "big"}),
-        Raw(caLookupSchema, {"big"}),            Raw(caLookupTable, {"big", "t5000"}),
-        Raw(caLookupColumns, {"big", "t5000"}),  Raw(caLookupPrimaryKey, {"big", "t5000"}),
+        Raw(caLookupTable, {"public", "big"}),  Raw(caLookupView, {"public", "big"}),
+        Raw(caLookupSchema, {"big"}),           Raw(caLookupTable, {"big", "t5000"}),
+        Raw(caLookupColumns, {"big", "t5000"}), Raw(caLookupPrimaryKey, {"big", "t5000"}),
     };
     for (auto _ : state) {
         g_columnRows = Assist(*g_conn, req);
@@ -221,8 +222,9 @@ void BM_AliasInLongText(benchmark::State& state) {
     const QString first = QStringLiteral("SELECT * FROM big.t1 e WHERE e.na");
     QString big = first + QStringLiteral(";\r\n");
     for (int i = 2; big.size() < 500 * 1024 || i <= 5000; ++i)
-        big += QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
-                   .arg(i % Tables + 1);
+        big +=
+            QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
+                .arg(i % Tables + 1);
     const TCodeAssistRequest small = Request(QStringLiteral("e.na"), QStringLiteral("public"), first);
     const TCodeAssistRequest large = Request(QStringLiteral("e.na"), QStringLiteral("public"), big);
     for (auto _ : state) {
@@ -249,12 +251,18 @@ int main(int argc, char** argv) {
     g_version = num / 10000 * 10000 + num % 10000 * 100;
     FillKeywords(g_keyWords);
 
-    benchmark::RegisterBenchmark("columns_big_t5000", BM_ColumnsOfBigT5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("columns_big_t5000", BM_ColumnsOfBigT5000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("first_request_new_connection", BM_FirstRequestOnNewConnection)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("empty_word_big", BM_EmptyWordInBig)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("alias_long_text", BM_AliasInLongText)->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("empty_word_big", BM_EmptyWordInBig)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("alias_long_text", BM_AliasInLongText)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -279,8 +287,9 @@ int main(int argc, char** argv) {
     std::snprintf(objects, sizeof objects, "empty word in big (%zu rows)", g_objectRows);
     met = met && g_objectRows > size_t(3 * Tables);
     line(objects, g_objects.median, g_objects.baseline, 1.5, 500);
-    std::printf("%-40s %9.2f ms  one statement %9.2f ms  added %7.2f ms  %s\n", "e.na in a 5,000-statement text",
-                g_aliasBig.median, g_aliasSmall.median, g_aliasBig.median - g_aliasSmall.median,
+    std::printf("%-40s %9.2f ms  one statement %9.2f ms  added %7.2f ms  %s\n",
+                "e.na in a 5,000-statement text", g_aliasBig.median, g_aliasSmall.median,
+                g_aliasBig.median - g_aliasSmall.median,
                 g_aliasBig.median - g_aliasSmall.median <= 100 ? "ok" : "OVER TARGET");
     met = met && g_aliasBig.median - g_aliasSmall.median <= 100;
     std::printf("\ntargets %s\n", met ? "met" : "NOT met");

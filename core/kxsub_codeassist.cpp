@@ -2,6 +2,7 @@
 
 #include <array>
 #include <mutex>
+#include <optional>
 
 #include <QHash>
 #include <QPair>
@@ -61,30 +62,51 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
     const bool proceduresExist = IsEDB || ServerVersion >= 110000;
     switch (Index) {
         case caLookupTable:
-            return ExistsLookup({0, {u"SELECT TblInf.relname"}, 45, false,
-                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :TBLNM"},
+            return ExistsLookup({0,
+                                 {u"SELECT TblInf.relname"},
+                                 45,
+                                 false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"},
+                                 u"AND    TblInf.relname    =   :TBLNM"},
                                 IsEDB, ServerVersion);
         case caLookupView:
-            return ExistsLookup({1, {u"SELECT TblInf.relname"}, 47, false,
-                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :VIWNM"},
+            return ExistsLookup({1,
+                                 {u"SELECT TblInf.relname"},
+                                 47,
+                                 false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"},
+                                 u"AND    TblInf.relname    =   :VIWNM"},
                                 IsEDB, ServerVersion);
         case caLookupSchema: {
             TSqlPieces p;
             p.Add({u"SELECT nspname", u"FROM   pg_namespace", u"WHERE  (",
-                   u"             NOT(nspname LIKE 'pg#_%' escape '#')", u"         OR  nspname = 'pg_catalog'",
-                   u"       )", u"AND    nspname           =   :SCHNM"});
+                   u"             NOT(nspname LIKE 'pg#_%' escape '#')",
+                   u"         OR  nspname = 'pg_catalog'", u"       )",
+                   u"AND    nspname           =   :SCHNM"});
             return p.Text();
         }
         case caLookupIndex:
-            return ExistsLookup({3, {u"SELECT C.relname"}, 46, false, {u"AND    N.nspname   =   :OWNER"},
+            return ExistsLookup({3,
+                                 {u"SELECT C.relname"},
+                                 46,
+                                 false,
+                                 {u"AND    N.nspname   =   :OWNER"},
                                  u"AND    C.relname   =   :IDXNM"},
                                 IsEDB, ServerVersion);
         case caLookupFunction:
-            return ExistsLookup({4, {u"SELECT DISTINCT", u"       Prc.proname"}, 52, true,
-                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :FNCNM"},
+            return ExistsLookup({4,
+                                 {u"SELECT DISTINCT", u"       Prc.proname"},
+                                 52,
+                                 true,
+                                 {u"AND    Nms.nspname   =   :OWNER"},
+                                 u"AND    Prc.proname   =   :FNCNM"},
                                 IsEDB, ServerVersion);
         case caLookupType:
-            return ExistsLookup({5, {u"SELECT T.typname"}, 55, false, {u"AND    N.nspname   =   :OWNER"},
+            return ExistsLookup({5,
+                                 {u"SELECT T.typname"},
+                                 55,
+                                 false,
+                                 {u"AND    N.nspname   =   :OWNER"},
                                  u"AND    T.typname   =   :TYPNM"},
                                 IsEDB, ServerVersion);
         case caLookupTrigger:
@@ -97,44 +119,80 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
                                  u"AND    TrgInf.tgname   =   :TRGNM"},
                                 IsEDB, ServerVersion);
         case caLookupSequence:
-            return ExistsLookup({7, {u"SELECT C.relname"}, 58, false, {u"AND    N.nspname   =   :OWNER"},
+            return ExistsLookup({7,
+                                 {u"SELECT C.relname"},
+                                 58,
+                                 false,
+                                 {u"AND    N.nspname   =   :OWNER"},
                                  u"AND    C.relname   =   :SEQNM"},
                                 IsEDB, ServerVersion);
         case caLookupConstraint:
-            return ExistsLookup({8, {u"SELECT ConInf.conname"}, 66, false,
-                                 {u"AND    ConNsp.nspname    =   :OWNER"}, u"AND    ConInf.conname    =   :CONNM"},
+            return ExistsLookup({8,
+                                 {u"SELECT ConInf.conname"},
+                                 66,
+                                 false,
+                                 {u"AND    ConNsp.nspname    =   :OWNER"},
+                                 u"AND    ConInf.conname    =   :CONNM"},
                                 IsEDB, ServerVersion);
         case caLookupRule:
-            return ExistsLookup({9, {u"SELECT DISTINCT", u"       r.rulename"}, 127, false,
-                                 {u"WHERE  ns.nspname    =   :OWNER"}, u"AND    r.rulename    =   :RULENM"},
+            return ExistsLookup({9,
+                                 {u"SELECT DISTINCT", u"       r.rulename"},
+                                 127,
+                                 false,
+                                 {u"WHERE  ns.nspname    =   :OWNER"},
+                                 u"AND    r.rulename    =   :RULENM"},
                                 IsEDB, ServerVersion);
         case caLookupMatView:
-            return ExistsLookup({10, {u"SELECT TblInf.relname"}, 61, false,
-                                 {u"AND    TblNsp.nspname    =   :OWNER"}, u"AND    TblInf.relname    =   :MVIWNM"},
+            return ExistsLookup({10,
+                                 {u"SELECT TblInf.relname"},
+                                 61,
+                                 false,
+                                 {u"AND    TblNsp.nspname    =   :OWNER"},
+                                 u"AND    TblInf.relname    =   :MVIWNM"},
                                 IsEDB, ServerVersion);
         case caLookupAggregate:
-            return ExistsLookup({11, {u"SELECT DISTINCT", u"       Prc.proname"}, 128, false,
-                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :AGRGNM"},
+            return ExistsLookup({11,
+                                 {u"SELECT DISTINCT", u"       Prc.proname"},
+                                 128,
+                                 false,
+                                 {u"AND    Nms.nspname   =   :OWNER"},
+                                 u"AND    Prc.proname   =   :AGRGNM"},
                                 IsEDB, ServerVersion);
         case caLookupProcedure:
             if (!proceduresExist) return {};
-            return ExistsLookup({12, {u"SELECT DISTINCT", u"       Prc.proname"}, 51, true,
-                                 {u"AND    Nms.nspname   =   :OWNER"}, u"AND    Prc.proname   =   :FNCNM"},
+            return ExistsLookup({12,
+                                 {u"SELECT DISTINCT", u"       Prc.proname"},
+                                 51,
+                                 true,
+                                 {u"AND    Nms.nspname   =   :OWNER"},
+                                 u"AND    Prc.proname   =   :FNCNM"},
                                 IsEDB, ServerVersion);
         case caLookupPackage:
             if (!IsEDB) return {};
-            return ExistsLookup({13, {u"SELECT DISTINCT", u"       pac.pkgname"}, 53, false,
-                                 {u"WHERE  Nms.nspname   =   :OWNER"}, u"AND    pac.pkgname   =   :FNCNM"},
+            return ExistsLookup({13,
+                                 {u"SELECT DISTINCT", u"       pac.pkgname"},
+                                 53,
+                                 false,
+                                 {u"WHERE  Nms.nspname   =   :OWNER"},
+                                 u"AND    pac.pkgname   =   :FNCNM"},
                                 IsEDB, ServerVersion);
         case caLookupSynonym:
             if (!IsEDB) return {};
-            return ExistsLookup({14, {u"SELECT DISTINCT", u"       Syn.synname"}, 60, false,
-                                 {u"WHERE  Nms.nspname   =   :OWNER"}, u"AND    Syn.synname   =   :SYNNM"},
+            return ExistsLookup({14,
+                                 {u"SELECT DISTINCT", u"       Syn.synname"},
+                                 60,
+                                 false,
+                                 {u"WHERE  Nms.nspname   =   :OWNER"},
+                                 u"AND    Syn.synname   =   :SYNNM"},
                                 IsEDB, ServerVersion);
         case caLookupDBLink:
             if (!IsEDB) return {};
-            return ExistsLookup({15, {u"SELECT DISTINCT", u"       Lnk.lnkname"}, 64, false,
-                                 {u"WHERE  Nsp.nspname   =   :OWNER"}, u"AND    Lnk.lnkname   =   :SYNNM"},
+            return ExistsLookup({15,
+                                 {u"SELECT DISTINCT", u"       Lnk.lnkname"},
+                                 64,
+                                 false,
+                                 {u"WHERE  Nsp.nspname   =   :OWNER"},
+                                 u"AND    Lnk.lnkname   =   :SYNNM"},
                                 IsEDB, ServerVersion);
         case caLookupObjects: {
             struct TBranch {
@@ -147,37 +205,102 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
                 bool present;
             };
             const std::initializer_list<const char16_t*> routineHead = {u"SELECT DISTINCT",
-                                                                         u"       Prc.proname       AS ObjNm"};
+                                                                        u"       Prc.proname       AS ObjNm"};
             const TBranch branches[] = {
-                {u"TABLE", 1, {u"SELECT TblInf.relname    AS ObjNm"}, 45, false,
-                 u"AND    TblNsp.nspname    =   :OWNER", true},
-                {u"VIEW", 2, {u"SELECT TblInf.relname    AS ObjNm"}, 47, false,
-                 u"AND    TblNsp.nspname    =   :OWNER", true},
-                {u"INDEX", 3, {u"SELECT C.relname         AS ObjNm"}, 46, false,
-                 u"AND    N.nspname         =   :OWNER", true},
+                {u"TABLE",
+                 1,
+                 {u"SELECT TblInf.relname    AS ObjNm"},
+                 45,
+                 false,
+                 u"AND    TblNsp.nspname    =   :OWNER",
+                 true},
+                {u"VIEW",
+                 2,
+                 {u"SELECT TblInf.relname    AS ObjNm"},
+                 47,
+                 false,
+                 u"AND    TblNsp.nspname    =   :OWNER",
+                 true},
+                {u"INDEX",
+                 3,
+                 {u"SELECT C.relname         AS ObjNm"},
+                 46,
+                 false,
+                 u"AND    N.nspname         =   :OWNER",
+                 true},
                 {u"FUNCTION", 4, routineHead, 52, true, u"AND    Nms.nspname       =   :OWNER", true},
                 {u"PROCEDURE", 4, routineHead, 51, true, u"AND    Nms.nspname       =   :OWNER",
                  proceduresExist},
-                {u"PACKAGE", 4, {u"SELECT DISTINCT", u"       pac.pkgname       AS ObjNm"}, 53, false,
-                 u"WHERE  Nms.nspname       =   :OWNER", IsEDB},
-                {u"TYPE", 5, {u"SELECT T.typname         AS ObjNm"}, 55, false,
-                 u"AND    N.nspname         =   :OWNER", true},
-                {u"TRIGGER", 6, {u"SELECT DISTINCT", u"       TrgInf.tgname     AS ObjNm"}, 57, false,
-                 u"WHERE  (TblShe.schemaname = :OWNER OR VieShe.schemaname = :OWNER)", true},
-                {u"SEQUENCE", 7, {u"SELECT C.relname         AS ObjNm"}, 58, false,
-                 u"AND    N.nspname         =   :OWNER", true},
-                {u"CONSTRAINT", 8, {u"SELECT ConInf.conname    AS ObjNm"}, 66, false,
-                 u"AND    ConNsp.nspname    =   :OWNER", true},
-                {u"RULE", 9, {u"SELECT DISTINCT", u"       r.rulename        AS ObjNm"}, 127, false,
-                 u"WHERE  ns.nspname        =   :OWNER", true},
-                {u"MATERIALIZED VIEW", 10, {u"SELECT TblInf.relname    AS ObjNm"}, 61, false,
-                 u"AND    TblNsp.nspname    =   :OWNER", ServerVersion >= 90300},
-                {u"AGGREGATE", 11, {u"SELECT DISTINCT", u"       Prc.proname       AS ObjNm"}, 128, false,
-                 u"AND    Nms.nspname       =   :OWNER", ServerVersion >= 90400},
-                {u"SYNONYM", 14, {u"SELECT DISTINCT", u"       Syn.synname       AS ObjNm"}, 60, false,
-                 u"WHERE  Nms.nspname       =   :OWNER", IsEDB},
-                {u"DBLINK", 15, {u"SELECT DISTINCT", u"       Lnk.lnkname       AS ObjNm"}, 64, false,
-                 u"WHERE  Nsp.nspname       =   :OWNER", IsEDB},
+                {u"PACKAGE",
+                 4,
+                 {u"SELECT DISTINCT", u"       pac.pkgname       AS ObjNm"},
+                 53,
+                 false,
+                 u"WHERE  Nms.nspname       =   :OWNER",
+                 IsEDB},
+                {u"TYPE",
+                 5,
+                 {u"SELECT T.typname         AS ObjNm"},
+                 55,
+                 false,
+                 u"AND    N.nspname         =   :OWNER",
+                 true},
+                {u"TRIGGER",
+                 6,
+                 {u"SELECT DISTINCT", u"       TrgInf.tgname     AS ObjNm"},
+                 57,
+                 false,
+                 u"WHERE  (TblShe.schemaname = :OWNER OR VieShe.schemaname = :OWNER)",
+                 true},
+                {u"SEQUENCE",
+                 7,
+                 {u"SELECT C.relname         AS ObjNm"},
+                 58,
+                 false,
+                 u"AND    N.nspname         =   :OWNER",
+                 true},
+                {u"CONSTRAINT",
+                 8,
+                 {u"SELECT ConInf.conname    AS ObjNm"},
+                 66,
+                 false,
+                 u"AND    ConNsp.nspname    =   :OWNER",
+                 true},
+                {u"RULE",
+                 9,
+                 {u"SELECT DISTINCT", u"       r.rulename        AS ObjNm"},
+                 127,
+                 false,
+                 u"WHERE  ns.nspname        =   :OWNER",
+                 true},
+                {u"MATERIALIZED VIEW",
+                 10,
+                 {u"SELECT TblInf.relname    AS ObjNm"},
+                 61,
+                 false,
+                 u"AND    TblNsp.nspname    =   :OWNER",
+                 ServerVersion >= 90300},
+                {u"AGGREGATE",
+                 11,
+                 {u"SELECT DISTINCT", u"       Prc.proname       AS ObjNm"},
+                 128,
+                 false,
+                 u"AND    Nms.nspname       =   :OWNER",
+                 ServerVersion >= 90400},
+                {u"SYNONYM",
+                 14,
+                 {u"SELECT DISTINCT", u"       Syn.synname       AS ObjNm"},
+                 60,
+                 false,
+                 u"WHERE  Nms.nspname       =   :OWNER",
+                 IsEDB},
+                {u"DBLINK",
+                 15,
+                 {u"SELECT DISTINCT", u"       Lnk.lnkname       AS ObjNm"},
+                 64,
+                 false,
+                 u"WHERE  Nsp.nspname       =   :OWNER",
+                 IsEDB},
             };
             TSqlPieces p;
             bool first = true;
@@ -202,62 +325,51 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
         case caLookupColumns: {
             TSqlPieces p;
             p.Add(QStringLiteral("SELECT Col.column_name"));
-            for (const char16_t* c : {u"       Typ.typname", u"       Col.character_maximum_length",
-                                      u"       Col.numeric_precision", u"       Col.numeric_scale",
-                                      u"       Col.column_default", u"       Dsc.description",
-                                      u"       Att.attnum    AS ORDNO"})
+            for (const char16_t* c :
+                 {u"       Typ.typname", u"       Col.character_maximum_length",
+                  u"       Col.numeric_precision", u"       Col.numeric_scale", u"       Col.column_default",
+                  u"       Dsc.description", u"       Att.attnum    AS ORDNO"})
                 p.Comma(QString::fromUtf16(c));
-            p.Add({u"FROM   information_schema.columns  AS Col",
-                   u"LEFT JOIN pg_namespace   AS Nms",
-                   u" ON  Col.table_schema    =   Nms.nspname",
-                   u"LEFT JOIN pg_class       AS Cls",
+            p.Add({u"FROM   information_schema.columns  AS Col", u"LEFT JOIN pg_namespace   AS Nms",
+                   u" ON  Col.table_schema    =   Nms.nspname", u"LEFT JOIN pg_class       AS Cls",
                    u" ON  Col.table_name      =   Cls.relname",
-                   u" AND Nms.oid             =   Cls.relnamespace",
-                   u"LEFT JOIN pg_description AS Dsc",
-                   u" ON  Cls.oid             =   Dsc.objoid",
-                   u" AND Col.ordinal_position  =   Dsc.objsubid",
-                   u"LEFT JOIN pg_attribute   AS Att",
-                   u" ON  Cls.oid             =   Att.attrelid",
-                   u" AND Col.column_name     =   Att.attname",
-                   u"LEFT JOIN pg_type        AS Typ",
-                   u" ON  Att.atttypid        =   Typ.oid",
-                   u"WHERE  (",
-                   u"             Cls.relkind =   'r'",
+                   u" AND Nms.oid             =   Cls.relnamespace", u"LEFT JOIN pg_description AS Dsc",
+                   u" ON  Cls.oid             =   Dsc.objoid", u" AND Col.ordinal_position  =   Dsc.objsubid",
+                   u"LEFT JOIN pg_attribute   AS Att", u" ON  Cls.oid             =   Att.attrelid",
+                   u" AND Col.column_name     =   Att.attname", u"LEFT JOIN pg_type        AS Typ",
+                   u" ON  Att.atttypid        =   Typ.oid", u"WHERE  (", u"             Cls.relkind =   'r'",
                    // Partitioned and foreign tables resolve as tables: list their columns too.
-                   u"         OR  Cls.relkind =   'p'",
-                   u"         OR  Cls.relkind =   'f'",
-                   u"         OR  Cls.relkind =   'v'",
-                   u"       )",
-                   u"AND    Col.table_schema  =   :OWNER",
-                   u"AND    Col.table_name    =   :TBLNM",
-                   u"AND    Att.attnum        >   0",
+                   u"         OR  Cls.relkind =   'p'", u"         OR  Cls.relkind =   'f'",
+                   u"         OR  Cls.relkind =   'v'", u"       )", u"AND    Col.table_schema  =   :OWNER",
+                   u"AND    Col.table_name    =   :TBLNM", u"AND    Att.attnum        >   0",
                    u"AND    Att.attisdropped  =   False"});
             if (ServerVersion >= 90300) {
                 p.Add({u"UNION ALL", u"SELECT Att2.attname"});
-                for (const char16_t* c : {u"       format_type(Att2.atttypid, null)", u"       0", u"       0",
-                                          u"       0", u"       NULL", u"       ''",
-                                          u"       Att2.attnum       AS ORDNO"})
+                for (const char16_t* c :
+                     {u"       format_type(Att2.atttypid, null)", u"       0", u"       0", u"       0",
+                      u"       NULL", u"       ''", u"       Att2.attnum       AS ORDNO"})
                     p.Comma(QString::fromUtf16(c));
                 p.Add({u"FROM   pg_class          AS Cls2", u"LEFT JOIN pg_namespace   AS Nms2",
                        u" ON  Cls2.relnamespace   =   Nms2.oid", u"LEFT JOIN pg_attribute   AS Att2",
                        u" ON  Cls2.oid            =   Att2.attrelid", u"LEFT JOIN pg_description AS Dsc2",
-                       u" ON  Cls2.oid            =   Dsc2.objoid", u" AND Att2.attnum         =   Dsc2.objsubid",
-                       u"WHERE  Cls2.relkind      =   'm'", u"AND    Nms2.nspname      =   :OWNER",
-                       u"AND    Cls2.relname      =   :TBLNM", u"AND    Att2.attnum       >   0",
-                       u"AND    Att2.attisdropped =   False"});
+                       u" ON  Cls2.oid            =   Dsc2.objoid",
+                       u" AND Att2.attnum         =   Dsc2.objsubid", u"WHERE  Cls2.relkind      =   'm'",
+                       u"AND    Nms2.nspname      =   :OWNER", u"AND    Cls2.relname      =   :TBLNM",
+                       u"AND    Att2.attnum       >   0", u"AND    Att2.attisdropped =   False"});
             }
             p.Add({u"ORDER", u"BY     ORDNO"});
             return p.Text();
         }
         case caLookupPrimaryKey: {
             TSqlPieces p;
-            p.Add({u"SELECT Att.attname", u"FROM   pg_constraint     AS Con", u"LEFT JOIN pg_namespace   AS Nms",
-                   u" ON  Con.connamespace    =   Nms.oid", u"LEFT JOIN pg_class       AS Cls",
-                   u" ON  Con.conindid        =   Cls.oid", u"LEFT JOIN pg_attribute   AS Att",
-                   u" ON  Cls.oid             =   Att.attrelid", u"LEFT JOIN pg_class       AS Cls2",
-                   u" ON  Con.conrelid        =   Cls2.oid", u"WHERE  Con.contype\t\t\t  =\t'p'",
-                   u"AND    Att.attnum        > 0", u"AND    Nms.nspname       =   :OWNER",
-                   u"AND    Cls2.relname      =   :TBLNM", u"ORDER", u"BY     Cls2.relname"})
+            p.Add({u"SELECT Att.attname", u"FROM   pg_constraint     AS Con",
+                   u"LEFT JOIN pg_namespace   AS Nms", u" ON  Con.connamespace    =   Nms.oid",
+                   u"LEFT JOIN pg_class       AS Cls", u" ON  Con.conindid        =   Cls.oid",
+                   u"LEFT JOIN pg_attribute   AS Att", u" ON  Cls.oid             =   Att.attrelid",
+                   u"LEFT JOIN pg_class       AS Cls2", u" ON  Con.conrelid        =   Cls2.oid",
+                   u"WHERE  Con.contype\t\t\t  =\t'p'", u"AND    Att.attnum        > 0",
+                   u"AND    Nms.nspname       =   :OWNER", u"AND    Cls2.relname      =   :TBLNM", u"ORDER",
+                   u"BY     Cls2.relname"})
                 .Comma(QStringLiteral("       Att.attnum"));
             return p.Text();
         }
@@ -416,14 +528,15 @@ std::vector<std::pair<QString, QString>> CodeAssistAliases(const QString& Editor
     QStringList where, groupBy, having;
     QString viewName;
     try {
-        ParseSQL(lines.join(QStringLiteral("\r\n")), items, tables, orderBy, where, groupBy, having, QString(),
-                 viewName);
+        ParseSQL(lines.join(QStringLiteral("\r\n")), items, tables, orderBy, where, groupBy, having,
+                 QString(), viewName);
     } catch (const ESQLParseError&) {
         // What was read before the error still counts.
     }
     std::vector<std::pair<QString, QString>> aliases;
     aliases.reserve(tables.Count());
-    for (int i = 0; i < tables.Count(); ++i) aliases.emplace_back(tables.GetObjectName(i), tables.GetAlias(i));
+    for (int i = 0; i < tables.Count(); ++i)
+        aliases.emplace_back(tables.GetObjectName(i), tables.GetAlias(i));
     return aliases;
 }
 
@@ -461,12 +574,35 @@ std::vector<TCodeAssistEntry> FunctionArgumentEntries(const FncArgArray& Args) {
 
 namespace {
 
-class TLookupRunner {
+// Puts a query into the lookups' mode (parameters from the text, cached statements) and
+// gives it back as it was.
+class TLookupMode {
 public:
-    TLookupRunner(const TCodeAssistRequest& request, TFDQuery& query) : m_req(request), m_query(query) {
+    explicit TLookupMode(TFDQuery& query)
+        : m_query(query), m_paramCreate(query.ParamCreate()), m_cached(query.CachedStatement()) {
         m_query.SetParamCreate(true);
         m_query.SetCachedStatement(true);
     }
+    ~TLookupMode() {
+        m_query.SetCachedStatement(m_cached);
+        try {
+            m_query.SetParamCreate(m_paramCreate);
+        } catch (...) {
+            // Only closing a result can fail here; the query stays usable.
+        }
+    }
+    TLookupMode(const TLookupMode&) = delete;
+    TLookupMode& operator=(const TLookupMode&) = delete;
+
+private:
+    TFDQuery& m_query;
+    bool m_paramCreate;
+    bool m_cached;
+};
+
+class TLookupRunner {
+public:
+    TLookupRunner(const TCodeAssistRequest& request, TFDQuery& query) : m_req(request), m_query(query) {}
 
     // Runs an existence lookup; false when it finds nothing or does not exist on this server.
     bool Exists(int index, const QString& first, const QString* second = nullptr) {
@@ -534,8 +670,6 @@ private:
 
 void OpenList(TFDQuery& query, int index, const TCodeAssistRequest& req, const QString& schema,
               const QString* table) {
-    query.SetParamCreate(true);
-    query.SetCachedStatement(true);
     query.Close();
     query.SetSQL(BuildObjectSQL(index, req.IsEDB, req.ServerVersion));
     query.Params()[0].SetAsString(schema);
@@ -550,6 +684,8 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
     TCodeAssistToken token;
     if (!SplitCodeAssistToken(Request.Word, token)) return result;
 
+    std::optional<TLookupMode> mode(std::in_place, Query);
+    TLookupMode keyMode(KeyQuery);
     TLookupRunner runner(Request, Query);
     std::vector<TCodeAssistPart> parts;
     const int count = int(token.Parts.size());
@@ -579,7 +715,11 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
     if (d.List == TCodeAssistList::Objects) {
         result.Header0 = QStringLiteral("オブジェクト名");
         result.Header1 = QStringLiteral("タイプ");
-        if (d.KeyWords && Request.LeadingEntries) result.Entries = Request.LeadingEntries();
+        if (d.KeyWords && Request.LeadingEntries) {
+            mode.reset();  // the caller's own use of the query
+            result.Entries = Request.LeadingEntries();
+            mode.emplace(Query);
+        }
         OpenList(Query, caLookupObjects, Request, d.Schema, nullptr);
         result.Entries.reserve(result.Entries.size() + size_t(std::max(Query.RecordCount(), 0)) +
                                (d.KeyWords ? size_t(Request.KeyWords.size()) : 0));

@@ -131,11 +131,11 @@ int CodeAssistObjectImage(const QString& ObjTyp);
 std::vector<TCodeAssistEntry> FunctionArgumentEntries(const FncArgArray& Args);
 
 struct TCodeAssistRequest {
-    QString Word;        // the word before the caret
-    QString Schema;      // the connection's default schema
+    QString Word;    // the word before the caret
+    QString Schema;  // the connection's default schema
     int ServerVersion = 0;
     bool IsEDB = false;
-    QString EditorText;  // the editor's whole text, for aliases; read only when needed
+    QString EditorText;    // the editor's whole text, for aliases; read only when needed
     QStringList KeyWords;  // the editor's key-word list (sub-item "KEYWORD", image 10)
     // Called only for a single word being typed (the objects-and-key-words case); its rows
     // come before the objects. The driver passes the arguments of the routine being edited

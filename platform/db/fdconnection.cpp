@@ -398,7 +398,8 @@ TFDResultPtr TFDConnection::RunCached(const TFDStatement& st, QObject* initiator
             prepare.Names = st.Names;
             prepare.Origin = st.Origin;
             TFDResultPtr r = Exchange(prepare, initiator);
-            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) return FinishRun(std::move(r), prepare, initiator);
+            if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                return FinishRun(std::move(r), prepare, initiator);
             name = prepare.Name;
             m_stmtCache.insert(key, name);
         }

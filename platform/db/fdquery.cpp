@@ -252,7 +252,8 @@ void TFDQuery::ExecSQL() {
     if (!BuildStatement(st, 0, false)) return;
     st.DiscardRows = true;
     m_rowsAffected = 0;
-    const TFDResultPtr r = m_cached && !Prepared() ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
+    const TFDResultPtr r =
+        m_cached && !Prepared() ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
     if (r) m_rowsAffected = CommandRows(r.get());
 }
 

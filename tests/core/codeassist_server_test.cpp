@@ -88,12 +88,13 @@ TEST_F(CodeAssistServerTest, EmptyWordListsTheSchemaInObjNoOrderThenKeyWords) {
     for (const TCodeAssistEntry& e : r.Entries) {
         if (types.isEmpty() || types.last() != e.SubItem) types.append(e.SubItem);
         names[e.SubItem].insert(e.Caption);
-        EXPECT_EQ(e.ImageIndex, e.SubItem == u"KEYWORD" ? 10 : CodeAssistObjectImage(e.SubItem)) << e.Caption.toStdString();
+        EXPECT_EQ(e.ImageIndex, e.SubItem == u"KEYWORD" ? 10 : CodeAssistObjectImage(e.SubItem))
+            << e.Caption.toStdString();
     }
-    EXPECT_EQ(types, (QStringList{u"TABLE"_s, u"VIEW"_s, u"INDEX"_s, u"FUNCTION"_s, u"CONSTRAINT"_s, u"RULE"_s,
-                                  u"MATERIALIZED VIEW"_s, u"KEYWORD"_s}));
-    EXPECT_EQ(names[u"TABLE"_s], (QSet<QString>{u"emp"_s, u"dept"_s, u"pt"_s, u"pt_1"_s, u"MyTable"_s,
-                                                  u"user"_s, u"a;b"_s}));
+    EXPECT_EQ(types, (QStringList{u"TABLE"_s, u"VIEW"_s, u"INDEX"_s, u"FUNCTION"_s, u"CONSTRAINT"_s,
+                                  u"RULE"_s, u"MATERIALIZED VIEW"_s, u"KEYWORD"_s}));
+    EXPECT_EQ(names[u"TABLE"_s],
+              (QSet<QString>{u"emp"_s, u"dept"_s, u"pt"_s, u"pt_1"_s, u"MyTable"_s, u"user"_s, u"a;b"_s}));
     EXPECT_EQ(names[u"INDEX"_s], (QSet<QString>{u"emp_pkey"_s, u"dept_pkey"_s}));
     EXPECT_EQ(names[u"FUNCTION"_s], QSet<QString>{u"myfunc"_s});
     EXPECT_EQ(names[u"RULE"_s], QSet<QString>{u"_RETURN"_s});
@@ -129,7 +130,8 @@ TEST_F(CodeAssistServerTest, TableColumnsWithTypesSizesAndKey) {
 TEST_F(CodeAssistServerTest, ColumnsOfPartitionedTableViewAndMatView) {
     const TRows pt = {{u"*"_s, QString(), -1}, {u"id"_s, u"int4"_s, -1}, {u"part_key"_s, u"int4"_s, -1}};
     EXPECT_EQ(RowsOf(Assist(u"pt."_s)), pt);
-    const TRows view = {{u"*"_s, QString(), -1}, {u"empno"_s, u"int4"_s, -1}, {u"name"_s, u"varchar(20)"_s, -1}};
+    const TRows view = {
+        {u"*"_s, QString(), -1}, {u"empno"_s, u"int4"_s, -1}, {u"name"_s, u"varchar(20)"_s, -1}};
     EXPECT_EQ(RowsOf(Assist(u"v_emp."_s)), view);
     const TRows mv = {{u"*"_s, QString(), -1}, {u"empno"_s, u"integer"_s, -1}, {u"sal"_s, u"numeric"_s, -1}};
     EXPECT_EQ(RowsOf(Assist(u"mv_emp."_s)), mv);  // the catalog gives no sizes for them
@@ -189,6 +191,7 @@ TEST_F(CodeAssistServerTest, LeadingRowsOnlyForASingleTypedWord) {
     req.ServerVersion = m_version;
     req.LeadingEntries = [&] {
         ++calls;
+        EXPECT_FALSE(m_query->CachedStatement());
         return std::vector<TCodeAssistEntry>{{u"a"_s, u"integer"_s, 80}};
     };
     req.Word = u"em"_s;
@@ -202,6 +205,10 @@ TEST_F(CodeAssistServerTest, LeadingRowsOnlyForASingleTypedWord) {
     req.Word = u"ca_s.e"_s;
     RunCodeAssist(req, *m_query, *m_keyQuery);
     EXPECT_EQ(calls, 1);
+    // The caller's query modes come back as they were.
+    EXPECT_FALSE(m_query->CachedStatement());
+    EXPECT_FALSE(m_keyQuery->CachedStatement());
+    EXPECT_TRUE(m_query->ParamCreate());
 }
 
 TEST_F(CodeAssistServerTest, LookupsSurviveLostStatementsAndReportServerErrors) {
@@ -261,7 +268,8 @@ TEST_F(CodeAssistEdbTest, PackagesSynonymsAndLinksAmongTheObjects) {
     const TRows rows = RowsOf(Assist(QString()));
     auto has = [&](const char16_t* name, const char16_t* type, int image) {
         return std::find(rows.begin(), rows.end(),
-                         std::make_tuple(QString::fromUtf16(name), QString::fromUtf16(type), image)) != rows.end();
+                         std::make_tuple(QString::fromUtf16(name), QString::fromUtf16(type), image)) !=
+               rows.end();
     };
     EXPECT_TRUE(has(u"emp", u"TABLE", 45));
     EXPECT_TRUE(has(u"emp_admin", u"PACKAGE", 53));

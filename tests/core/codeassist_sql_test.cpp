@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kxsub_codeassist.h"
+#include "platform/db/fdquery.h"
 
 namespace {
 
@@ -265,8 +266,8 @@ const TVersionCase kVersionCases[] = {
                kConstraint, kRule, kMatView, kAggregate, kSynonym, kDBLink}),
      kLookup17Tables + kLookup17MatViews + kColumnsOrder},
     {110000, false,
-     UnionAll({kTable, kView, kIndex, kFunction11, kProcedure11, kType, kTrigger, kSequence, kConstraint, kRule,
-               kMatView, kAggregate}),
+     UnionAll({kTable, kView, kIndex, kFunction11, kProcedure11, kType, kTrigger, kSequence, kConstraint,
+               kRule, kMatView, kAggregate}),
      kLookup17Tables + kLookup17MatViews + kColumnsOrder},
     {110000, true,
      UnionAll({kTable, kView, kIndex, kFunctionEdb11, kProcedureEdb11, kPackage, kType, kTrigger, kSequence,
@@ -291,10 +292,12 @@ TEST(CodeAssistSql, TextsShowTheirCharacteristicPieces) {
     EXPECT_TRUE(objects.contains(u",       10                AS ObjNo "));
     EXPECT_TRUE(objects.contains(u"'RULE' AS ObjTyp"));
     EXPECT_TRUE(objects.contains(u"'TABLE'  AS ObjTyp"));
-    EXPECT_TRUE(BuildObjectSQL(caLookupPrimaryKey, false, 110000).contains(u"WHERE  Con.contype\t\t\t  =\t'p'"));
-    EXPECT_TRUE(BuildObjectSQL(caLookupColumns, false, 90200)
-                    .contains(u" Cls.relkind =   'r'          OR  Cls.relkind =   'p'          OR  Cls.relkind =   "
-                              u"'f'          OR  Cls.relkind =   'v' "));
+    EXPECT_TRUE(
+        BuildObjectSQL(caLookupPrimaryKey, false, 110000).contains(u"WHERE  Con.contype\t\t\t  =\t'p'"));
+    EXPECT_TRUE(
+        BuildObjectSQL(caLookupColumns, false, 90200)
+            .contains(u" Cls.relkind =   'r'          OR  Cls.relkind =   'p'          OR  Cls.relkind =   "
+                      u"'f'          OR  Cls.relkind =   'v' "));
     EXPECT_FALSE(BuildObjectSQL(caLookupColumns, false, 90200).contains(u"Att2"));
     // Every text begins with a blank and never holds a piece glued to the next.
     for (int i = 0; i < caLookupCount; ++i) {
@@ -318,14 +321,32 @@ TEST(CodeAssistSql, LookupsThatDoNotExistOnTheServerAreEmpty) {
     EXPECT_EQ(BuildObjectSQL(caLookupCount, false, 110000), QString());
 }
 
+TEST(CodeAssistSql, SchemaUsedTwiceIsOneParameter) {
+    const std::pair<int, QStringList> cases[] = {
+        {caLookupTrigger, {QStringLiteral("OWNER"), QStringLiteral("TRGNM")}},
+        {caLookupObjects, {QStringLiteral("OWNER")}},
+        {caLookupColumns, {QStringLiteral("OWNER"), QStringLiteral("TBLNM")}},
+        {caLookupSchema, {QStringLiteral("SCHNM")}},
+    };
+    for (const auto& [index, names] : cases) {
+        TFDQuery q;
+        q.SetSQL(BuildObjectSQL(index, true, 110000));
+        QStringList got;
+        for (int i = 0; i < q.Params().Count(); ++i) got.append(q.Params()[i].Name());
+        EXPECT_EQ(got, names) << index;
+    }
+}
+
 TEST(CodeAssistSql, ExistenceLookupsOfEdbObjects) {
-    EXPECT_EQ(BuildObjectSQL(caLookupSynonym, true, 110000),
-              u" SELECT DISTINCT        Syn.synname  FROM pg_synonym          AS Syn LEFT JOIN pg_namespace   AS "
-              u"Nms  ON  Syn.synnamespace    =  Nms.oid LEFT JOIN pg_roles       AS TblRol  ON  TblRol.oid       "
-              u"   =  Syn.synowner WHERE  Nms.nspname   =   :OWNER AND    Syn.synname   =   :SYNNM");
-    EXPECT_EQ(BuildObjectSQL(caLookupSchema, false, 110000),
-              u" SELECT nspname FROM   pg_namespace WHERE  (              NOT(nspname LIKE 'pg#_%' escape '#')   "
-              u"       OR  nspname = 'pg_catalog'        ) AND    nspname           =   :SCHNM");
+    EXPECT_EQ(
+        BuildObjectSQL(caLookupSynonym, true, 110000),
+        u" SELECT DISTINCT        Syn.synname  FROM pg_synonym          AS Syn LEFT JOIN pg_namespace   AS "
+        u"Nms  ON  Syn.synnamespace    =  Nms.oid LEFT JOIN pg_roles       AS TblRol  ON  TblRol.oid       "
+        u"   =  Syn.synowner WHERE  Nms.nspname   =   :OWNER AND    Syn.synname   =   :SYNNM");
+    EXPECT_EQ(
+        BuildObjectSQL(caLookupSchema, false, 110000),
+        u" SELECT nspname FROM   pg_namespace WHERE  (              NOT(nspname LIKE 'pg#_%' escape '#')   "
+        u"       OR  nspname = 'pg_catalog'        ) AND    nspname           =   :SCHNM");
 }
 
 TEST(CodeAssistToken, SplitAtDots) {
@@ -343,11 +364,18 @@ TEST(CodeAssistToken, SplitAtDots) {
         {QStringLiteral(".."), false, {}, false},
         {QStringLiteral("..."), false, {}, false},
         {QStringLiteral("public.em"), true, {QStringLiteral("public"), QStringLiteral("em")}, true},
-        {QStringLiteral("s.t.c"), true, {QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("c")}, true},
-        {QStringLiteral("a.b.c.d"), true,
-         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, true},
-        {QStringLiteral("a.b.c.d."), true,
-         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, false},
+        {QStringLiteral("s.t.c"),
+         true,
+         {QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("c")},
+         true},
+        {QStringLiteral("a.b.c.d"),
+         true,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+         true},
+        {QStringLiteral("a.b.c.d."),
+         true,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+         false},
         {QStringLiteral("a.b.c.d.e"), false, {}, true},
         {QStringLiteral("a..b"), true, {QStringLiteral("a"), QString(), QStringLiteral("b")}, true},
         {QStringLiteral(".x"), true, {QString(), QStringLiteral("x")}, true},
@@ -373,7 +401,8 @@ TEST(CodeAssistToken, NormalizeTypedName) {
         {QStringLiteral("ÄBC"), QStringLiteral("äbc")},
         {QString(), QString()},
     };
-    for (const auto& [name, normal] : cases) EXPECT_EQ(NormalizeTypedName(name), normal) << name.toStdString();
+    for (const auto& [name, normal] : cases)
+        EXPECT_EQ(NormalizeTypedName(name), normal) << name.toStdString();
 }
 
 TEST(CodeAssistDecision, TableOfPartKinds) {
@@ -394,17 +423,41 @@ TEST(CodeAssistDecision, TableOfPartKinds) {
         {{part("emp", capAlias)}, C, def, QStringLiteral("emp"), {}, false},
         {{part("\"MyTable\"", capAlias)}, C, def, QStringLiteral("MyTable"), {}, false},
         {{part("Pub.\"T\";", capAlias)}, C, QStringLiteral("pub"), QStringLiteral("T"), {}, false},
-        {{part("s", capSchema), part("na", capTyping)}, O, QStringLiteral("s"), {}, QStringLiteral("NA"), false},
+        {{part("s", capSchema), part("na", capTyping)},
+         O,
+         QStringLiteral("s"),
+         {},
+         QStringLiteral("NA"),
+         false},
         {{part("s", capSchema), part("t", capTable)}, C, QStringLiteral("s"), QStringLiteral("t"), {}, false},
-        {{part("t", capTable), part("na", capTyping)}, C, def, QStringLiteral("t"), QStringLiteral("NA"), false},
-        {{part("EMP", capAlias), part("na", capTyping)}, C, def, QStringLiteral("emp"), QStringLiteral("NA"), false},
+        {{part("t", capTable), part("na", capTyping)},
+         C,
+         def,
+         QStringLiteral("t"),
+         QStringLiteral("NA"),
+         false},
+        {{part("EMP", capAlias), part("na", capTyping)},
+         C,
+         def,
+         QStringLiteral("emp"),
+         QStringLiteral("NA"),
+         false},
         {{part("s", capSchema), part("t", capTable), part("c", capTyping)},
-         C, QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("C"), false},
+         C,
+         QStringLiteral("s"),
+         QStringLiteral("t"),
+         QStringLiteral("C"),
+         false},
         {{part("f", capFunction)}, N, {}, {}, {}, false},
         {{part("t", capTable), part("u", capTable)}, N, {}, {}, {}, false},
         {{part("s", capSchema), part("f", capFunction)}, N, {}, {}, {}, false},
         {{part("s", capSchema), part("t", capTable), part("c", capTable)}, N, {}, {}, {}, false},
-        {{part("a", capSchema), part("b", capTable), part("c", capTable), part("d", capTyping)}, N, {}, {}, {}, false},
+        {{part("a", capSchema), part("b", capTable), part("c", capTable), part("d", capTyping)},
+         N,
+         {},
+         {},
+         {},
+         false},
     };
     int row = 0;
     for (const TCase& c : cases) {
