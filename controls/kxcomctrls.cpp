@@ -1,13 +1,56 @@
 #include "controls/kxcomctrls.h"
 
+#include "platform/ui/mergesort.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// A plain "-1,234.5" text (an optional minus, digits without a leading zero, an optional
+// fraction; commas anywhere) read without the locale machinery; false for anything else.
+bool PlainNumber(QStringView S, double& Value) {
+    char Buf[64];
+    int N = 0;
+    for (QChar Ch : S) {
+        const char16_t C = Ch.unicode();
+        if (C == u',') continue;
+        if (N == int(sizeof Buf)) return false;
+        if ((C >= u'0' && C <= u'9') || C == u'.' || C == u'-')
+            Buf[N++] = char(C);
+        else
+            return false;
+    }
+    int I = N > 0 && Buf[0] == '-' ? 1 : 0;
+    const int IntStart = I;
+    while (I < N && Buf[I] >= '0' && Buf[I] <= '9') ++I;
+    const int IntDigits = I - IntStart;
+    if (IntDigits == 0 || (IntDigits > 1 && Buf[IntStart] == '0')) return false;
+    if (I < N) {
+        if (Buf[I] != '.') return false;
+        const int FracStart = ++I;
+        while (I < N && Buf[I] >= '0' && Buf[I] <= '9') ++I;
+        if (I == FracStart || I != N) return false;
+    }
+    const auto R = std::from_chars(Buf, Buf + N, Value);
+    return R.ec == std::errc() && R.ptr == Buf + N && std::isfinite(Value);
+}
+
+// KxListCompareNumbers(A, B) > 0: the difference rounds (halves to even) to at least 1.
+inline bool NumberAfter(double A, double B) {
+    return (A - B) * 100.0 > 0.5;
+}
+
+}  // namespace
+
 double KxListNumber(const QString& S) {
+    double Fast = 0;
+    if (PlainNumber(S, Fast)) return Fast;
     QString T = S;
     T.remove(u',');
     bool Ok = false;
@@ -27,9 +70,7 @@ TkxListView::TkxListView(QWidget* Parent) : TListView(Parent) {
     SetViewStyle(TViewStyle::vsReport);
     FCollator.setCaseSensitivity(Qt::CaseSensitive);
     TListView::OnColumnClick = [this](QObject* Sender, int Column) { ColumnClick(Sender, Column); };
-    TListView::OnCompare = [this](QObject* Sender, TListItem* A, TListItem* B, std::intptr_t Data, int& R) {
-        Compare(Sender, A, B, Data, R);
-    };
+    TListView::OnCompare = TOwnCompare{this};
 }
 
 void TkxListView::ColumnClick(QObject* Sender, int Column) {
@@ -39,10 +80,27 @@ void TkxListView::ColumnClick(QObject* Sender, int Column) {
     if (OnColumnClick) OnColumnClick(Sender, Column);
 }
 
-QString TkxListView::SortText(TListItem* Item, int Key) const {
+const QString& TkxListView::SortText(TListItem* Item, int Key) {
+    static const QString Empty;
     if (Key == 1) return Item->Caption();
     const QStringList& L = Item->SubItems();
-    return Key - 2 < L.size() ? L.at(Key - 2) : QString();
+    return Key - 2 < L.size() ? L.at(Key - 2) : Empty;
+}
+
+template <class Fn>
+void TkxListView::ForEachSortText(int Key, Fn Take) const {
+    // The items and their texts lie scattered on the heap: item, list and text are fetched
+    // ahead, a few rows apart, so the reads overlap.
+    const size_t N = size_t(ItemCount());
+    for (size_t I = 0; I < N; ++I) {
+        if (I + 12 < N) __builtin_prefetch(Item(int(I + 12)));
+        if (Key > 1 && I + 8 < N) {
+            const QStringList& L = Item(int(I + 8))->SubItems();
+            if (Key - 2 < L.size()) __builtin_prefetch(L.constData() + (Key - 2));
+        }
+        if (I + 4 < N) __builtin_prefetch(SortText(Item(int(I + 4)), Key).constData());
+        Take(I, SortText(Item(int(I)), Key));
+    }
 }
 
 void TkxListView::SortStarting(const std::vector<TListItem*>& Items) {
@@ -57,6 +115,66 @@ void TkxListView::SortStarting(const std::vector<TListItem*>& Items) {
         FTextKeys.reserve(Items.size());
         for (TListItem* It : Items) FTextKeys.push_back(FCollator.sortKey(SortText(It, FKeyColumn)));
     }
+}
+
+bool TkxListView::SortByKeys(std::vector<int>& Order) {
+    if (OnCompare || !TListView::OnCompare.target<TOwnCompare>()) return false;
+    const int K = std::abs(FSortKey);
+    if (FSortKey == 0 || K > ColumnCount()) return true;
+    const bool Ascending = FSortKey > 0;
+    const bool Numeric = Column(K - 1).Alignment == TAlignment::taRightJustify;
+    const size_t N = Order.size();
+    const bool Kept = FRowKeysValid && FRowKeysGeneration == ItemsGeneration() && FRowKeysColumn == K &&
+                      (Numeric ? FRowNumbers.size() : FRowTexts.size()) == N;
+    if (!Kept) {
+        FRowKeysValid = false;
+        FRowNumbers.clear();
+        FRowTexts.clear();
+        if (Numeric) {
+            FRowNumbers.resize(N);
+            ForEachSortText(K, [&](size_t I, const QString& S) { FRowNumbers[I] = KxListNumber(S); });
+        } else {
+            FRowTexts.reserve(N);
+            ForEachSortText(K, [&](size_t, const QString& S) { FRowTexts.push_back(FCollator.sortKey(S)); });
+        }
+        FRowKeysColumn = K;
+    }
+    if (Numeric) {
+        // Values beside their rows, so the merge reads memory in sequence.
+        struct TSlot {
+            double Key;
+            int Row;
+        };
+        std::vector<TSlot> V(N);
+        for (size_t I = 0; I < N; ++I) V[I] = {FRowNumbers[I], int(I)};
+        if (Ascending)
+            StableMergeSort<true>(V,
+                                  [](const TSlot& R, const TSlot& L) { return NumberAfter(L.Key, R.Key); });
+        else
+            StableMergeSort<true>(V,
+                                  [](const TSlot& R, const TSlot& L) { return NumberAfter(R.Key, L.Key); });
+        for (size_t I = 0; I < N; ++I) {
+            Order[I] = V[I].Row;
+            FRowNumbers[I] = V[I].Key;
+        }
+    } else {
+        for (size_t I = 0; I < N; ++I) Order[I] = int(I);
+        const std::vector<QCollatorSortKey>& Keys = FRowTexts;
+        if (Ascending)
+            StableMergeSort(Order,
+                            [&](int R, int L) { return Keys[size_t(L)].compare(Keys[size_t(R)]) > 0; });
+        else
+            StableMergeSort(Order,
+                            [&](int R, int L) { return Keys[size_t(R)].compare(Keys[size_t(L)]) > 0; });
+        std::vector<QCollatorSortKey> Moved;
+        Moved.reserve(N);
+        for (size_t I = 0; I < N; ++I) Moved.push_back(std::move(FRowTexts[size_t(Order[I])]));
+        FRowTexts.swap(Moved);
+    }
+    // The base applies Order without changing the generation.
+    FRowKeysValid = true;
+    FRowKeysGeneration = ItemsGeneration();
+    return true;
 }
 
 void TkxListView::SortFinished() {
@@ -76,7 +194,8 @@ void TkxListView::Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, s
         if (Keyed && size_t(std::max(S1, S2)) < FNumberKeys.size())
             Result = KxListCompareNumbers(FNumberKeys[S1], FNumberKeys[S2]);
         else
-            Result = KxListCompareNumbers(KxListNumber(SortText(First, K)), KxListNumber(SortText(Second, K)));
+            Result =
+                KxListCompareNumbers(KxListNumber(SortText(First, K)), KxListNumber(SortText(Second, K)));
     } else {
         if (Keyed && size_t(std::max(S1, S2)) < FTextKeys.size())
             Result = FTextKeys[S1].compare(FTextKeys[S2]);
@@ -89,10 +208,9 @@ void TkxListView::Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, s
 void TkxListView::CopyToClipboard() {
     if (IsEditing()) return;
     QString S;
-    for (int I = 0; I < ItemCount(); ++I) {
-        if (!Item(I)->isSelected()) continue;
+    for (TListItem* It : SelectedItems()) {
         if (!S.isEmpty()) S += u"\r\n";
-        S += Item(I)->Caption();
+        S += It->Caption();
     }
     if (!S.isEmpty()) QApplication::clipboard()->setText(S);
 }

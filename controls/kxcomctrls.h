@@ -45,11 +45,24 @@ public:
 protected:
     void SortStarting(const std::vector<TListItem*>& Items) override;
     void SortFinished() override;
+    // Without a user OnCompare the sort needs no per-pair calls: the rows are merge sorted on
+    // the keys of the sort column, made once and kept until the items change.
+    bool SortByKeys(std::vector<int>& Order) override;
 
 private:
+    // The base's compare event, taken at construction.
+    struct TOwnCompare {
+        TkxListView* View;
+        void operator()(QObject* Sender, TListItem* A, TListItem* B, std::intptr_t Data, int& R) const {
+            View->Compare(Sender, A, B, Data, R);
+        }
+    };
+
     void ColumnClick(QObject* Sender, int Column);
     void Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, std::intptr_t Data, int& Compare);
-    QString SortText(TListItem* Item, int Key) const;
+    static const QString& SortText(TListItem* Item, int Key);
+    template <class Fn>
+    void ForEachSortText(int Key, Fn Take) const;
 
     int FSortKey = 1;
     QCollator FCollator;
@@ -57,6 +70,13 @@ private:
     int FKeyColumn = 0;
     std::vector<double> FNumberKeys;
     std::vector<QCollatorSortKey> FTextKeys;
+    // Keys of the last sort without per-pair calls, in row order, while ItemsGeneration()
+    // still equals FRowKeysGeneration: the next sort by that column reuses them.
+    bool FRowKeysValid = false;
+    quint64 FRowKeysGeneration = 0;
+    int FRowKeysColumn = 0;
+    std::vector<double> FRowNumbers;
+    std::vector<QCollatorSortKey> FRowTexts;
 };
 
 class QPainter;

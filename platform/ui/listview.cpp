@@ -1,8 +1,10 @@
 #include "platform/ui/listview.h"
 
-#include <QDrag>
+#include "platform/ui/mergesort.h"
+
+#include <QAbstractTableModel>
 #include <QHeaderView>
-#include <QLineEdit>
+#include <QItemSelectionModel>
 
 #include <vector>
 
@@ -20,27 +22,96 @@ Qt::Alignment ToQt(TAlignment A) {
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-// Bottom-up merge sort; takes from the right run only when it compares strictly less,
-// so equal items keep their order whatever the comparison does.
-template <class T, class Less>
-void MergeSort(std::vector<T>& V, Less RightFirst) {
-    std::vector<T> Buf(V.size());
-    const size_t N = V.size();
-    for (size_t Width = 1; Width < N; Width *= 2) {
-        for (size_t Lo = 0; Lo < N; Lo += 2 * Width) {
-            size_t Mid = std::min(Lo + Width, N), Hi = std::min(Lo + 2 * Width, N);
-            size_t I = Lo, J = Mid, K = Lo;
-            while (I < Mid && J < Hi) Buf[K++] = RightFirst(V[J], V[I]) ? V[J++] : V[I++];
-            while (I < Mid) Buf[K++] = V[I++];
-            while (J < Hi) Buf[K++] = V[J++];
-        }
-        V.swap(Buf);
-    }
-}
-
 }  // namespace
 
+// Flat model over the view's item vector: row I is FItems[I], column 0 the caption, column C
+// sub item C - 1.
+class TListModel : public QAbstractTableModel {
+public:
+    explicit TListModel(TListView* View) : QAbstractTableModel(View), FView(View) {}
+
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override {
+        return Parent.isValid() ? 0 : FView->ItemCount();
+    }
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override {
+        return Parent.isValid() ? 0 : std::max(1, FView->ColumnCount());
+    }
+
+    QVariant data(const QModelIndex& Index, int Role) const override {
+        TListItem* It = FView->Item(Index.row());
+        if (!It) return QVariant();
+        const int C = Index.column();
+        switch (Role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return It->text(C);
+            case Qt::TextAlignmentRole:
+                return int(
+                    ToQt(C < FView->ColumnCount() ? FView->Column(C).Alignment : TAlignment::taLeftJustify));
+            case Qt::CheckStateRole:
+                if (C == 0 && FView->FCheckboxes) return int(It->FChecked ? Qt::Checked : Qt::Unchecked);
+                break;
+            default:
+                break;
+        }
+        return QVariant();
+    }
+
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override {
+        TListItem* It = FView->Item(Index.row());
+        if (!It || Index.column() != 0) return false;
+        if (Role == Qt::EditRole) {
+            It->setText(0, Value.toString());
+            return true;
+        }
+        if (Role == Qt::CheckStateRole && FView->FCheckboxes) {
+            It->SetChecked(Value.toInt() == Qt::Checked);
+            return true;
+        }
+        return false;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& Index) const override {
+        TListItem* It = FView->Item(Index.row());
+        if (!It) return Qt::NoItemFlags;
+        Qt::ItemFlags F = It->flags();
+        if (Index.column() != 0) F &= ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+        return F;
+    }
+
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
+        if (Orientation != Qt::Horizontal || Section >= FView->ColumnCount()) return QVariant();
+        if (Role == Qt::DisplayRole) return FView->Column(Section).Caption;
+        if (Role == Qt::TextAlignmentRole) return int(ToQt(FView->Column(Section).Alignment));
+        return QVariant();
+    }
+
+    void RowsChanged(int First, int Last) {
+        if (First <= Last) emit dataChanged(index(First, 0), index(Last, columnCount() - 1));
+    }
+
+    using QAbstractItemModel::beginInsertColumns;
+    using QAbstractItemModel::beginInsertRows;
+    using QAbstractItemModel::beginRemoveColumns;
+    using QAbstractItemModel::beginRemoveRows;
+    using QAbstractItemModel::beginResetModel;
+    using QAbstractItemModel::changePersistentIndexList;
+    using QAbstractItemModel::endInsertColumns;
+    using QAbstractItemModel::endInsertRows;
+    using QAbstractItemModel::endRemoveColumns;
+    using QAbstractItemModel::endRemoveRows;
+    using QAbstractItemModel::endResetModel;
+    using QAbstractItemModel::persistentIndexList;
+
+private:
+    TListView* FView;
+};
+
 // ---- TListItem
+
+TListItem::~TListItem() {
+    if (FView) FView->TakeItem(this);
+}
 
 void TListItem::SetCaption(const QString& S) {
     FCaption = S;
@@ -63,78 +134,56 @@ void TListItem::SetSubItem(int I, const QString& S) {
     Refresh();
 }
 
-bool TListItem::Checked() const {
-    return checkState(0) == Qt::Checked;
-}
-
 void TListItem::SetChecked(bool B) {
-    setCheckState(0, B ? Qt::Checked : Qt::Unchecked);
-}
-
-int TListItem::Index() const {
-    auto* V = treeWidget();
-    return V ? V->indexOfTopLevelItem(const_cast<TListItem*>(this)) : -1;
-}
-
-TListView* TListItem::ListView() const {
-    return qobject_cast<TListView*>(treeWidget());
+    if (FChecked == B) return;
+    FChecked = B;
+    Refresh();
 }
 
 void TListItem::Refresh() {
-    TListView* V = ListView();
-    if (!V) return;
-    V->FInRefresh = true;
-    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
-    if (!V->FReadOnly) F |= Qt::ItemIsEditable;
-    if (V->FCheckboxes) {
-        F |= Qt::ItemIsUserCheckable;
-        if (QTreeWidgetItem::data(0, Qt::CheckStateRole).isNull()) setCheckState(0, Qt::Unchecked);
-    }
-    if (flags() != F)
-        setFlags(F);
-    else if (V->FUpdateCount > 0)
-        V->FRefreshPending = true;
+    if (!FView) return;
+    ++FView->FItemsGeneration;
+    if (FView->FUpdateCount > 0)
+        FView->FRefreshPending = true;
     else
-        emitDataChanged();
-    V->FInRefresh = false;
+        FView->FModel->RowsChanged(FRow, FRow);
 }
 
-QVariant TListItem::data(int Column, int Role) const {
-    if (Role == Qt::DisplayRole || Role == Qt::EditRole) {
-        if (Column == 0) return FCaption;
-        return Column - 1 < FSubItems.size() ? FSubItems.at(Column - 1) : QString();
-    }
-    if (Role == Qt::TextAlignmentRole) {
-        TListView* V = ListView();
-        if (V && Column < V->ColumnCount()) return int(ToQt(V->Column(Column).Alignment));
-        return int(ToQt(TAlignment::taLeftJustify));
-    }
-    return QTreeWidgetItem::data(Column, Role);
+QString TListItem::text(int Column) const {
+    if (Column == 0) return FCaption;
+    return Column > 0 && Column - 1 < FSubItems.size() ? FSubItems.at(Column - 1) : QString();
 }
 
-void TListItem::setData(int Column, int Role, const QVariant& Value) {
-    if (Role != Qt::DisplayRole && Role != Qt::EditRole) {
-        QTreeWidgetItem::setData(Column, Role, Value);
-        return;
-    }
-    // Only the caption is edited in place.
-    if (Column != 0) return;
-    QString S = Value.toString();
-    if (S == FCaption) return;
-    TListView* V = ListView();
-    if (V && !V->FInRefresh && V->OnEdited) V->OnEdited(V, this, S);
-    SetCaption(S);
+void TListItem::setText(int Column, const QString& S) {
+    if (Column != 0 || S == FCaption) return;
+    QString T = S;
+    if (FView && FView->OnEdited) FView->OnEdited(FView, this, T);
+    SetCaption(T);
 }
 
-bool TListItem::operator<(const QTreeWidgetItem& Other) const {
-    const auto* O = Other.type() == ItemType ? static_cast<const TListItem*>(&Other) : nullptr;
-    if (O && FSortSlot >= 0 && O->FSortSlot >= 0) return FSortSlot < O->FSortSlot;
-    return QTreeWidgetItem::operator<(Other);
+Qt::ItemFlags TListItem::flags() const {
+    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (!FView || !FView->FReadOnly) F |= Qt::ItemIsEditable;
+    if (FView && FView->FCheckboxes) F |= Qt::ItemIsUserCheckable;
+    return F;
+}
+
+bool TListItem::isSelected() const {
+    if (!FView || !FView->selectionModel()) return false;
+    return FView->selectionModel()->isSelected(FView->FModel->index(FRow, 0));
+}
+
+void TListItem::setSelected(bool B) {
+    if (!FView || !FView->selectionModel()) return;
+    FView->selectionModel()->select(
+        FView->FModel->index(FRow, 0),
+        (B ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 // ---- TListView
 
-TListView::TListView(QWidget* Parent) : QTreeWidget(Parent) {
+TListView::TListView(QWidget* Parent) : QTreeView(Parent), FModel(new TListModel(this)) {
+    setModel(FModel);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -142,8 +191,6 @@ TListView::TListView(QWidget* Parent) : QTreeWidget(Parent) {
     header()->setSortIndicatorShown(false);
     header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
-    setColumnCount(1);
-    setHeaderLabels({QString()});
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     ApplySelectionMode();
     connect(header(), &QHeaderView::sectionClicked, this, [this](int Section) {
@@ -151,77 +198,137 @@ TListView::TListView(QWidget* Parent) : QTreeWidget(Parent) {
     });
 }
 
-void TListView::ApplyHeader() {
-    const int N = std::max(1, ColumnCount());
-    setColumnCount(N);
-    QStringList Labels;
-    for (const auto& C : FColumns) Labels << C.Caption;
-    if (Labels.isEmpty()) Labels << QString();
-    setHeaderLabels(Labels);
-    for (int I = 0; I < ColumnCount(); ++I) {
-        const auto& C = FColumns.at(I);
-        headerItem()->setTextAlignment(I, ToQt(C.Alignment));
-        if (C.AutoSize)
-            header()->setSectionResizeMode(I, QHeaderView::ResizeToContents);
-        else {
-            header()->setSectionResizeMode(I, QHeaderView::Interactive);
-            QTreeWidget::setColumnWidth(I, C.Width);
-        }
+TListView::~TListView() {
+    // The view lets go of the model before the items go, so nothing reads them after.
+    setModel(nullptr);
+    delete FModel;
+    for (TListItem* It : FItems) {
+        It->FView = nullptr;
+        delete It;
     }
-    for (int I = 0; I < ItemCount(); ++I) Item(I)->Refresh();
+    FItems.clear();
+}
+
+void TListView::ApplyColumn(int I) {
+    const auto& C = FColumns.at(I);
+    if (C.AutoSize)
+        header()->setSectionResizeMode(I, QHeaderView::ResizeToContents);
+    else {
+        header()->setSectionResizeMode(I, QHeaderView::Interactive);
+        QTreeView::setColumnWidth(I, C.Width);
+    }
 }
 
 int TListView::AddColumn(const TListColumn& C) {
-    FColumns.append(C);
-    ApplyHeader();
-    return ColumnCount() - 1;
+    const int N = ColumnCount();
+    ++FItemsGeneration;
+    if (N == 0) {
+        FColumns.append(C);
+        emit FModel->headerDataChanged(Qt::Horizontal, 0, 0);
+        FModel->RowsChanged(0, ItemCount() - 1);
+    } else {
+        FModel->beginInsertColumns(QModelIndex(), N, N);
+        FColumns.append(C);
+        FModel->endInsertColumns();
+    }
+    ApplyColumn(N);
+    return N;
 }
 
 void TListView::SetColumnWidth(int I, int Width) {
     FColumns[I].Width = Width;
-    QTreeWidget::setColumnWidth(I, Width);
+    QTreeView::setColumnWidth(I, Width);
 }
 
 void TListView::ClearColumns() {
+    const int N = ColumnCount();
+    ++FItemsGeneration;
+    if (N > 1) {
+        FModel->beginRemoveColumns(QModelIndex(), 1, N - 1);
+        FColumns.erase(FColumns.begin() + 1, FColumns.end());
+        FModel->endRemoveColumns();
+    }
     FColumns.clear();
-    ApplyHeader();
+    emit FModel->headerDataChanged(Qt::Horizontal, 0, 0);
+    FModel->RowsChanged(0, ItemCount() - 1);
 }
 
 TListItem* TListView::AddItem(const QString& Caption) {
     auto* It = new TListItem;
     It->FCaption = Caption;
-    addTopLevelItem(It);
-    It->Refresh();
+    const int Row = ItemCount();
+    ++FItemsGeneration;
+    FModel->beginInsertRows(QModelIndex(), Row, Row);
+    It->FView = this;
+    It->FRow = Row;
+    FItems.push_back(It);
+    FModel->endInsertRows();
     return It;
 }
 
 TListItem* TListView::Item(int I) const {
-    return static_cast<TListItem*>(topLevelItem(I));
+    return I >= 0 && I < ItemCount() ? FItems[size_t(I)] : nullptr;
+}
+
+void TListView::TakeItem(TListItem* It) {
+    const int Row = It->FRow;
+    ++FItemsGeneration;
+    FModel->beginRemoveRows(QModelIndex(), Row, Row);
+    FItems.erase(FItems.begin() + Row);
+    for (size_t I = size_t(Row); I < FItems.size(); ++I) FItems[I]->FRow = int(I);
+    It->FView = nullptr;
+    It->FRow = -1;
+    FModel->endRemoveRows();
 }
 
 void TListView::DeleteItem(int I) {
-    delete takeTopLevelItem(I);
+    delete Item(I);
 }
 
 void TListView::ClearItems() {
-    clear();
+    ++FItemsGeneration;
+    FModel->beginResetModel();
+    for (TListItem* It : FItems) {
+        It->FView = nullptr;
+        delete It;
+    }
+    FItems.clear();
+    FModel->endResetModel();
 }
 
 QList<TListItem*> TListView::SelectedItems() const {
     QList<TListItem*> R;
-    for (int I = 0; I < ItemCount(); ++I)
-        if (Item(I)->isSelected()) R.append(Item(I));
+    if (!selectionModel() || FItems.empty()) return R;
+    std::vector<char> Marks(FItems.size(), 0);
+    for (const QItemSelectionRange& S : selectionModel()->selection())
+        if (S.left() == 0)
+            for (int Row = std::max(0, S.top()); Row <= S.bottom() && Row < ItemCount(); ++Row)
+                Marks[size_t(Row)] = 1;
+    for (size_t I = 0; I < Marks.size(); ++I)
+        if (Marks[I]) R.append(FItems[I]);
     return R;
 }
 
 TListItem* TListView::Selected() const {
-    for (int I = 0; I < ItemCount(); ++I)
-        if (Item(I)->isSelected()) return Item(I);
-    return nullptr;
+    const QList<TListItem*> L = SelectedItems();
+    return L.isEmpty() ? nullptr : L.first();
 }
 
 void TListView::SelectAll() {
     if (FMultiSelect) selectAll();
+}
+
+TListItem* TListView::currentItem() const {
+    const QModelIndex I = currentIndex();
+    return I.isValid() ? Item(I.row()) : nullptr;
+}
+
+void TListView::setCurrentItem(TListItem* It) {
+    if (It && It->FView == this) setCurrentIndex(FModel->index(It->FRow, 0));
+}
+
+void TListView::editItem(TListItem* It, int Column) {
+    if (It && It->FView == this) edit(FModel->index(It->FRow, Column));
 }
 
 void TListView::SetMultiSelect(bool B) {
@@ -241,14 +348,21 @@ void TListView::ApplySelectionMode() {
     setAllColumnsShowFocus(FRowSelect);
 }
 
+void TListView::ItemsChanged() {
+    if (FUpdateCount > 0)
+        FRefreshPending = true;
+    else
+        FModel->RowsChanged(0, ItemCount() - 1);
+}
+
 void TListView::SetReadOnly(bool B) {
     FReadOnly = B;
-    for (int I = 0; I < ItemCount(); ++I) Item(I)->Refresh();
+    ItemsChanged();
 }
 
 void TListView::SetCheckboxes(bool B) {
     FCheckboxes = B;
-    for (int I = 0; I < ItemCount(); ++I) Item(I)->Refresh();
+    ItemsChanged();
 }
 
 bool TListView::IsEditing() const {
@@ -261,41 +375,72 @@ void TListView::BeginUpdate() {
 
 void TListView::EndUpdate() {
     if (FUpdateCount > 0 && --FUpdateCount == 0) {
-        if (FRefreshPending && ItemCount() > 0) {
+        if (FRefreshPending) {
             FRefreshPending = false;
-            emit model()->dataChanged(model()->index(0, 0), model()->index(ItemCount() - 1, columnCount() - 1));
+            FModel->RowsChanged(0, ItemCount() - 1);
         }
         setUpdatesEnabled(true);
     }
 }
 
+// Puts the items in the given order in one layout change; the selection, the current item
+// and an open editor move with their items.
+void TListView::Reorder(const std::vector<TListItem*>& Order) {
+    emit FModel->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList From = FModel->persistentIndexList();
+    std::vector<TListItem*> Moved;
+    Moved.reserve(size_t(From.size()));
+    for (const QModelIndex& I : From) Moved.push_back(Item(I.row()));
+    FItems = Order;
+    for (size_t I = 0; I < FItems.size(); ++I) FItems[I]->FRow = int(I);
+    QModelIndexList To;
+    To.reserve(From.size());
+    for (qsizetype I = 0; I < From.size(); ++I) {
+        TListItem* It = Moved[size_t(I)];
+        To.append(It ? FModel->index(It->FRow, From.at(I).column()) : QModelIndex());
+    }
+    FModel->changePersistentIndexList(From, To);
+    emit FModel->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 bool TListView::CustomSort(const TLVCompare& Compare, std::intptr_t Data) {
+    const size_t N = FItems.size();
+    if (!Compare) {
+        std::vector<int> Order(N);
+        for (size_t I = 0; I < N; ++I) Order[I] = int(I);
+        if (SortByKeys(Order)) {
+            bool Same = true;
+            std::vector<TListItem*> V(N);
+            for (size_t I = 0; I < N; ++I) {
+                V[I] = FItems[size_t(Order[I])];
+                Same = Same && Order[I] == int(I);
+            }
+            if (!Same) Reorder(V);
+            return true;
+        }
+    }
     auto Cmp = [&](TListItem* A, TListItem* B) {
         if (Compare) return Compare(A, B, Data);
         int R = 0;
         if (OnCompare) OnCompare(this, A, B, Data, R);
         return R;
     };
-    std::vector<TListItem*> V;
-    V.reserve(ItemCount());
-    for (int I = 0; I < ItemCount(); ++I) {
-        V.push_back(Item(I));
-        V.back()->FSortSlot = I;
-    }
+    std::vector<TListItem*> V = FItems;
+    for (size_t I = 0; I < N; ++I) V[I]->FSortSlot = int(I);
     SortStarting(V);
     try {
-        MergeSort(V, [&](TListItem* R, TListItem* L) { return Cmp(L, R) > 0; });
+        StableMergeSort(V, [&](TListItem* R, TListItem* L) { return Cmp(L, R) > 0; });
     } catch (...) {
         SortFinished();
         for (auto* It : V) It->FSortSlot = -1;
         throw;
     }
     SortFinished();
-    // The model moves the rows to the new places in one layout change; selection and the
-    // current item go with them.
-    for (size_t I = 0; I < V.size(); ++I) V[I]->FSortSlot = int(I);
-    model()->sort(0, Qt::AscendingOrder);
     for (auto* It : V) It->FSortSlot = -1;
+    if (V != FItems) {
+        ++FItemsGeneration;
+        Reorder(V);
+    }
     return true;
 }
 

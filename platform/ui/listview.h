@@ -2,13 +2,14 @@
 // Report-style list view: columns with captions, items with sub items, custom sorting.
 
 #include <QStringList>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class TListView;
+class TListModel;
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TViewStyle { vsIcon, vsSmallIcon, vsList, vsReport };
@@ -21,12 +22,15 @@ struct TListColumn {
 };
 
 // One row. SubItems may hold more texts than there are columns: they are kept, not shown.
-class TListItem : public QTreeWidgetItem {
+// The view owns its items; deleting an item takes it out of its view.
+class TListItem {
 public:
-    static constexpr int ItemType = QTreeWidgetItem::UserType + 1;
-    TListItem() : QTreeWidgetItem(ItemType) {}
+    TListItem() = default;
+    TListItem(const TListItem&) = delete;
+    TListItem& operator=(const TListItem&) = delete;
+    virtual ~TListItem();
 
-    QString Caption() const { return FCaption; }
+    const QString& Caption() const { return FCaption; }
     void SetCaption(const QString& S);
     const QStringList& SubItems() const { return FSubItems; }
     void SetSubItems(const QStringList& L);
@@ -37,20 +41,23 @@ public:
     void SetImageIndex(int I) { FImageIndex = I; }
     void* Data() const { return FData; }
     void SetData(void* P) { FData = P; }
-    bool Checked() const;
+    bool Checked() const { return FChecked; }
     void SetChecked(bool B);
     bool Selected() const { return isSelected(); }
     void SetSelected(bool B) { setSelected(B); }
-    int Index() const;
-    TListView* ListView() const;
+    int Index() const { return FView ? FRow : -1; }
+    TListView* ListView() const { return FView; }
 
-    // Shows changed texts and flags: the cells read Caption and SubItems directly.
+    // Shows changed texts and flags.
     void Refresh();
 
-    QVariant data(int Column, int Role) const override;
-    void setData(int Column, int Role, const QVariant& Value) override;
-    // The order a sort decided, when both items hold one; else the texts.
-    bool operator<(const QTreeWidgetItem& Other) const override;
+    // The cell texts: 0 = the caption, I = sub item I - 1 (empty when missing).
+    QString text(int Column) const;
+    // What the in-place editor writes back: only the caption, through OnEdited.
+    void setText(int Column, const QString& S);
+    Qt::ItemFlags flags() const;
+    bool isSelected() const;
+    void setSelected(bool B);
 
     // The item's place in the order before the running sort began; -1 outside a sort.
     int SortSlot() const { return FSortSlot; }
@@ -60,17 +67,22 @@ private:
     QStringList FSubItems;
     int FImageIndex = -1;
     void* FData = nullptr;
+    bool FChecked = false;
+    TListView* FView = nullptr;
+    int FRow = -1;
     int FSortSlot = -1;
     friend class TListView;
+    friend class TListModel;
 };
 
 // Compare of two items: negative, 0 or positive.
 using TLVCompare = std::function<int(TListItem* Item1, TListItem* Item2, std::intptr_t Data)>;
 
-class TListView : public QTreeWidget {
+class TListView : public QTreeView {
     Q_OBJECT
 public:
     explicit TListView(QWidget* Parent = nullptr);
+    ~TListView() override;
 
     // Columns
     int AddColumn(const TListColumn& C);
@@ -81,14 +93,19 @@ public:
 
     // Items
     TListItem* AddItem(const QString& Caption = QString());
-    int ItemCount() const { return topLevelItemCount(); }
+    int ItemCount() const { return int(FItems.size()); }
+    // nullptr for an index that is no item.
     TListItem* Item(int I) const;
     void DeleteItem(int I);
     void ClearItems();
     QList<TListItem*> SelectedItems() const;
-    int SelCount() const { return int(selectedItems().size()); }
+    int SelCount() const { return int(SelectedItems().size()); }
     TListItem* Selected() const;
     void SelectAll();
+    TListItem* currentItem() const;
+    void setCurrentItem(TListItem* It);
+    // Opens the in-place editor on the item's caption.
+    void editItem(TListItem* It, int Column = 0);
 
     // Options
     bool MultiSelect() const { return FMultiSelect; }
@@ -129,11 +146,26 @@ protected:
     // Around the comparisons of a sort; Items are in their order before it (their SortSlot).
     virtual void SortStarting(const std::vector<TListItem*>& Items) { Q_UNUSED(Items); }
     virtual void SortFinished() {}
+    // A sort without Compare asks this first. Order comes as the rows 0 .. ItemCount() - 1;
+    // true when the view put them in their new sequence by its own keys, with no per-pair
+    // calls; false to compare the pairs through OnCompare.
+    virtual bool SortByKeys(std::vector<int>& Order) {
+        Q_UNUSED(Order);
+        return false;
+    }
+    // Changes with every change of the items, their texts or the columns; a reorder after
+    // SortByKeys leaves it, so keys kept in row order stay valid when permuted along.
+    quint64 ItemsGeneration() const { return FItemsGeneration; }
 
 private:
-    void ApplyHeader();
+    void ApplyColumn(int I);
     void ApplySelectionMode();
+    void ItemsChanged();
+    void Reorder(const std::vector<TListItem*>& Order);
+    void TakeItem(TListItem* It);
 
+    TListModel* FModel;
+    std::vector<TListItem*> FItems;
     QList<TListColumn> FColumns;
     bool FMultiSelect = false;
     bool FRowSelect = false;
@@ -141,7 +173,8 @@ private:
     bool FCheckboxes = false;
     TViewStyle FViewStyle = TViewStyle::vsIcon;
     int FUpdateCount = 0;
-    bool FInRefresh = false;
+    quint64 FItemsGeneration = 0;
     bool FRefreshPending = false;  // item changes not yet announced, while painting is suspended
     friend class TListItem;
+    friend class TListModel;
 };
