@@ -1,0 +1,122 @@
+#pragma once
+// TkxCodeAssist: the completion list that opens under the SQL editor's caret, and the routine
+// that fills it from the catalog.
+//
+// The popup is a child of the window that answered the editor's request. While it is open the
+// user keeps typing: the keys go to the editor as well and narrow the list to the candidates
+// that begin with the typed prefix; Tab, Enter, a blank, "%", ",", "." or ";" puts the chosen
+// candidate into the editor in place of the word around the caret.
+
+#include "platform/ui/listview.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+class QLineEdit;
+class QSizeGrip;
+class QsciScintilla;
+class TFDQuery;
+
+// The popup's size, kept by each editor and written back whenever its popup closes.
+struct TkxCodeAssistSize {
+    int Width = 256;
+    int Height = 150;
+    std::array<int, 2> ColumnWidth{125, 90};
+    bool operator==(const TkxCodeAssistSize&) const = default;
+};
+
+class TkxCodeAssist : public TListView {
+    Q_OBJECT
+public:
+    // Editor: the editor completed for; Owner: the window that answered the request, the
+    // popup's parent; Pos: the caret point of the request in the editor's client pixels; Size:
+    // the editor's popup size, read now and written back by Close. Starts hidden.
+    TkxCodeAssist(QsciScintilla* Editor, QWidget* Owner, QPoint Pos, TkxCodeAssistSize& Size);
+    ~TkxCodeAssist() override;
+
+    // The editor, or nullptr once it is gone.
+    QsciScintilla* Editor() const;
+
+    // The two columns, with the widths kept by the editor.
+    void AddColumns(const QString& First, const QString& Second);
+
+    // Candidates, in the order they are offered. AsIs rows (key words, "*") are inserted as
+    // they stand; any other caption is quoted as a name.
+    void AddCandidate(const QString& Caption, const QString& SubItem, int Image, bool AsIs = false);
+    int CandidateCount() const { return int(CaptionList.size()); }
+    void ClearCandidates();
+
+    // The typed prefix; its caret goes to the end.
+    void SetBuffer(const QString& Buffer);
+    QString Buffer() const;
+    int BufferCaret() const;
+
+    // Refills the visible list for the current prefix.
+    void ShowItems();
+    // Appends the next matching candidate not yet listed; false when all are.
+    bool AddItems();
+    void AddItems(int Count);
+
+    // Puts the selected row into the editor in place of the word around its caret; nothing
+    // when no row is selected.
+    void Accept();
+    // Writes the size back, detaches from the editor, gives it the focus and frees the popup
+    // (later, so that a key handler of the popup may call it).
+    void Close();
+    bool Closed() const { return FClosed; }
+
+    // All candidates (captions, second column, image index or -1, inserted as they stand).
+    QStringList CaptionList, SubItemList;
+    QList<int> ImageList;
+    QList<bool> AsIsList;
+    // The matching ones, in the order of the full lists.
+    QStringList CaptionListW, SubItemListW;
+    QList<int> ImageListW;
+    QList<bool> AsIsListW;
+    // How many matching candidates are listed at first.
+    int ItemMax = 100;
+
+protected:
+    bool event(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void Place(QPoint Pos);
+    void SendKeyToEditor(int Key, Qt::KeyboardModifiers Modifiers, const QString& Text = QString());
+    void AppendRow(int Index);
+
+    QsciScintilla* FEditorPtr;
+    QPointer<QWidget> FEditorGuard;
+    TkxCodeAssistSize* FSize;
+    QLineEdit* Buf;
+    QSizeGrip* FGrip;
+    bool FClosed = false;
+};
+
+// The open popup of an editor, or nullptr.
+TkxCodeAssist* ActiveCodeAssist(const QsciScintilla* Editor);
+// Closes the editor's popup; nothing when none is open.
+void CloseCodeAssist(QsciScintilla* Editor);
+
+// The word before the caret to be completed, from the caret row's text and the caret's
+// UTF-16 column in it: a qualified name comes whole, ending with a typed ".".
+QString GetCodeAssistToken(const QString& RowText, int Col);
+// The same for the editor's caret.
+QString GetCodeAssistToken(QsciScintilla* Editor);
+
+// The text a candidate name is inserted as: bare only when it is a plain lower-case
+// identifier that is no key word, otherwise double-quoted with inner quotes doubled.
+QString CodeAssistQuoteName(const QString& Name);
+
+// The 20 word delimiters of the SQL editor.
+bool IsCodeAssistDelimiter(QChar C);
