@@ -125,51 +125,50 @@ bool TkxListView::SortByKeys(std::vector<int>& Order) {
     const bool Numeric = Column(K - 1).Alignment == TAlignment::taRightJustify;
     const size_t N = Order.size();
     const bool Kept = FRowKeysValid && FRowKeysGeneration == ItemsGeneration() && FRowKeysColumn == K &&
-                      (Numeric ? FRowNumbers.size() : FRowTexts.size()) == N;
+                      FRowKeysNumeric == Numeric && FRowKeys.size() == N;
     if (!Kept) {
         FRowKeysValid = false;
-        FRowNumbers.clear();
-        FRowTexts.clear();
+        FRowKeys.assign(N, 0.0);
         if (Numeric) {
-            FRowNumbers.resize(N);
-            ForEachSortText(K, [&](size_t I, const QString& S) { FRowNumbers[I] = KxListNumber(S); });
+            ForEachSortText(K, [&](size_t I, const QString& S) { FRowKeys[I] = KxListNumber(S); });
         } else {
-            FRowTexts.reserve(N);
-            ForEachSortText(K, [&](size_t, const QString& S) { FRowTexts.push_back(FCollator.sortKey(S)); });
+            // Collation orders texts totally: the rows are ranked once, equal texts alike, and
+            // sorts by the column compare the ranks.
+            std::vector<QCollatorSortKey> Texts;
+            Texts.reserve(N);
+            ForEachSortText(K, [&](size_t, const QString& S) { Texts.push_back(FCollator.sortKey(S)); });
+            std::vector<int> Rows(N);
+            for (size_t I = 0; I < N; ++I) Rows[I] = int(I);
+            StableMergeSort(Rows,
+                            [&](int R, int L) { return Texts[size_t(L)].compare(Texts[size_t(R)]) > 0; });
+            double Rank = 0;
+            for (size_t I = 0; I < N; ++I) {
+                const size_t Row = size_t(Rows[I]);
+                if (I > 0 && Texts[Row].compare(Texts[size_t(Rows[I - 1])]) != 0) ++Rank;
+                FRowKeys[Row] = Rank;
+            }
         }
         FRowKeysColumn = K;
+        FRowKeysNumeric = Numeric;
     }
-    if (Numeric) {
-        // Values beside their rows, so the merge reads memory in sequence.
-        struct TSlot {
-            double Key;
-            int Row;
-        };
-        std::vector<TSlot> V(N);
-        for (size_t I = 0; I < N; ++I) V[I] = {FRowNumbers[I], int(I)};
-        if (Ascending)
-            StableMergeSort<true>(V,
-                                  [](const TSlot& R, const TSlot& L) { return NumberAfter(L.Key, R.Key); });
-        else
-            StableMergeSort<true>(V,
-                                  [](const TSlot& R, const TSlot& L) { return NumberAfter(R.Key, L.Key); });
-        for (size_t I = 0; I < N; ++I) {
-            Order[I] = V[I].Row;
-            FRowNumbers[I] = V[I].Key;
-        }
-    } else {
-        for (size_t I = 0; I < N; ++I) Order[I] = int(I);
-        const std::vector<QCollatorSortKey>& Keys = FRowTexts;
-        if (Ascending)
-            StableMergeSort(Order,
-                            [&](int R, int L) { return Keys[size_t(L)].compare(Keys[size_t(R)]) > 0; });
-        else
-            StableMergeSort(Order,
-                            [&](int R, int L) { return Keys[size_t(R)].compare(Keys[size_t(L)]) > 0; });
-        std::vector<QCollatorSortKey> Moved;
-        Moved.reserve(N);
-        for (size_t I = 0; I < N; ++I) Moved.push_back(std::move(FRowTexts[size_t(Order[I])]));
-        FRowTexts.swap(Moved);
+    // Keys beside their rows, so the merge reads memory in sequence.
+    struct TSlot {
+        double Key;
+        int Row;
+    };
+    std::vector<TSlot> V(N);
+    for (size_t I = 0; I < N; ++I) V[I] = {FRowKeys[I], int(I)};
+    if (Numeric && Ascending)
+        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return NumberAfter(L.Key, R.Key); });
+    else if (Numeric)
+        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return NumberAfter(R.Key, L.Key); });
+    else if (Ascending)
+        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return L.Key > R.Key; });
+    else
+        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return R.Key > L.Key; });
+    for (size_t I = 0; I < N; ++I) {
+        Order[I] = V[I].Row;
+        FRowKeys[I] = V[I].Key;
     }
     // The base applies Order without changing the generation.
     FRowKeysValid = true;

@@ -71,12 +71,13 @@ private:
     std::vector<double> FNumberKeys;
     std::vector<QCollatorSortKey> FTextKeys;
     // Keys of the last sort without per-pair calls, in row order, while ItemsGeneration()
-    // still equals FRowKeysGeneration: the next sort by that column reuses them.
+    // still equals FRowKeysGeneration: the next sort by that column reuses them. Values for a
+    // right-aligned column, else the texts' ranks in collation order.
     bool FRowKeysValid = false;
     quint64 FRowKeysGeneration = 0;
     int FRowKeysColumn = 0;
-    std::vector<double> FRowNumbers;
-    std::vector<QCollatorSortKey> FRowTexts;
+    bool FRowKeysNumeric = false;
+    std::vector<double> FRowKeys;
 };
 
 class QPainter;
