@@ -93,12 +93,12 @@ void TkxListView::ForEachSortText(int Key, Fn Take) const {
     // ahead, a few rows apart, so the reads overlap.
     const size_t N = size_t(ItemCount());
     for (size_t I = 0; I < N; ++I) {
-        if (I + 12 < N) __builtin_prefetch(Item(int(I + 12)));
-        if (Key > 1 && I + 8 < N) {
-            const QStringList& L = Item(int(I + 8))->SubItems();
+        if (I + 24 < N) __builtin_prefetch(Item(int(I + 24)));
+        if (Key > 1 && I + 16 < N) {
+            const QStringList& L = Item(int(I + 16))->SubItems();
             if (Key - 2 < L.size()) __builtin_prefetch(L.constData() + (Key - 2));
         }
-        if (I + 4 < N) __builtin_prefetch(SortText(Item(int(I + 4)), Key).constData());
+        if (I + 8 < N) __builtin_prefetch(SortText(Item(int(I + 8)), Key).constData());
         Take(I, SortText(Item(int(I)), Key));
     }
 }
