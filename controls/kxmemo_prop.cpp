@@ -238,9 +238,12 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* E) override;
 
 private:
+    // Width (when Force or the digit count changed) and, for the text margin, every row's text.
     void RefreshLeftbar(bool Force);
+    // The text margin's rows from FromRow on (rows move with their texts).
+    void SetLeftbarTexts(int FromRow);
     void MarkFullWidthSpaces(long FromLine, long ToLine);
-    void Modified(int Position, int ModificationType, int Length);
+    void Modified(int Position, int ModificationType, int Length, int LinesAdded);
     void PlaceRuler();
 
     QsciScintilla* FEditor;
@@ -274,9 +277,8 @@ TkxMemoPropState::TkxMemoPropState(QsciScintilla* Editor) : QObject(Editor), FEd
     FRuler->hide();
     QObject::connect(Editor, &QsciScintilla::linesChanged, this, [this] { RefreshLeftbar(false); });
     QObject::connect(Editor, &QsciScintillaBase::SCN_MODIFIED, this,
-                     [this](int Position, int Type, const char*, int Length, int, int, int, int, int, int) {
-                         Modified(Position, Type, Length);
-                     });
+                     [this](int Position, int Type, const char*, int Length, int LinesAdded, int, int, int,
+                            int, int) { Modified(Position, Type, Length, LinesAdded); });
     QObject::connect(Editor, &QsciScintillaBase::SCN_UPDATEUI, FRuler, [this] { FRuler->update(); });
     QObject::connect(Editor, &QsciScintillaBase::SCN_ZOOM, this, [this] { RefreshLeftbar(true); });
     Editor->installEventFilter(this);
@@ -356,13 +358,22 @@ void TkxMemoPropState::MarkFullWidthSpaces(long FromLine, long ToLine) {
         FEditor->SendScintilla(B::SCI_INDICATORFILLRANGE, (unsigned long)(From + At), 3L);
 }
 
-void TkxMemoPropState::Modified(int Position, int ModificationType, int Length) {
+void TkxMemoPropState::Modified(int Position, int ModificationType, int Length, int LinesAdded) {
     if (!FAssigned || !(ModificationType & (B::SC_MOD_INSERTTEXT | B::SC_MOD_DELETETEXT))) return;
     const long First = FEditor->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)Position);
     long Last = First;
     if (ModificationType & B::SC_MOD_INSERTTEXT)
         Last = FEditor->SendScintilla(B::SCI_LINEFROMPOSITION, (unsigned long)(Position + Length));
     MarkFullWidthSpaces(First, Last);
+    if (LinesAdded != 0 && FTextMargin) SetLeftbarTexts(int(First));
+}
+
+void TkxMemoPropState::SetLeftbarTexts(int FromRow) {
+    const TkxMemoLeftbar& L = FProp.Leftbar;
+    const int Lines = std::max(1, FEditor->lines());
+    const QString Pad(std::max(0, L.RightMargin) / 2, u' ');
+    for (int Row = std::max(0, FromRow); Row < Lines; ++Row)
+        FEditor->setMarginText(Row, LeftbarText(Row, L, FDigits) + Pad, B::STYLE_LINENUMBER);
 }
 
 void TkxMemoPropState::RefreshLeftbar(bool Force) {
@@ -386,19 +397,12 @@ void TkxMemoPropState::RefreshLeftbar(bool Force) {
             FEditor->SendScintilla(B::SCI_TEXTWIDTH, uintptr_t(B::STYLE_LINENUMBER), Nines.constData());
         FEditor->setMarginWidth(0, int(W) + std::max(0, L.LeftMargin) + std::max(0, L.RightMargin) + 4);
     }
-    if (Text) {
-        FEditor->setMarginType(0, QsciScintilla::TextMarginRightJustified);
-        // Row texts move with their rows; every row after an inserted or removed one changes.
-        for (int Row = 0; Row < Lines; ++Row)
-            FEditor->setMarginText(
-                Row, LeftbarText(Row, L, Digits) + QString(std::max(0, L.RightMargin) / 2, u' '),
-                B::STYLE_LINENUMBER);
-    } else {
-        if (FTextMargin) FEditor->clearMarginText(-1);
-        FEditor->setMarginType(0, QsciScintilla::NumberMargin);
-    }
+    const bool Rewrite = Force || Digits != FDigits || Text != FTextMargin;
+    if (!Text && FTextMargin) FEditor->clearMarginText(-1);
+    FEditor->setMarginType(0, Text ? QsciScintilla::TextMarginRightJustified : QsciScintilla::NumberMargin);
     FTextMargin = Text;
     FDigits = Digits;
+    if (Text && Rewrite) SetLeftbarTexts(0);
 }
 
 }  // namespace

@@ -260,6 +260,10 @@ TEST(MemoPropLeftbar, NumbersOrOwnTextMargin) {
     E.setCursorPosition(0, 0);
     E.insert(u"new\r\n"_s);
     EXPECT_EQ(MarginText(E, 3).trimmed(), u"3"_s);
+    E.setSelection(1, 0, 3, 0);  // two rows out of the middle
+    E.removeSelectedText();
+    ASSERT_EQ(E.lines(), 2);
+    EXPECT_EQ(MarginText(E, 1).trimmed(), u"1"_s);
 
     P.Leftbar.ZeroBase = false;
     AssignMemoProp(&E, P);
