@@ -1,5 +1,8 @@
 #include "controls/kxcodeassist.h"
 
+#include "controls/kxsourceinfo.h"
+#include "core/kxsub_catalog.h"
+#include "core/kxsub_codeassist.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_text.h"
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSizeGrip>
+#include "platform/db/fdquery.h"
 
 namespace {
 
@@ -509,4 +513,82 @@ void TkxCodeAssist::resizeEvent(QResizeEvent* Event) {
     TListView::resizeEvent(Event);
     FGrip->move(width() - FGrip->width(), height() - FGrip->height());
     FGrip->raise();
+}
+
+// ---- the driver
+
+TkxSourceObjectInfo* FindSourceObjectInfo(QObject* Start) {
+    for (QObject* O = Start; O; O = O->parent())
+        if (auto* Info = dynamic_cast<TkxSourceObjectInfo*>(O)) return Info;
+    return nullptr;
+}
+
+namespace {
+
+// Key-word rows and the "*" of a column list go in as they stand.
+bool EntryAsIs(const TCodeAssistResult& R, size_t Index) {
+    const TCodeAssistEntry& E = R.Entries.at(Index);
+    if (R.List == TCodeAssistList::Objects) return E.ImageIndex == 10 && E.SubItem == u"KEYWORD";
+    return Index == 0 && E.Caption == u"*";
+}
+
+}  // namespace
+
+void CodeAssist(QsciScintilla* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema,
+                int ServerVersion, bool IsEDB, bool DBAMode, QPoint Pos, TkxCodeAssistSize& Size,
+                const QStringList& KeyWords) {
+    Q_UNUSED(DBAMode);
+    if (!GlobalOption.CodeAssist || !Memo || ActiveCodeAssist(Memo)) return;
+
+    TCodeAssistRequest Request;
+    Request.Word = GetCodeAssistToken(Memo);
+    Request.Schema = Schema;
+    Request.ServerVersion = ServerVersion;
+    Request.IsEDB = IsEDB;
+    Request.EditorText = Memo->text();
+    Request.KeyWords = KeyWords;
+    // In the window of an existing routine its arguments come first.
+    if (TkxSourceObjectInfo* Source = FindSourceObjectInfo(Owner)) {
+        const int Kind = Source->SourceObjType();
+        const qint64 Oid = Source->SourceOid();
+        if ((Kind == 51 || Kind == 52) && !Source->SourceIsNew() && Oid >= 0) {
+            Request.LeadingEntries = [&Query, Oid, ServerVersion] {
+                FncArgArray Args;
+                if (!ReadFunctionArgs(unsigned(Oid), Query, Args, ServerVersion))
+                    return std::vector<TCodeAssistEntry>();
+                return FunctionArgumentEntries(Args);
+            };
+        }
+    }
+
+    TFDQuery KeyQuery(Query.Connection());
+    const TCodeAssistResult Result = RunCodeAssist(Request, Query, KeyQuery);
+    if (!Result.Show) return;
+
+    auto* Popup = new TkxCodeAssist(Memo, Owner, Pos, Size);
+    try {
+        Popup->AddColumns(Result.Header0, Result.Header1);
+        for (size_t I = 0; I < Result.Entries.size(); ++I) {
+            const TCodeAssistEntry& E = Result.Entries[I];
+            Popup->AddCandidate(E.Caption, E.SubItem, E.ImageIndex, EntryAsIs(Result, I));
+        }
+        if (Result.Typing) Popup->SetBuffer(Result.Filter);
+        Popup->ShowItems();
+        if (Popup->ItemCount() == 1) {
+            // A single match goes in at once, as Enter would put it.
+            Popup->Accept();
+            Popup->Close();
+            return;
+        }
+        Popup->show();
+        Popup->raise();
+        Popup->setFocus(Qt::OtherFocusReason);
+        if (Popup->ItemCount() > 0) {
+            Popup->setCurrentItem(Popup->Item(0));
+            Popup->Item(0)->setSelected(true);
+        }
+    } catch (...) {
+        Popup->Close();
+        throw;
+    }
 }
