@@ -151,25 +151,19 @@ bool TkxListView::SortByKeys(std::vector<int>& Order) {
         FRowKeysColumn = K;
         FRowKeysNumeric = Numeric;
     }
-    // Keys beside their rows, so the merge reads memory in sequence.
-    struct TSlot {
-        double Key;
-        int Row;
-    };
-    std::vector<TSlot> V(N);
-    for (size_t I = 0; I < N; ++I) V[I] = {FRowKeys[I], int(I)};
+    const double* Keys = FRowKeys.data();
+    for (size_t I = 0; I < N; ++I) Order[I] = int(I);
     if (Numeric && Ascending)
-        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return NumberAfter(L.Key, R.Key); });
+        StableMergeSort(Order, [Keys](int R, int L) { return NumberAfter(Keys[L], Keys[R]); });
     else if (Numeric)
-        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return NumberAfter(R.Key, L.Key); });
+        StableMergeSort(Order, [Keys](int R, int L) { return NumberAfter(Keys[R], Keys[L]); });
     else if (Ascending)
-        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return L.Key > R.Key; });
+        StableMergeSort(Order, [Keys](int R, int L) { return Keys[L] > Keys[R]; });
     else
-        StableMergeSort<true>(V, [](const TSlot& R, const TSlot& L) { return R.Key > L.Key; });
-    for (size_t I = 0; I < N; ++I) {
-        Order[I] = V[I].Row;
-        FRowKeys[I] = V[I].Key;
-    }
+        StableMergeSort(Order, [Keys](int R, int L) { return Keys[R] > Keys[L]; });
+    std::vector<double> Moved(N);
+    for (size_t I = 0; I < N; ++I) Moved[I] = Keys[Order[I]];
+    FRowKeys.swap(Moved);
     // The base applies Order without changing the generation.
     FRowKeysValid = true;
     FRowKeysGeneration = ItemsGeneration();

@@ -8,10 +8,8 @@
 // Bottom-up merge sort; takes from the right run only when RightFirst(Right, Left) holds, so
 // equal elements keep their order whatever the comparison does.
 // Runs of 16 are first sorted by insertion, which moves an element only past elements it
-// strictly precedes. Plain suits small values compared inline: the merge then picks the next
-// element by address instead of by a branch; where a compare has to chase pointers, the
-// branch is faster. Both give the same order for the same comparison.
-template <bool Plain = false, class T, class Less>
+// strictly precedes.
+template <class T, class Less>
 void StableMergeSort(std::vector<T>& V, Less RightFirst) {
     const size_t N = V.size();
     if (N < 2) return;
@@ -33,17 +31,7 @@ void StableMergeSort(std::vector<T>& V, Less RightFirst) {
         for (size_t Lo = 0; Lo < N; Lo += 2 * Width) {
             const size_t Mid = std::min(Lo + Width, N), Hi = std::min(Lo + 2 * Width, N);
             size_t I = Lo, J = Mid, K = Lo;
-            if constexpr (Plain) {
-                while (I < Mid && J < Hi) {
-                    const bool Right = RightFirst(Src[J], Src[I]);
-                    const T* P = Right ? &Src[J] : &Src[I];
-                    Dst[K++] = *P;
-                    J += Right;
-                    I += !Right;
-                }
-            } else {
-                while (I < Mid && J < Hi) Dst[K++] = RightFirst(Src[J], Src[I]) ? Src[J++] : Src[I++];
-            }
+            while (I < Mid && J < Hi) Dst[K++] = RightFirst(Src[J], Src[I]) ? Src[J++] : Src[I++];
             while (I < Mid) Dst[K++] = Src[I++];
             while (J < Hi) Dst[K++] = Src[J++];
         }
