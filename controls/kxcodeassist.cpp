@@ -275,7 +275,7 @@ void TkxCodeAssist::AppendRow(int Index) {
 }
 
 void TkxCodeAssist::ShowItems() {
-    if (isVisible()) setFocus(Qt::OtherFocusReason);
+    if (isVisible()) setFocus(Qt::PopupFocusReason);
     BeginUpdate();
     ClearItems();
     CaptionListW.clear();
@@ -342,7 +342,8 @@ void TkxCodeAssist::Close() {
     hide();
     if (Editor()) {
         Editor()->setProperty(EditorProperty, QVariant());
-        Editor()->setFocus(Qt::OtherFocusReason);
+        // As a popup's: the editor keeps its selection mode.
+        Editor()->setFocus(Qt::PopupFocusReason);
     }
     deleteLater();
 }
@@ -582,7 +583,7 @@ void CodeAssist(QsciScintilla* Memo, QWidget* Owner, TFDQuery& Query, const QStr
         }
         Popup->show();
         Popup->raise();
-        Popup->setFocus(Qt::OtherFocusReason);
+        Popup->setFocus(Qt::PopupFocusReason);
         if (Popup->ItemCount() > 0) {
             Popup->setCurrentItem(Popup->Item(0));
             Popup->Item(0)->setSelected(true);

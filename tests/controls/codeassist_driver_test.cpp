@@ -162,6 +162,16 @@ TEST_F(CodeAssistDriver, NothingToShow) {
     EXPECT_EQ(PopupCount(), 0);
 }
 
+TEST_F(CodeAssistDriver, LostPreparedStatementsArePreparedAgain) {
+    Request(u"SELECT emp."_qs);
+    ASSERT_NE(ActiveCodeAssist(Editor), nullptr);
+    CloseCodeAssist(Editor);
+    Conn().ExecSQL(u"DEALLOCATE ALL"_qs);
+    Request(u"SELECT emp."_qs);
+    ASSERT_NE(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_EQ(ActiveCodeAssist(Editor)->ItemCount(), 6);
+}
+
 TEST_F(CodeAssistDriver, AFailedLookupLeavesNoPopup) {
     Conn().ExecSQL(u"BEGIN"_qs);
     EXPECT_THROW(Conn().ExecSQL(u"SELECT 1/0"_qs), EFDDBEngineException);

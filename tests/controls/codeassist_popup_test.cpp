@@ -5,6 +5,8 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 
@@ -289,4 +291,41 @@ TEST_F(CodeAssistPopup, OnePopupPerEditorUntilItCloses) {
     QPointer<TkxCodeAssist> Gone(P);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Gone.isNull());
+}
+
+TEST_F(CodeAssistPopup, TabInputMethodDoubleClickAndFocusLoss) {
+    // Tab accepts and then goes to the editor.
+    SetText(u"SELECT em"_qs);
+    TkxCodeAssist* P = Open({u"empno"_qs}, u"em"_qs);
+    QTest::keyClick(P, Qt::Key_Tab);
+    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_EQ(Line0(), u"SELECT empno\t"_qs);
+
+    // A committed input-method text narrows the list and reaches the editor.
+    SetText(u"SELECT "_qs);
+    P = Open({u"表名"_qs, u"表x"_qs, u"emp"_qs});
+    QInputMethodEvent Ime;
+    Ime.setCommitString(u"表"_qs);
+    QCoreApplication::sendEvent(P, &Ime);
+    EXPECT_EQ(P->Buffer(), u"表"_qs);
+    ASSERT_EQ(P->ItemCount(), 2);
+    EXPECT_EQ(Line0(), u"SELECT 表"_qs);
+
+    // A double click takes that row, quoted as a name.
+    const QRect Row = P->visualRect(P->model()->index(1, 0));
+    QTest::mouseDClick(P->viewport(), Qt::LeftButton, {}, Row.center());
+    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_EQ(Line0(), u"SELECT \"表x\""_qs);
+
+    // Focus going elsewhere than the editor closes it.
+    auto* Other = new QLineEdit(&Owner);
+    Other->setGeometry(640, 10, 50, 20);
+    Other->show();
+    Owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Owner));
+    P = Open({u"a"_qs, u"b"_qs});
+    ASSERT_TRUE(P->hasFocus());
+    Other->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(P->Closed());
+    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
 }
