@@ -10,10 +10,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "controls/kxgrid.h"
+#include "controls/kxmemo.h"
 #include "controls/kxmemo_prop.h"
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
 #include "core/kxsub.h"
+#include "core/kxsub_editor.h"
 #include "core/kxsub_options.h"
 #include "platform/ui/grid.h"
 
@@ -43,7 +45,8 @@ public:
     }
 
     static TkxEditorMenu* Of(QsciScintilla* Editor) {
-        return Editor->findChild<TkxEditorMenu*>(u"kxEditorMenu"_s, Qt::FindDirectChildrenOnly);
+        return dynamic_cast<TkxEditorMenu*>(
+            Editor->findChild<QObject*>(u"kxEditorMenu"_s, Qt::FindDirectChildrenOnly));
     }
 
     QPointer<QMenu> Menu;
@@ -61,12 +64,25 @@ private:
     QsciScintilla* FEditor;
 };
 
-void ApplyToEditor(QsciScintilla* Editor) {
-    AssignMemoProp(Editor, EditorProp());
+void ApplyToEditor(QsciScintilla* Editor, const TkxMemoProp& Prop) {
+    AssignMemoProp(Editor, Prop);
     QMenu* Shared = GlobalMainWindow ? GlobalMainWindow->popEditor() : nullptr;
     TkxEditorMenu* Hook = TkxEditorMenu::Of(Editor);
     if (Shared && !Hook) Hook = new TkxEditorMenu(Editor);
     if (Hook) Hook->Menu = Shared;
+}
+
+void ApplyToMemo(TkxMemo* Memo) {
+    const TkxMemoProp Prop = EditorProp();
+    ApplyToEditor(Memo, Prop);
+    Memo->Leftbar = Prop.Leftbar;
+    Memo->SetFreeCaret(Prop.Caret.FreeCaret);
+    Memo->DefaultCaretFreeCaret = Memo->FreeCaret();
+    Memo->MacroList = GlobalMacroList;
+    Memo->CodeAssistCallOfDot = GlobalCodeAssistCallOfDot;
+    Memo->CodeAssistDelayShow = GlobalCodeAssistDelayShow;
+    Memo->CodeAssistDelayTime = GlobalCodeAssistDelayTime;
+    Memo->KeyDownAltKey = false;
 }
 
 void ApplyToTextBox(QPlainTextEdit* Edit) {
@@ -94,8 +110,10 @@ void ApplyEditorSettings(QWidget* Control) {
     if (!Control) return;
     if (auto* Edit = qobject_cast<QPlainTextEdit*>(Control)) {
         ApplyToTextBox(Edit);
+    } else if (auto* Memo = qobject_cast<TkxMemo*>(Control)) {
+        ApplyToMemo(Memo);
     } else if (auto* Editor = qobject_cast<QsciScintilla*>(Control)) {
-        ApplyToEditor(Editor);
+        ApplyToEditor(Editor, EditorProp());
     } else if (auto* Grid = qobject_cast<TkxStringGrid*>(Control)) {
         Grid->SetGridMode(TkxGridEditorMode::geAccess);
     } else if (auto* DataGrid = dynamic_cast<TkxDataGridSettings*>(Control)) {

@@ -257,9 +257,9 @@ private:
 const char* const StateName = "kxMemoPropState";
 
 TkxMemoPropState* StateOf(const QsciScintilla* Editor) {
-    return Editor ? Editor->findChild<TkxMemoPropState*>(QString::fromLatin1(StateName),
-                                                         Qt::FindDirectChildrenOnly)
-                  : nullptr;
+    if (!Editor) return nullptr;
+    QObject* Child = Editor->findChild<QObject*>(QString::fromLatin1(StateName), Qt::FindDirectChildrenOnly);
+    return dynamic_cast<TkxMemoPropState*>(Child);
 }
 
 int DigitCount(int N) {

@@ -15,7 +15,11 @@
 
 #include "controls/kxeditorsettings.h"
 #include "controls/kxgrid.h"
+#include "controls/kxmemo.h"
 #include "controls/kxmemo_prop.h"
+#include "core/kxmacro.h"
+#include "core/kxsub.h"
+#include "core/kxsub_editor.h"
 #include "core/kxsub_options.h"
 #include "fakemainwindow.h"
 
@@ -155,6 +159,49 @@ TEST_F(ApplyEditorSettingsTest, EditorWithoutMainWindowKeepsItsOwnMenu) {
     ASSERT_NE(AssignedMemoProp(&E), nullptr);
     EXPECT_EQ(AssignedMemoProp(&E)->Font, TkxMemoFont());
     EXPECT_EQ(E.findChild<QObject*>(u"kxEditorMenu"_s), nullptr);
+}
+
+TEST_F(ApplyEditorSettingsTest, MemoTakesTheMacroListAndCodeAssistValuesAndForgetsAlt) {
+    kxtest::TFakeMainWindow Main;
+    Main.prpEditor().ReserveWordList = {u"SELECT"_s};
+    Main.prpEditor().Caret.FreeCaret = true;
+    Main.prpEditor().Leftbar.ZeroBase = true;
+    TkxMacroList List;
+    TkxMacroList* SavedList = GlobalMacroList;
+    const bool SavedDot = GlobalCodeAssistCallOfDot, SavedShow = GlobalCodeAssistDelayShow;
+    const int SavedTime = GlobalCodeAssistDelayTime;
+    GlobalMacroList = &List;
+    GlobalCodeAssistCallOfDot = false;
+    GlobalCodeAssistDelayShow = true;
+    GlobalCodeAssistDelayTime = 1234;
+
+    TkxMemo Memo(nullptr, nullptr);
+    Memo.KeyDownAltKey = true;
+    ApplyEditorSettings(&Memo);
+    const auto Children = Memo.findChildren<QObject*>().size();
+    ApplyEditorSettings(&Memo);
+    EXPECT_EQ(Memo.findChildren<QObject*>().size(), Children);
+
+    EXPECT_EQ(Memo.MacroList, &List);
+    EXPECT_FALSE(Memo.CodeAssistCallOfDot);
+    EXPECT_TRUE(Memo.CodeAssistDelayShow);
+    EXPECT_EQ(Memo.CodeAssistDelayTime, 1234);
+    EXPECT_FALSE(Memo.KeyDownAltKey);
+    EXPECT_TRUE(Memo.FreeCaret());
+    EXPECT_TRUE(Memo.DefaultCaretFreeCaret);
+    EXPECT_TRUE(Memo.Leftbar.ZeroBase);
+    auto* Lexer = qobject_cast<TkxSQLLexer*>(Memo.lexer());
+    ASSERT_NE(Lexer, nullptr);
+    EXPECT_EQ(Lexer->KeyWords(), QStringList{u"select"_s});
+    Memo.resize(300, 200);
+    Memo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
+    EXPECT_TRUE(OpensSharedMenu(Memo, Main.popEditor()));
+
+    GlobalMacroList = SavedList;
+    GlobalCodeAssistCallOfDot = SavedDot;
+    GlobalCodeAssistDelayShow = SavedShow;
+    GlobalCodeAssistDelayTime = SavedTime;
 }
 
 }  // namespace
