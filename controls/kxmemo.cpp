@@ -8,7 +8,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -210,6 +210,9 @@ TkxMemo::TkxMemo(QWidget* Parent, QObject* Owner) : QsciScintilla(Parent), Lines
             FCodeAssistTimer->stop();
     });
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &TkxMemo::UpdateUI);
+    // Scrolling with the bars closes the completion popup.
+    for (QScrollBar* Bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(Bar, &QAbstractSlider::actionTriggered, this, [this] { CloseCodeAssist(); });
 }
 
 TkxMemo::~TkxMemo() {
@@ -585,6 +588,14 @@ void TkxMemo::DelayedCodeAssistTimeout() {
     SendCodeAssistRequest();
 }
 
+QString TkxMemo::GetCodeAssistToken() const {
+    return ::GetCodeAssistToken(RowText(Row()), Col());
+}
+
+void TkxMemo::CloseCodeAssist() {
+    ::CloseCodeAssist(this);
+}
+
 // ---- Events
 
 void TkxMemo::keyPressEvent(QKeyEvent* E) {
@@ -650,6 +661,10 @@ void TkxMemo::focusInEvent(QFocusEvent* E) {
 }
 
 void TkxMemo::focusOutEvent(QFocusEvent* E) {
+    if (TkxCodeAssist* Popup = ActiveCodeAssist(this)) {
+        QWidget* To = QApplication::focusWidget();
+        if (To != Popup && !Popup->isAncestorOf(To)) CloseCodeAssist();
+    }
     if (E->reason() != Qt::PopupFocusReason) ResetFocusState();
     QsciScintilla::focusOutEvent(E);
 }
@@ -661,6 +676,7 @@ void TkxMemo::wheelEvent(QWheelEvent* E) {
         return;
     }
     E->accept();
+    CloseCodeAssist();
     FWheelDelta += Dy;
     while (FWheelDelta >= 120) {
         FWheelDelta -= 120;
@@ -675,6 +691,7 @@ void TkxMemo::wheelEvent(QWheelEvent* E) {
 }
 
 void TkxMemo::mousePressEvent(QMouseEvent* E) {
+    CloseCodeAssist();
     if ((KeyDownAltKey || FSelectionMode == smBox) && E->button() == Qt::LeftButton &&
         !(E->modifiers() & Qt::AltModifier)) {
         QMouseEvent Box(E->type(), E->position(), E->scenePosition(), E->globalPosition(), E->button(),
@@ -696,6 +713,11 @@ void TkxMemo::mouseMoveEvent(QMouseEvent* E) {
     QsciScintilla::mouseMoveEvent(E);
 }
 
+void TkxMemo::mouseReleaseEvent(QMouseEvent* E) {
+    if (E->button() == Qt::RightButton) CloseCodeAssist();
+    QsciScintilla::mouseReleaseEvent(E);
+}
+
 void TkxMemo::mouseDoubleClickEvent(QMouseEvent* E) {
     if (E->button() != Qt::LeftButton) {
         QsciScintilla::mouseDoubleClickEvent(E);
@@ -710,6 +732,11 @@ void TkxMemo::mouseDoubleClickEvent(QMouseEvent* E) {
 void TkxMemo::inputMethodEvent(QInputMethodEvent* E) {
     RecordMacroInputMethod(*E);
     QsciScintilla::inputMethodEvent(E);
+}
+
+void TkxMemo::resizeEvent(QResizeEvent* E) {
+    CloseCodeAssist();
+    QsciScintilla::resizeEvent(E);
 }
 
 void TkxMemo::hideEvent(QHideEvent* E) {

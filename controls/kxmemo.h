@@ -230,6 +230,10 @@ public:
     QPoint CaretPoint() const;
     // Whether a delayed request is waiting.
     bool CodeAssistPending() const;
+    // The word before the caret that the completion popup completes.
+    QString GetCodeAssistToken() const;
+    // Closes the completion popup, keeping its size in CASize; nothing when none is open.
+    void CloseCodeAssist();
 
     bool CodeAssistCallOfDot = true;
     bool CodeAssistDelayShow = false;
@@ -288,6 +292,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* E) override;
     void mouseDoubleClickEvent(QMouseEvent* E) override;
     void hideEvent(QHideEvent* E) override;
+    void resizeEvent(QResizeEvent* E) override;
+    void mouseReleaseEvent(QMouseEvent* E) override;
     void inputMethodEvent(QInputMethodEvent* E) override;
 
 private:

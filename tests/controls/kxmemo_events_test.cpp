@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "controls/kxcodeassist.h"
 #include "controls/kxmemo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -232,4 +233,38 @@ TEST_F(MemoEvents, DoubleClickSelectsTheWordThenSignals) {
     EXPECT_EQ(Signals, 1);
     EXPECT_EQ(Memo->Col(), 11) << P.x() << "," << P.y();
     EXPECT_EQ(Memo->SelText(), u"col"_s);
+}
+
+TEST_F(MemoEvents, PopupClosesOnClickResizeAndFocusLossButNotForItself) {
+    Memo->Lines.SetText(u"select e"_s);
+    Memo->SetRowCol(0, 8);
+    auto Open = [&] {
+        auto* P = new TkxCodeAssist(Memo, Window.get(), Memo->CaretPoint(), Memo->CASize);
+        P->AddColumns(u"オブジェクト名"_s, u"タイプ"_s);
+        P->AddCandidate(u"emp"_s, u"TABLE"_s, 45);
+        P->AddCandidate(u"emp2"_s, u"TABLE"_s, 45);
+        P->ShowItems();
+        P->show();
+        P->setFocus();
+        return P;
+    };
+    auto* P = Open();
+    EXPECT_EQ(ActiveCodeAssist(Memo), P);  // the focus went to the popup: still open
+    P->resize(300, 200);
+    QTest::mouseClick(Memo->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
+    EXPECT_EQ(Memo->CASize.Width, 300);  // the size was kept
+
+    Open();
+    Memo->resize(380, 280);
+    EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
+
+    Open();
+    auto* Other = new QWidget(Window.get());
+    Other->setFocusPolicy(Qt::StrongFocus);
+    Other->show();
+    Memo->setFocus();
+    Other->setFocus();
+    EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
+    QTest::qWait(20);
 }
