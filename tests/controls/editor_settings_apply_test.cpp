@@ -161,15 +161,27 @@ TEST_F(ApplyEditorSettingsTest, EditorWithoutMainWindowKeepsItsOwnMenu) {
     EXPECT_EQ(E.findChild<QObject*>(u"kxEditorMenu"_s), nullptr);
 }
 
+// Puts the editor globals back, also when a test stops early.
+struct TGlobalsGuard {
+    TkxMacroList* MacroList = GlobalMacroList;
+    bool CallOfDot = GlobalCodeAssistCallOfDot;
+    bool DelayShow = GlobalCodeAssistDelayShow;
+    int DelayTime = GlobalCodeAssistDelayTime;
+    ~TGlobalsGuard() {
+        GlobalMacroList = MacroList;
+        GlobalCodeAssistCallOfDot = CallOfDot;
+        GlobalCodeAssistDelayShow = DelayShow;
+        GlobalCodeAssistDelayTime = DelayTime;
+    }
+};
+
 TEST_F(ApplyEditorSettingsTest, MemoTakesTheMacroListAndCodeAssistValuesAndForgetsAlt) {
     kxtest::TFakeMainWindow Main;
     Main.prpEditor().ReserveWordList = {u"SELECT"_s};
     Main.prpEditor().Caret.FreeCaret = true;
     Main.prpEditor().Leftbar.ZeroBase = true;
     TkxMacroList List;
-    TkxMacroList* SavedList = GlobalMacroList;
-    const bool SavedDot = GlobalCodeAssistCallOfDot, SavedShow = GlobalCodeAssistDelayShow;
-    const int SavedTime = GlobalCodeAssistDelayTime;
+    const TGlobalsGuard Guard;
     GlobalMacroList = &List;
     GlobalCodeAssistCallOfDot = false;
     GlobalCodeAssistDelayShow = true;
@@ -197,11 +209,6 @@ TEST_F(ApplyEditorSettingsTest, MemoTakesTheMacroListAndCodeAssistValuesAndForge
     Memo.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Memo));
     EXPECT_TRUE(OpensSharedMenu(Memo, Main.popEditor()));
-
-    GlobalMacroList = SavedList;
-    GlobalCodeAssistCallOfDot = SavedDot;
-    GlobalCodeAssistDelayShow = SavedShow;
-    GlobalCodeAssistDelayTime = SavedTime;
 }
 
 }  // namespace
