@@ -40,9 +40,8 @@ QString ToEditorLineEnds(const QString& Value) {
 // ---- TMemoEditor
 
 
-TMemoEditor::TMemoEditor(QWidget* Parent) : QsciScintilla(Parent) {
-    setEolMode(QsciScintilla::EolWindows);
-    setUtf8(true);
+// The dialog owns the editor and answers for it.
+TMemoEditor::TMemoEditor(QWidget* Parent) : TkxMemo(Parent, Parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
@@ -58,7 +57,6 @@ void TMemoEditor::CaretToEnd() {
 void TMemoEditor::ClearSelection() {
     removeSelectedText();
 }
-
 
 bool TMemoEditor::EditCommand(TEditCommand Command) {
     switch (Command) {

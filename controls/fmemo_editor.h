@@ -1,14 +1,13 @@
 #pragma once
-// TMemoEditor: the text editor of the text value dialog until the SQL editor control takes
-// its place. Its text has CR LF line ends.
+// TMemoEditor: the text editor of the text value dialog, the SQL editor control with the edit
+// commands. Its text has CR LF line ends.
 
+#include "controls/kxmemo.h"
 #include "platform/ui/editcmd.h"
 
 #include <QString>
 
-#include <Qsci/qsciscintilla.h>
-
-class TMemoEditor : public QsciScintilla, public TEditCommandIntf {
+class TMemoEditor : public TkxMemo, public TEditCommandIntf {
 public:
     explicit TMemoEditor(QWidget* Parent = nullptr);
 
