@@ -1,6 +1,9 @@
 #include "controls/kxcodeassist.h"
 
+#include "controls/kxmemo.h"
+#include "controls/kxmemo_prop.h"
 #include "controls/kxsourceinfo.h"
+#include "core/kxsub.h"
 #include "core/kxsub_catalog.h"
 #include "core/kxsub_codeassist.h"
 #include "core/kxsub_options.h"
@@ -9,7 +12,6 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -56,18 +58,6 @@ TCaretRow CaretRow(QsciScintilla* Editor) {
 
 long BytePos(QsciScintilla* Editor, const TCaretRow& Row, int Col) {
     return Row.LineStart + EncodeText(Editor, Row.Text.left(Col)).size();
-}
-
-QFont CodeAssistFont() {
-    // The fixed-pitch face that stands for "ＭＳ ゴシック".
-    static const QString Family = u"Noto Sans Mono CJK JP"_qs;
-    QFont F(Family, 10);
-    if (!QFontDatabase::families().contains(Family)) {
-        F = QFont(QString(), 10);
-        F.setStyleHint(QFont::Monospace);
-    }
-    F.setFixedPitch(true);
-    return F;
 }
 
 bool StartsWithUpper(const QString& Name, const QString& PrefixUpper) {
@@ -179,7 +169,7 @@ TkxCodeAssist::TkxCodeAssist(QsciScintilla* Editor, QWidget* Owner, QPoint Pos, 
     SetReadOnly(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFont(CodeAssistFont());
+    setFont(SettingsFont(u"ＭＳ ゴシック"_qs, 10, true));
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -535,21 +525,20 @@ bool EntryAsIs(const TCodeAssistResult& R, size_t Index) {
 
 }  // namespace
 
-void CodeAssist(QsciScintilla* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema,
-                int ServerVersion, bool IsEDB, bool DBAMode, QPoint Pos, TkxCodeAssistSize& Size,
-                const QStringList& KeyWords) {
+void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
+                bool IsEDB, bool DBAMode, QPoint Pos) {
     Q_UNUSED(DBAMode);
     if (!GlobalOption.CodeAssist || !Memo || ActiveCodeAssist(Memo)) return;
 
     TCodeAssistRequest Request;
-    Request.Word = GetCodeAssistToken(Memo);
+    Request.Word = Memo->GetCodeAssistToken();
     Request.Schema = Schema;
     Request.ServerVersion = ServerVersion;
     Request.IsEDB = IsEDB;
-    Request.EditorText = Memo->text();
-    Request.KeyWords = KeyWords;
+    Request.EditorText = Memo->Lines.Text();
+    Request.KeyWords = GlobalReserveWords;
     // In the window of an existing routine its arguments come first.
-    if (TkxSourceObjectInfo* Source = FindSourceObjectInfo(Owner)) {
+    if (TkxSourceObjectInfo* Source = FindSourceObjectInfo(Memo->Owner() ? Memo->Owner() : Owner)) {
         const int Kind = Source->SourceObjType();
         const qint64 Oid = Source->SourceOid();
         if ((Kind == 51 || Kind == 52) && !Source->SourceIsNew() && Oid >= 0) {
@@ -566,7 +555,7 @@ void CodeAssist(QsciScintilla* Memo, QWidget* Owner, TFDQuery& Query, const QStr
     const TCodeAssistResult Result = RunCodeAssist(Request, Query, KeyQuery);
     if (!Result.Show) return;
 
-    auto* Popup = new TkxCodeAssist(Memo, Owner, Pos, Size);
+    auto* Popup = new TkxCodeAssist(Memo, Owner, Pos, Memo->CASize);
     try {
         Popup->AddColumns(Result.Header0, Result.Header1);
         for (size_t I = 0; I < Result.Entries.size(); ++I) {

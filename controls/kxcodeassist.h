@@ -21,6 +21,7 @@ class QLineEdit;
 class QSizeGrip;
 class QsciScintilla;
 class TFDQuery;
+class TkxMemo;
 
 // The popup's size, kept by each editor and written back whenever its popup closes.
 struct TkxCodeAssistSize {
@@ -118,15 +119,16 @@ QString GetCodeAssistToken(QsciScintilla* Editor);
 // identifier that is no key word, otherwise double-quoted with inner quotes doubled.
 QString CodeAssistQuoteName(const QString& Name);
 
-// Completion for Editor, asked by the window Owner (the popup's parent) at the caret point Pos
-// (editor client pixels): nothing when the CodeAssist option is off or the editor has a popup
-// open; otherwise the catalog lookups on Query (a second query on its connection reads the
-// key columns) and a popup of the candidates, or the single match put in at once. KeyWords
-// are the editor's key words; Size is the popup size the editor keeps. Database errors reach
-// the caller, and leave no popup behind. DBAMode is not consulted.
-void CodeAssist(QsciScintilla* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema,
-                int ServerVersion, bool IsEDB, bool DBAMode, QPoint Pos, TkxCodeAssistSize& Size,
-                const QStringList& KeyWords);
+// Completion for Memo, asked by the window Owner (the popup's parent) at the caret point Pos
+// of the request (editor client pixels): nothing when the CodeAssist option is off or the
+// editor has a popup open; otherwise the catalog lookups on Query (a second query on its
+// connection reads the key columns) and a popup of the candidates, or the single match put in
+// at once. The key words are GlobalReserveWords; the popup size is the editor's CASize. In a
+// routine's window (a TkxSourceObjectInfo up from the editor's owner) the routine's arguments
+// come first. Database errors reach the caller and leave no popup behind. DBAMode is not
+// consulted.
+void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
+                bool IsEDB, bool DBAMode, QPoint Pos);
 
 // The 20 word delimiters of the SQL editor.
 bool IsCodeAssistDelimiter(QChar C);

@@ -4,26 +4,52 @@
 
 #include <gtest/gtest.h>
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QTest>
 
 #include <memory>
 
 #include "controls/kxcodeassist.h"
+#include "controls/kxmemo.h"
 #include "controls/kxsourceinfo.h"
+#include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fderror.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/messages.h"
 #include "sqlfixture.h"
 #include "testenv.h"
 
 namespace {
 
-// A stand-in for the window of a stored routine.
-class TSourceOwner : public QWidget, public TkxSourceObjectInfo {
+// A window that answers its editors' completion requests; errors are kept as a message box
+// would show them.
+class TAssistWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+    TFDQuery* Query = nullptr;
+    int Version = 0;
+    QStringList Errors;
+
+    bool event(QEvent* E) override {
+        if (auto* M = TkxMessageEvent::As(E, WM_CODEASSIST)) {
+            auto* Request = static_cast<TkxCodeAssistEvent*>(M);
+            try {
+                CodeAssist(Request->Memo(), this, *Query, u"ca_w"_qs, Version, false, false,
+                           Request->Point());
+            } catch (const EKxException& Ex) {
+                Errors << Ex.Message();
+            }
+            return true;
+        }
+        return QWidget::event(E);
+    }
+};
+
+// A stand-in for the window of a stored routine, holding an editor frame.
+class TSourceWindow : public QWidget, public TkxSourceObjectInfo {
 public:
     int Kind = 52;
     bool New = false;
@@ -47,62 +73,68 @@ protected:
         Version = Num / 10000 * 10000 + Num % 10000 * 100;
         Query = std::make_unique<TFDQuery>(&Conn());
         SavedOption = GlobalOption.CodeAssist;
+        SavedWords = GlobalReserveWords;
         GlobalOption.CodeAssist = true;
         GlobalOption.UseLowerName = false;
-        MakeWindow(std::make_unique<QWidget>());
+        GlobalReserveWords = {u"FROM"_qs, u"SELECT"_qs};
+        MakeWindow(nullptr);
     }
     void TearDown() override {
-        if (Editor) CloseCodeAssist(Editor);
+        if (Memo) Memo->CloseCodeAssist();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Window.reset();
+        Top.reset();
         Query.reset();
         GlobalOption.CodeAssist = SavedOption;
+        GlobalReserveWords = SavedWords;
         PgDatabaseTest::TearDown();
     }
 
-    void MakeWindow(std::unique_ptr<QWidget> W) {
-        if (Editor) CloseCodeAssist(Editor);
+    // The answering window, inside Outer when given; the editor is its child and owned by it.
+    void MakeWindow(std::unique_ptr<QWidget> Outer) {
+        if (Memo) Memo->CloseCodeAssist();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Window = std::move(W);
-        Window->resize(700, 420);
-        Editor = new QsciScintilla(Window.get());
-        Editor->setUtf8(true);
-        Editor->setEolMode(QsciScintilla::EolWindows);
-        Editor->setGeometry(0, 0, 680, 400);
-        Window->show();
+        Top = Outer ? std::move(Outer) : std::make_unique<TAssistWindow>();
+        Window = dynamic_cast<TAssistWindow*>(Top.get());
+        if (!Window) Window = new TAssistWindow(Top.get());
+        Window->Query = Query.get();
+        Window->Version = Version;
+        Top->resize(700, 420);
+        Window->setGeometry(0, 0, 700, 420);
+        Memo = new TkxMemo(Window, Window);
+        Memo->setGeometry(0, 0, 680, 400);
+        Top->show();
     }
 
-    // The editor's text with the caret at its end, then a request.
+    // The editor's text with the caret at its end, then Ctrl+Space.
     void Request(const QString& Text) {
-        Editor->setText(Text);
-        const int Last = Editor->lines() - 1;
-        Editor->setCursorPosition(Last, int(Editor->text(Last).size()));
-        CodeAssist(Editor, Window.get(), *Query, u"ca_w"_qs, Version, false, false, QPoint(10, 0), Size,
-                   KeyWords);
+        Memo->setText(Text);
+        const int Last = Memo->lines() - 1;
+        Memo->setCursorPosition(Last, int(Memo->text(Last).size()));
+        QTest::keyClick(Memo, Qt::Key_Space, Qt::ControlModifier);
     }
 
     int PopupCount() const {
         int N = 0;
-        for (auto* P : Window->findChildren<TkxCodeAssist*>())
+        for (auto* P : Top->findChildren<TkxCodeAssist*>())
             if (!P->Closed()) ++N;
         return N;
     }
-    QString Line0() const { return Editor->text(0).remove(u'\r').remove(u'\n'); }
+    QString Line0() const { return Memo->text(0).remove(u'\r').remove(u'\n'); }
 
     int Version = 0;
     bool SavedOption = false;
+    QStringList SavedWords;
     std::unique_ptr<TFDQuery> Query;
-    std::unique_ptr<QWidget> Window;
-    QsciScintilla* Editor = nullptr;
-    TkxCodeAssistSize Size;
-    QStringList KeyWords{u"FROM"_qs, u"SELECT"_qs};
+    std::unique_ptr<QWidget> Top;
+    TAssistWindow* Window = nullptr;
+    TkxMemo* Memo = nullptr;
 };
 
 }  // namespace
 
 TEST_F(CodeAssistDriver, EmptyWordListsObjectsThenKeyWords) {
     Request(u"SELECT * FROM "_qs);
-    TkxCodeAssist* P = ActiveCodeAssist(Editor);
+    TkxCodeAssist* P = ActiveCodeAssist(Memo);
     ASSERT_NE(P, nullptr);
     EXPECT_TRUE(P->isVisible());
     EXPECT_EQ(P->model()->headerData(0, Qt::Horizontal).toString(), u"オブジェクト名"_qs);
@@ -119,12 +151,14 @@ TEST_F(CodeAssistDriver, EmptyWordListsObjectsThenKeyWords) {
     // A second request while it is open does nothing.
     Request(u"SELECT * FROM "_qs);
     EXPECT_EQ(PopupCount(), 1);
-    EXPECT_EQ(ActiveCodeAssist(Editor), P);
+    EXPECT_EQ(ActiveCodeAssist(Memo), P);
 }
 
 TEST_F(CodeAssistDriver, ColumnsWithTheStarFirstAndKeyImages) {
-    Request(u"SELECT emp."_qs);
-    TkxCodeAssist* P = ActiveCodeAssist(Editor);
+    Memo->setText(u"SELECT emp"_qs);
+    Memo->setCursorPosition(0, 10);
+    QTest::keyClick(Memo, '.');
+    TkxCodeAssist* P = ActiveCodeAssist(Memo);
     ASSERT_NE(P, nullptr);
     EXPECT_EQ(P->model()->headerData(0, Qt::Horizontal).toString(), u"列名"_qs);
     EXPECT_EQ(P->model()->headerData(1, Qt::Horizontal).toString(), u"データ型"_qs);
@@ -146,7 +180,7 @@ TEST_F(CodeAssistDriver, ASingleMatchGoesInAtOnce) {
     EXPECT_EQ(Line0(), u"SELECT * FROM emp e WHERE e.name"_qs);
     Request(u"SEL"_qs);
     EXPECT_EQ(Line0(), u"SELECT"_qs);
-    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
     // A capitalised table is quoted when it goes in.
     Request(u"SELECT * FROM MyT"_qs);
     EXPECT_EQ(Line0(), u"SELECT * FROM \"MyTable\""_qs);
@@ -164,23 +198,25 @@ TEST_F(CodeAssistDriver, NothingToShow) {
 
 TEST_F(CodeAssistDriver, LostPreparedStatementsArePreparedAgain) {
     Request(u"SELECT emp."_qs);
-    ASSERT_NE(ActiveCodeAssist(Editor), nullptr);
-    CloseCodeAssist(Editor);
+    ASSERT_NE(ActiveCodeAssist(Memo), nullptr);
+    Memo->CloseCodeAssist();
     Conn().ExecSQL(u"DEALLOCATE ALL"_qs);
     Request(u"SELECT emp."_qs);
-    ASSERT_NE(ActiveCodeAssist(Editor), nullptr);
-    EXPECT_EQ(ActiveCodeAssist(Editor)->ItemCount(), 6);
+    ASSERT_NE(ActiveCodeAssist(Memo), nullptr);
+    EXPECT_EQ(ActiveCodeAssist(Memo)->ItemCount(), 6);
 }
 
 TEST_F(CodeAssistDriver, AFailedLookupLeavesNoPopup) {
     Conn().ExecSQL(u"BEGIN"_qs);
     EXPECT_THROW(Conn().ExecSQL(u"SELECT 1/0"_qs), EFDDBEngineException);
-    EXPECT_THROW(Request(u"SELECT emp."_qs), EFDDBEngineException);
+    Request(u"SELECT emp."_qs);
+    ASSERT_EQ(Window->Errors.size(), 1);
+    EXPECT_FALSE(Window->Errors[0].isEmpty());
     EXPECT_EQ(PopupCount(), 0);
-    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
     Conn().ExecSQL(u"ROLLBACK"_qs);
     Request(u"SELECT emp."_qs);
-    EXPECT_NE(ActiveCodeAssist(Editor), nullptr);
+    EXPECT_NE(ActiveCodeAssist(Memo), nullptr);
 }
 
 TEST_F(CodeAssistDriver, ARoutineWindowOffersItsArgumentsFirst) {
@@ -188,20 +224,16 @@ TEST_F(CodeAssistDriver, ARoutineWindowOffersItsArgumentsFirst) {
         u"CREATE FUNCTION f(a int, OUT b text, INOUT c int) LANGUAGE sql AS $$ SELECT 'x'::text, 1 $$"_qs);
     TFDQuery O(&Conn());
     O.Open(u"SELECT 'ca_w.f(int, int)'::regprocedure::oid::bigint"_qs);
-    auto Owner = std::make_unique<TSourceOwner>();
-    TSourceOwner* Source = Owner.get();
+    // The answering editor frame sits inside the routine's window.
+    auto Outer = std::make_unique<TSourceWindow>();
+    TSourceWindow* Source = Outer.get();
     Source->Oid = O.Fields(0).AsVariant().toLongLong();
-    // The editor sits in a frame inside the routine's window.
-    auto* Frame = new QWidget(Owner.get());
-    Frame->setGeometry(0, 0, 700, 420);
-    MakeWindow(std::move(Owner));
-    Editor->setParent(Frame);
-    Editor->show();
+    MakeWindow(std::move(Outer));
+    ASSERT_NE(static_cast<QWidget*>(Window), static_cast<QWidget*>(Source));
 
     auto Ask = [&] {
-        Editor->setText(QString());
-        CodeAssist(Editor, Frame, *Query, u"ca_w"_qs, Version, false, false, QPoint(10, 0), Size, KeyWords);
-        return ActiveCodeAssist(Editor);
+        Request(QString());
+        return ActiveCodeAssist(Memo);
     };
     TkxCodeAssist* P = Ask();
     ASSERT_NE(P, nullptr);
@@ -214,8 +246,8 @@ TEST_F(CodeAssistDriver, ARoutineWindowOffersItsArgumentsFirst) {
     EXPECT_EQ(P->Item(3)->SubItems().value(0), u"TABLE"_qs);
     P->Close();
 
-    for (auto Change : {+[](TSourceOwner& S) { S.New = true; },
-                        +[](TSourceOwner& S) {
+    for (auto Change : {+[](TSourceWindow& S) { S.New = true; },
+                        +[](TSourceWindow& S) {
                             S.New = false;
                             S.Kind = 54;
                             S.Oid = -1;

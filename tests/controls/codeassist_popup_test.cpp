@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "controls/kxcodeassist.h"
+#include "controls/kxmemo.h"
 #include "core/kxsub_options.h"
 
 namespace {
@@ -23,9 +24,7 @@ protected:
     void SetUp() override {
         GlobalOption.UseLowerName = false;
         Owner.resize(700, 420);
-        Editor = new QsciScintilla(&Owner);
-        Editor->setUtf8(true);
-        Editor->setEolMode(QsciScintilla::EolWindows);
+        Editor = new TkxMemo(&Owner, nullptr);
         Editor->setGeometry(20, 10, 600, 400);
         Owner.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Owner));
@@ -55,7 +54,7 @@ protected:
     }
 
     QWidget Owner;
-    QsciScintilla* Editor = nullptr;
+    TkxMemo* Editor = nullptr;
     TkxCodeAssistSize Size;
 };
 
@@ -261,6 +260,8 @@ TEST_F(CodeAssistPopup, OpensBelowTheCaretRowAndKeepsItsSize) {
     EXPECT_EQ(P->columnWidth(0), 125);
     EXPECT_EQ(P->columnWidth(1), 90);
     EXPECT_TRUE(P->font().fixedPitch());
+    EXPECT_EQ(QFontInfo(P->font()).family(), u"Noto Sans Mono CJK JP"_qs);
+    EXPECT_EQ(P->font().pointSize(), 10);
 
     P->resize(400, 300);
     P->setColumnWidth(0, 180);
