@@ -247,6 +247,27 @@ TEST_F(CodeAssistPopup, KeysThatCloseThePopup) {
     Editor->getCursorPosition(&Line, &Index);
     EXPECT_EQ(Index, 8);
     EXPECT_EQ(Line0(), u"SELECT em"_qs);
+
+    // Left inside the prefix moves both carets; Delete deletes right of both; Right at the
+    // prefix's end closes and moves the editor's caret.
+    Editor->setText(u"SELECT emZ x"_qs);
+    Editor->setCursorPosition(0, 9);
+    P = Open({u"empno"_qs}, u"em"_qs);
+    QTest::keyClick(P, Qt::Key_Left);
+    EXPECT_EQ(ActiveCodeAssist(Editor), P);
+    EXPECT_EQ(P->BufferCaret(), 1);
+    Editor->getCursorPosition(&Line, &Index);
+    EXPECT_EQ(Index, 8);
+    QTest::keyClick(P, Qt::Key_Right);
+    EXPECT_EQ(ActiveCodeAssist(Editor), P);
+    QTest::keyClick(P, Qt::Key_Delete);
+    EXPECT_EQ(ActiveCodeAssist(Editor), P);
+    EXPECT_EQ(P->Buffer(), u"em"_qs);
+    EXPECT_EQ(Line0(), u"SELECT em x"_qs);
+    QTest::keyClick(P, Qt::Key_Right);
+    EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
+    Editor->getCursorPosition(&Line, &Index);
+    EXPECT_EQ(Index, 10);
 }
 
 TEST_F(CodeAssistPopup, OpensBelowTheCaretRowAndKeepsItsSize) {
