@@ -39,7 +39,6 @@ QString ToEditorLineEnds(const QString& Value) {
 
 // ---- TMemoEditor
 
-
 // The dialog owns the editor and answers for it.
 TMemoEditor::TMemoEditor(QWidget* Parent) : TkxMemo(Parent, Parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

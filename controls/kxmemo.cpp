@@ -765,6 +765,40 @@ void TkxMemo::UpdateUI(int Updated) {
     }
 }
 
+// ---- Search and replace
+
+void TkxMemo::ShowSearchDialog() {
+    ::ShowSearchDialog(this, SearchState);
+}
+
+void TkxMemo::ShowReplaceDialog() {
+    ::ShowReplaceDialog(this, SearchState);
+}
+
+quint16 TkxMemo::NextSearch() {
+    return ::NextSearch(this, SearchState);
+}
+
+quint16 TkxMemo::PrevSearch() {
+    return ::PrevSearch(this, SearchState);
+}
+
+void TkxMemo::ClearSearch(bool i_bSearchValCrear) {
+    ::ClearSearch(this, SearchState, i_bSearchValCrear);
+}
+
+bool TkxMemo::Search(const QString& Value, TSearchOptions Options) {
+    return ::Search(this, SearchState, Value, Options);
+}
+
+void TkxMemo::SetHitText(const QString& Text) {
+    ::SetHitText(this, SearchState, Text);
+}
+
+bool TkxMemo::HitToSelected() {
+    return ::HitToSelected(this, SearchState);
+}
+
 // ---- Error location
 
 void LocateSQLError(TkxMemo* Memo, TFDQuery* Query, QObject* Owner, int StartRow, int EndRow,

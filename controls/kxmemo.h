@@ -11,6 +11,7 @@
 // completion requests (WM_CODEASSIST, a TkxCodeAssistEvent) go to the owner.
 
 #include "controls/kxcodeassist.h"
+#include "controls/kxmemo_search.h"
 #include "core/kxmemoprop.h"
 #include "platform/ui/messages.h"
 
@@ -266,12 +267,27 @@ public:
     bool LoadMacroFile(const QString& i_sFilePath);
     bool MacroReplaying() const;
 
-    // ---- Search and completion state (the search functions and the popup work on these)
+    // ---- Search and replace
 
-    QString SearchValue;
-    QString ReplaceValue;
-    bool NotFindMsg = true;
-    bool Research = false;
+    // SearchValue, ReplaceValue, SearchOptions, NotFindMsg, Research and the current hit.
+    TkxSearchState SearchState;
+    void ShowSearchDialog();
+    void ShowReplaceDialog();
+    // 6 when a match was found (the caret on it), 7 otherwise.
+    quint16 NextSearch();
+    quint16 PrevSearch();
+    // Removes the hit marks and the selection; i_bSearchValCrear also empties SearchValue.
+    void ClearSearch(bool i_bSearchValCrear);
+    // The next match of Value by Options from the selection or caret; true when found.
+    bool Search(const QString& Value, TSearchOptions Options);
+    // Marks every occurrence of Text on screen; empty: no marks.
+    void SetHitText(const QString& Text);
+    QString HitText() const { return SearchState.HitText; }
+    int HitSelLength() const { return int(SearchState.HitSelLength); }
+    bool HitToSelected();
+
+    // ---- Completion popup
+
     TkxCodeAssistSize CASize;  // the completion popup's size in this editor
 
     // Scintilla's marker number of a row mark.

@@ -283,3 +283,19 @@ TEST_F(MemoBase, MultiLineSelectAndErrorLocation) {
     Memo.MultiLineSelect(9, 12);
     EXPECT_EQ(Memo.SelText(), u"r4\r\nr5"_s);
 }
+
+TEST_F(MemoBase, SearchMembersWorkOnTheEditorsOwnState) {
+    Memo.Lines.SetText(u"select a\r\nfrom a"_s);
+    Memo.SearchState.SearchValue = u"a"_s;
+    Memo.SearchState.NotFindMsg = false;
+    EXPECT_EQ(Memo.NextSearch(), 6);
+    EXPECT_EQ(Memo.SelStart(), 7);
+    EXPECT_EQ(Memo.HitSelLength(), 1);
+    EXPECT_EQ(Memo.NextSearch(), 6);
+    EXPECT_EQ(Memo.Row(), 1);
+    EXPECT_EQ(Memo.NextSearch(), 7);
+    EXPECT_EQ(Memo.PrevSearch(), 6);
+    Memo.ClearSearch(true);
+    EXPECT_TRUE(Memo.SearchState.SearchValue.isEmpty());
+    EXPECT_EQ(Memo.NextSearch(), 7);
+}
