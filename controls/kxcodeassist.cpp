@@ -60,10 +60,6 @@ long BytePos(QsciScintilla* Editor, const TCaretRow& Row, int Col) {
     return Row.LineStart + EncodeText(Editor, Row.Text.left(Col)).size();
 }
 
-bool StartsWithUpper(const QString& Name, const QString& PrefixUpper) {
-    return PrefixUpper.isEmpty() || Name.toUpper().startsWith(PrefixUpper);
-}
-
 }  // namespace
 
 bool IsCodeAssistDelimiter(QChar C) {
@@ -232,6 +228,7 @@ void TkxCodeAssist::AddColumns(const QString& First, const QString& Second) {
 
 void TkxCodeAssist::AddCandidate(const QString& Caption, const QString& SubItem, int Image, bool AsIs) {
     CaptionList.append(Caption);
+    FUpper.append(Caption.toUpper());
     SubItemList.append(SubItem);
     ImageList.append(Image);
     AsIsList.append(AsIs);
@@ -239,6 +236,7 @@ void TkxCodeAssist::AddCandidate(const QString& Caption, const QString& SubItem,
 
 void TkxCodeAssist::ClearCandidates() {
     CaptionList.clear();
+    FUpper.clear();
     SubItemList.clear();
     ImageList.clear();
     AsIsList.clear();
@@ -275,8 +273,12 @@ void TkxCodeAssist::ShowItems() {
     const QString Prefix = TrimBlanks(Buf->text());
     if (Prefix != Buf->text()) SetBuffer(Prefix);
     const QString Upper = Prefix.toUpper();
+    if (FUpper.size() != CaptionList.size()) {
+        FUpper.clear();
+        for (const QString& C : CaptionList) FUpper.append(C.toUpper());
+    }
     for (int I = 0; I < CaptionList.size(); ++I) {
-        if (!StartsWithUpper(CaptionList.at(I), Upper)) continue;
+        if (!FUpper.at(I).startsWith(Upper)) continue;
         CaptionListW.append(CaptionList.at(I));
         SubItemListW.append(SubItemList.at(I));
         ImageListW.append(ImageList.at(I));

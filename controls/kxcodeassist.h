@@ -99,6 +99,7 @@ private:
     QsciScintilla* FEditorPtr;
     QPointer<QWidget> FEditorGuard;
     TkxCodeAssistSize* FSize;
+    QStringList FUpper;  // the captions upper-cased, for matching
     QLineEdit* Buf;
     QSizeGrip* FGrip;
     bool FClosed = false;
