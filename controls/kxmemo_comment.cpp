@@ -1,5 +1,7 @@
 #include "controls/kxmemo_comment.h"
 
+#include "controls/kxmemo_search.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <algorithm>
@@ -195,15 +197,18 @@ void SelCommentOut(QsciScintilla* Editor, int WrapByte) {
     const long caretCol = box ? Editor->SendScintilla(B::SCI_GETCOLUMN, boxCaret) + caretVirtual : 0;
     const int anchorRow = sel.StartRow, caretRow = sel.EndRow;
 
-    Editor->beginUndoAction();
-    for (const TCommentEdit& e : plan.Edits) {
-        const long pos = PosOf(Editor, e.Row, e.Index);
-        if (e.Insert)
-            Editor->SendScintilla(B::SCI_INSERTTEXT, pos, "--");
-        else
-            Editor->SendScintilla(B::SCI_DELETERANGE, pos, 2L);
+    if (!plan.Edits.isEmpty()) {
+        TkxBulkEdit bulk(Editor);
+        Editor->beginUndoAction();
+        for (const TCommentEdit& e : plan.Edits) {
+            const long pos = PosOf(Editor, e.Row, e.Index);
+            if (e.Insert)
+                Editor->SendScintilla(B::SCI_INSERTTEXT, pos, "--");
+            else
+                Editor->SendScintilla(B::SCI_DELETERANGE, pos, 2L);
+        }
+        Editor->endUndoAction();
     }
-    Editor->endUndoAction();
 
     if (box) {
         auto place = [&](int Row, long Col, unsigned SetPos, unsigned SetVirtual) {

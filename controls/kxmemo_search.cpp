@@ -141,6 +141,16 @@ QWidget* DialogParent(QsciScintilla* E) {
 
 }  // namespace
 
+TkxBulkEdit::TkxBulkEdit(QsciScintilla* Editor)
+    : FEditor(Editor), FMask(Editor->SendScintilla(B::SCI_GETMODEVENTMASK)) {
+    FEditor->SendScintilla(B::SCI_SETMODEVENTMASK, 0UL);
+}
+
+TkxBulkEdit::~TkxBulkEdit() {
+    FEditor->SendScintilla(B::SCI_SETMODEVENTMASK, static_cast<unsigned long>(FMask));
+    emit FEditor->textChanged();
+}
+
 TkxSearchState::~TkxSearchState() {
     QObject::disconnect(Refresh);
 }
@@ -276,13 +286,17 @@ int ReplaceAll(QsciScintilla* E, TkxSearchState& S) {
     const QByteArray value = S.ReplaceValue.toUtf8();
     const bool updates = E->updatesEnabled();
     E->setUpdatesEnabled(false);
-    E->beginUndoAction();
-    for (qsizetype i = ranges.size() - 1; i >= 0; --i) {
-        E->SendScintilla(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(ranges[i].first),
-                         ranges[i].second);
-        E->SendScintilla(B::SCI_REPLACETARGET, static_cast<unsigned long>(value.size()), value.constData());
+    {
+        TkxBulkEdit bulk(E);
+        E->beginUndoAction();
+        for (qsizetype i = ranges.size() - 1; i >= 0; --i) {
+            E->SendScintilla(B::SCI_SETTARGETRANGE, static_cast<unsigned long>(ranges[i].first),
+                             ranges[i].second);
+            E->SendScintilla(B::SCI_REPLACETARGET, static_cast<unsigned long>(value.size()),
+                             value.constData());
+        }
+        E->endUndoAction();
     }
-    E->endUndoAction();
     // Where a loop of single replacements leaves the caret: at the start of the last one.
     long shift = 0;
     for (qsizetype i = 0; i + 1 < ranges.size(); ++i)

@@ -76,6 +76,21 @@ void ShowNotFound(const TkxSearchState& State);
 void ShowSearchDialog(QsciScintilla* Editor, TkxSearchState& State);
 void ShowReplaceDialog(QsciScintilla* Editor, TkxSearchState& State);
 
+// A run of many edits: the editor's change notices, each of which costs a walk over the text,
+// are held back while it lives, and one textChanged follows at its end. Undo, marks and
+// positions are kept by the editor as usual.
+class TkxBulkEdit {
+public:
+    explicit TkxBulkEdit(QsciScintilla* Editor);
+    ~TkxBulkEdit();
+    TkxBulkEdit(const TkxBulkEdit&) = delete;
+    TkxBulkEdit& operator=(const TkxBulkEdit&) = delete;
+
+private:
+    QsciScintilla* FEditor;
+    long FMask;
+};
+
 // UTF-16 index of a byte position of the editor's text, and back.
 qsizetype SearchIndexFromPos(QsciScintilla* Editor, long Pos);
 long SearchPosFromIndex(QsciScintilla* Editor, qsizetype Index);
