@@ -1,5 +1,7 @@
 #include "controls/kxmemo.h"
 
+#include "controls/kxmemo_comment.h"
+#include "controls/kxmemo_prop.h"
 #include "core/kxsub_env.h"
 #include "platform/encoding/encoding.h"
 #include "platform/exception.h"
@@ -797,6 +799,18 @@ void TkxMemo::SetHitText(const QString& Text) {
 
 bool TkxMemo::HitToSelected() {
     return ::HitToSelected(this, SearchState);
+}
+
+// ---- Line comments and settings
+
+void TkxMemo::SelCommentOut() {
+    const TkxMemoProp* Prop = AssignedMemoProp(this);
+    ::SelCommentOut(this, Prop ? Prop->WrapOption.WrapByte : TkxMemoWrapOption().WrapByte);
+}
+
+void TkxMemo::Assign(const TkxMemoProp& Prop) {
+    AssignMemoProp(this, Prop);
+    Leftbar = Prop.Leftbar;
 }
 
 // ---- Error location

@@ -286,6 +286,14 @@ public:
     int HitSelLength() const { return int(SearchState.HitSelLength); }
     bool HitToSelected();
 
+    // ---- Line comments and settings
+
+    // Toggles "--" line comments on the selected rows (the caret row without a selection), one
+    // undo step; the wrap width comes from the assigned settings.
+    void SelCommentOut();
+    // Carries the editor settings onto this editor (font, colours, key words, bars, caret, marks).
+    void Assign(const TkxMemoProp& Prop);
+
     // ---- Completion popup
 
     TkxCodeAssistSize CASize;  // the completion popup's size in this editor

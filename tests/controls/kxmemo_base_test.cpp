@@ -299,3 +299,20 @@ TEST_F(MemoBase, SearchMembersWorkOnTheEditorsOwnState) {
     EXPECT_TRUE(Memo.SearchState.SearchValue.isEmpty());
     EXPECT_EQ(Memo.NextSearch(), 7);
 }
+
+TEST_F(MemoBase, CommentToggleAndSettingsMembers) {
+    TkxMemoProp Prop;
+    Prop.Leftbar.ZeroBase = true;
+    Memo.Assign(Prop);
+    EXPECT_TRUE(Memo.Leftbar.ZeroBase);
+
+    Memo.Lines.SetText(u"a\r\n  b\r\nc"_s);
+    Memo.ClearUndo();
+    Memo.MultiLineSelect(0, 1);
+    Memo.SelCommentOut();
+    EXPECT_EQ(Memo.Lines.Text(), u"--a\r\n--  b\r\nc"_s);
+    Memo.SelCommentOut();
+    EXPECT_EQ(Memo.Lines.Text(), u"a\r\n  b\r\nc"_s);
+    Memo.Undo();
+    EXPECT_EQ(Memo.Lines.Text(), u"--a\r\n--  b\r\nc"_s);
+}
