@@ -181,7 +181,15 @@ TkxCodeAssist::TkxCodeAssist(QsciScintilla* Editor, QWidget* Owner, QPoint Pos, 
         if (Action != QAbstractSlider::SliderNoAction) AddItems(6);
     });
 
-    if (Editor) Editor->setProperty(EditorProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    if (Editor) {
+        Editor->setProperty(EditorProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+        // An editor that goes first takes its popup along; its size record is gone with it.
+        connect(Editor, &QObject::destroyed, this, [this] {
+            FClosed = true;
+            hide();
+            deleteLater();
+        });
+    }
     Place(Pos);
     raise();
 }

@@ -313,6 +313,14 @@ TEST_F(CodeAssistPopup, OnePopupPerEditorUntilItCloses) {
     QPointer<TkxCodeAssist> Gone(P);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(Gone.isNull());
+
+    // An editor destroyed with its popup open takes the popup along.
+    Gone = Open({u"a"_qs});
+    delete Editor;
+    Editor = nullptr;
+    EXPECT_FALSE(Gone->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Gone.isNull());
 }
 
 TEST_F(CodeAssistPopup, TabInputMethodDoubleClickAndFocusLoss) {
