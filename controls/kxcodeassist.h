@@ -117,7 +117,8 @@ QString GetCodeAssistToken(const QString& RowText, int Col);
 QString GetCodeAssistToken(QsciScintilla* Editor);
 
 // The text a candidate name is inserted as: bare only when it is a plain lower-case
-// identifier that is no key word, otherwise double-quoted with inner quotes doubled.
+// identifier that is no key word, otherwise double-quoted with inner quotes doubled (always
+// quoted with GlobalOption.UseLowerName on). A text that looks quoted is a name like any other.
 QString CodeAssistQuoteName(const QString& Name);
 
 // Completion for Memo, asked by the window Owner (the popup's parent) at the caret point Pos
