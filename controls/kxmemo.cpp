@@ -665,7 +665,16 @@ void TkxMemo::focusInEvent(QFocusEvent* E) {
 void TkxMemo::focusOutEvent(QFocusEvent* E) {
     if (TkxCodeAssist* Popup = ActiveCodeAssist(this)) {
         QWidget* To = QApplication::focusWidget();
-        if (To != Popup && !Popup->isAncestorOf(To)) CloseCodeAssist();
+        if (To != Popup && !Popup->isAncestorOf(To)) {
+            // Closing hands the focus back to the editor; it belongs where it went.
+            CloseCodeAssist();
+            if (To && To != this) {
+                QPointer<QWidget> Target(To);
+                QTimer::singleShot(0, this, [Target] {
+                    if (Target) Target->setFocus(Qt::OtherFocusReason);
+                });
+            }
+        }
     }
     if (E->reason() != Qt::PopupFocusReason) ResetFocusState();
     QsciScintilla::focusOutEvent(E);

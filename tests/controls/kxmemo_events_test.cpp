@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QTest>
@@ -180,6 +181,24 @@ TEST_F(MemoEvents, BoxModeShiftArrowsSelectABox) {
     EXPECT_FALSE(Box.contains(u"cd"_s)) << Box.toStdString();
 }
 
+TEST_F(MemoEvents, PastedTextGetsCrLfAndPointsBelowTheTextHaveNoRow) {
+    Memo->Lines.SetText(u"ab"_s);
+    Memo->SetRowCol(0, 1);
+    QApplication::clipboard()->setText(u"1\n2\r3"_s);
+    Memo->paste();
+    EXPECT_EQ(Memo->Lines.Text(), u"a1\r\n2\r\n3b"_s);
+
+    int Row = -1, Index = -1;
+    Memo->SetRowCol(1, 0);
+    const QPoint P = Memo->CaretPoint() + QPoint(1, 2);
+    ASSERT_TRUE(Memo->StrInfoFromPos(P, Row, Index));
+    EXPECT_EQ(Row, 1);
+    EXPECT_EQ(Index, 0);
+    EXPECT_FALSE(Memo->StrInfoFromPos(QPoint(5, 250), Row, Index));
+    Memo->SelectWordFromPos(Memo->CaretPoint() + QPoint(1, 2));
+    EXPECT_FALSE(Memo->HasSelection());  // at the row's start
+}
+
 TEST_F(MemoEvents, OneWheelNotchScrollsOneRow) {
     for (int I = 0; I < 200; ++I) Memo->Lines.Add(u"row %1"_s.arg(I));
     Memo->SetTopRow(50);
@@ -267,4 +286,5 @@ TEST_F(MemoEvents, PopupClosesOnClickResizeAndFocusLossButNotForItself) {
     Other->setFocus();
     EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
     QTest::qWait(20);
+    EXPECT_EQ(QApplication::focusWidget(), Other);  // the focus stays where it went
 }
