@@ -44,6 +44,7 @@ void EnsureIndicators(QsciScintilla* E, TkxSearchState& S) {
     if (S.HitIndicator >= 0) return;
     S.HitIndicator = E->indicatorDefine(QsciScintilla::FullBoxIndicator);
     S.HitTextIndicator = E->indicatorDefine(QsciScintilla::StraightBoxIndicator);
+    S.HitForeIndicator = E->indicatorDefine(QsciScintilla::TextColorIndicator);
     SetHitColors(E, S, S.HitFore, S.HitBack);
 }
 
@@ -60,6 +61,7 @@ void FillIndicator(QsciScintilla* E, int Indicator, long Pos, long Length) {
 
 void ClearHit(QsciScintilla* E, TkxSearchState& S) {
     ClearIndicator(E, S.HitIndicator);
+    ClearIndicator(E, S.HitForeIndicator);
     S.HitPos = -1;
     S.HitSelLength = 0;
 }
@@ -67,22 +69,30 @@ void ClearHit(QsciScintilla* E, TkxSearchState& S) {
 // The current hit in bytes, when it still stands where it was drawn.
 bool HitRange(QsciScintilla* E, TkxSearchState& S, long& From, long& To) {
     if (S.HitSelLength <= 0 || S.HitIndicator < 0) return false;
-    From = SearchPosFromIndex(E, S.HitPos);
-    To = SearchPosFromIndex(E, S.HitPos + S.HitSelLength);
-    const bool intact =
-        To > From && E->SendScintilla(B::SCI_INDICATORVALUEAT, S.HitIndicator, From) != 0 &&
-        E->SendScintilla(B::SCI_INDICATOREND, S.HitIndicator, From) == To &&
-        (From == 0 || E->SendScintilla(B::SCI_INDICATORVALUEAT, S.HitIndicator, From - 1) == 0);
-    if (!intact) ClearHit(E, S);
-    return intact;
+    // The one run of the hit indicator, wherever edits before it have moved it.
+    const long length = TextLength(E);
+    From = E->SendScintilla(B::SCI_INDICATORVALUEAT, S.HitIndicator, 0L) != 0
+               ? 0
+               : E->SendScintilla(B::SCI_INDICATOREND, S.HitIndicator, 0L);
+    To = From < length ? E->SendScintilla(B::SCI_INDICATOREND, S.HitIndicator, From) : From;
+    const qsizetype at = SearchIndexFromPos(E, From);
+    const bool intact = From < length && To > From && SearchIndexFromPos(E, To) - at == S.HitSelLength;
+    if (!intact) {
+        ClearHit(E, S);
+        return false;
+    }
+    S.HitPos = at;
+    return true;
 }
 
 void SetHit(QsciScintilla* E, TkxSearchState& S, const TSearchMatch& M) {
     EnsureIndicators(E, S);
     ClearIndicator(E, S.HitIndicator);
+    ClearIndicator(E, S.HitForeIndicator);
     const long from = SearchPosFromIndex(E, M.Pos);
     const long to = SearchPosFromIndex(E, M.End());
     FillIndicator(E, S.HitIndicator, from, to - from);
+    FillIndicator(E, S.HitForeIndicator, from, to - from);
     S.HitPos = M.Pos;
     S.HitSelLength = M.Length;
     E->SendScintilla(B::SCI_GOTOPOS, from);
@@ -188,6 +198,7 @@ void SetHitColors(QsciScintilla* E, TkxSearchState& S, const QColor& Fore, const
     E->setIndicatorForegroundColor(Back, S.HitTextIndicator);
     E->setIndicatorDrawUnder(true, S.HitTextIndicator);
     E->SendScintilla(B::SCI_INDICSETALPHA, S.HitTextIndicator, 90L);
+    E->setIndicatorForegroundColor(Fore, S.HitForeIndicator);
 }
 
 bool Search(QsciScintilla* E, TkxSearchState& S, const QString& Value, TSearchOptions Options) {

@@ -35,6 +35,7 @@ struct TkxSearchState {
     // Drawing: indicator numbers (allocated on first use) and the hit colours.
     int HitIndicator = -1;
     int HitTextIndicator = -1;
+    int HitForeIndicator = -1;  // the hit's text colour
     QColor HitFore{0, 0, 0};
     QColor HitBack{255, 255, 0};
     QMetaObject::Connection Refresh;

@@ -49,6 +49,11 @@ TEST_F(SearchEditor, HitPutsCaretAtStartWithoutSelection) {
     EXPECT_EQ(Caret(), 3);
     EXPECT_EQ(S.HitSelLength, 6);
     EXPECT_FALSE(E.hasSelectedText());
+    // Drawn with the hit indicators over exactly the match.
+    const long from = SearchPosFromIndex(&E, 3);
+    EXPECT_NE(E.SendScintilla(B::SCI_INDICATORVALUEAT, S.HitIndicator, from), 0);
+    EXPECT_EQ(E.SendScintilla(B::SCI_INDICATOREND, S.HitIndicator, from), SearchPosFromIndex(&E, 9));
+    EXPECT_NE(E.SendScintilla(B::SCI_INDICATORVALUEAT, S.HitForeIndicator, from), 0);
     // Forward again starts past the hit at the caret.
     ASSERT_EQ(NextSearch(&E, S), SearchFound);
     EXPECT_EQ(Caret(), 11);
@@ -135,7 +140,11 @@ TEST_F(SearchEditor, ReplaceAllIsOneUndoStep) {
     SetText(u"a a a"_s);
     S.SearchValue = u"a"_s;
     S.ReplaceValue = u"aa"_s;
+    int changed = 0;
+    const auto counter = QObject::connect(&E, &QsciScintilla::textChanged, [&] { ++changed; });
     EXPECT_EQ(ReplaceAll(&E, S), 3);
+    EXPECT_EQ(changed, 1);  // one change notice for the whole pass
+    QObject::disconnect(counter);
     EXPECT_EQ(E.text(), u"aa aa aa"_s);
     EXPECT_FALSE(E.hasSelectedText());
     EXPECT_EQ(Caret(), 6);  // the start of the last replacement
@@ -192,4 +201,21 @@ TEST_F(SearchEditor, HitTextMarksOccurrencesOnScreen) {
     EXPECT_TRUE(marked(0));
     SetHitText(&E, S, QString());
     EXPECT_FALSE(marked(0));
+}
+
+TEST_F(SearchEditor, HitEditedAwayIsNoLongerTaken) {
+    SetText(u"xx abc yy"_s);
+    S.SearchValue = u"abc"_s;
+    ASSERT_EQ(NextSearch(&E, S), SearchFound);
+    E.SendScintilla(B::SCI_DELETERANGE, 4UL, 1L);  // "ac" is left where the hit was
+    EXPECT_FALSE(HitToSelected(&E, S));
+    EXPECT_EQ(S.HitSelLength, 0);
+    // Text typed before the hit moves it along; a forward search then starts past it.
+    SetText(u"xx abc yy"_s);
+    ASSERT_EQ(NextSearch(&E, S), SearchFound);
+    E.SendScintilla(B::SCI_INSERTTEXT, 0UL, "zz");
+    E.SendScintilla(B::SCI_GOTOPOS, 5UL);
+    EXPECT_EQ(NextSearch(&E, S), SearchNotFound);
+    ASSERT_TRUE(HitToSelected(&E, S));
+    EXPECT_EQ(E.selectedText(), u"abc"_s);
 }
