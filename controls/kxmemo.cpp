@@ -750,6 +750,12 @@ void TkxMemo::resizeEvent(QResizeEvent* E) {
     QsciScintilla::resizeEvent(E);
 }
 
+QByteArray TkxMemo::fromMimeData(const QMimeData* Source, bool& Rectangular) const {
+    const QByteArray Text = QsciScintilla::fromMimeData(Source, Rectangular);
+    if (!Text.contains('\r') && !Text.contains('\n')) return Text;
+    return ToCrLf(QString::fromUtf8(Text)).toUtf8();
+}
+
 void TkxMemo::hideEvent(QHideEvent* E) {
     FCodeAssistTimer->stop();
     QsciScintilla::hideEvent(E);

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QMimeData;
 class QTimer;
 class TEncoding;
 class TFDQuery;
@@ -319,6 +320,8 @@ protected:
     void resizeEvent(QResizeEvent* E) override;
     void mouseReleaseEvent(QMouseEvent* E) override;
     void inputMethodEvent(QInputMethodEvent* E) override;
+    // Pasted and dropped text comes in with CR LF line ends.
+    QByteArray fromMimeData(const QMimeData* Source, bool& Rectangular) const override;
 
 private:
     friend class TkxMemoLines;
