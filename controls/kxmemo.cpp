@@ -43,6 +43,23 @@ int BytesOfLead(unsigned char B) {
     return 1;
 }
 
+// The lines are changed by the program also in a read-only editor.
+class TReadOnlyLift {
+public:
+    explicit TReadOnlyLift(QsciScintilla* Editor) : FEditor(Editor), FReadOnly(Editor->isReadOnly()) {
+        if (FReadOnly) FEditor->setReadOnly(false);
+    }
+    ~TReadOnlyLift() {
+        if (FReadOnly) FEditor->setReadOnly(true);
+    }
+    TReadOnlyLift(const TReadOnlyLift&) = delete;
+    TReadOnlyLift& operator=(const TReadOnlyLift&) = delete;
+
+private:
+    QsciScintilla* FEditor;
+    bool FReadOnly;
+};
+
 }  // namespace
 
 bool IsMemoDelimiter(QChar C) {
@@ -115,6 +132,7 @@ QString TkxMemoLines::Strings(int Index) const {
 void TkxMemoLines::SetStrings(int Index, const QString& S) {
     if (Index < 0 || Index >= Count()) throw EListIndexError(Index);
     const QByteArray B = ToCrLf(S).toUtf8();
+    TReadOnlyLift Lift(FMemo);
     FMemo->SendScintilla(QsciScintillaBase::SCI_SETTARGETSTART,
                          FMemo->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, Index));
     FMemo->SendScintilla(QsciScintillaBase::SCI_SETTARGETEND,
@@ -127,11 +145,14 @@ QString TkxMemoLines::Text() const {
 }
 
 void TkxMemoLines::SetText(const QString& S) {
-    FMemo->setText(ToCrLf(S));
+    const QByteArray B = ToCrLf(S).toUtf8();
+    TReadOnlyLift Lift(FMemo);
+    FMemo->SendScintilla(QsciScintillaBase::SCI_SETTEXT, B.constData());
 }
 
 void TkxMemoLines::Add(const QString& S) {
     const QString Row = ToCrLf(S);
+    TReadOnlyLift Lift(FMemo);
     if (FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) == 0)
         FMemo->append(Row);
     else
@@ -139,6 +160,7 @@ void TkxMemoLines::Add(const QString& S) {
 }
 
 void TkxMemoLines::Clear() {
+    TReadOnlyLift Lift(FMemo);
     FMemo->clear();
 }
 

@@ -78,7 +78,8 @@ public:
 
     // The whole text, CR LF between rows.
     QString Text() const;
-    // Replaces the whole text (any line ends); an undoable edit.
+    // The changes below work on a read-only editor too.
+    // Replaces the whole text (any line ends) as one undo step.
     void SetText(const QString& S);
     // Appends a row (S may hold line ends of its own).
     void Add(const QString& S);

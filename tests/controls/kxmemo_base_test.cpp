@@ -48,7 +48,15 @@ TEST_F(MemoBase, LineEndsBecomeCrLfWhereverTextComesIn) {
     EXPECT_THROW(Memo.Lines.Strings(3), EListIndexError);
     EXPECT_THROW(Memo.Lines.Strings(-1), EListIndexError);
 
+    // The program changes the lines of a read-only editor too; a whole new text is one undo step.
+    Memo.SetReadOnly(true);
     Memo.Lines.SetStrings(1, u"表"_s);
+    EXPECT_EQ(Memo.Lines.Text(), u"x\r\n表\r\nz"_s);
+    Memo.Lines.SetText(u"new"_s);
+    EXPECT_EQ(Memo.Lines.Text(), u"new"_s);
+    EXPECT_TRUE(Memo.ReadOnly());
+    Memo.SetReadOnly(false);
+    Memo.Undo();
     EXPECT_EQ(Memo.Lines.Text(), u"x\r\n表\r\nz"_s);
 
     Memo.SetRowCol(2, 1);
