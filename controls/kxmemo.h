@@ -48,7 +48,7 @@ inline constexpr TRowMarks RowMarkBit(TRowMark Mark) {
 }
 
 // The completion request the editor sends to its owner: WParam is the caret's x, LParam the top
-// of its row, in the editor's client pixels.
+// of its row, in the pixels of the editor's client area (its viewport()).
 class TkxCodeAssistEvent : public TkxMessageEvent {
 public:
     TkxCodeAssistEvent(TkxMemo* Memo, QPoint Point);
@@ -139,7 +139,7 @@ public:
     void SetRowCol(int ARow, int ACol);  // caret there, nothing selected
     int TopRow() const;                  // the first row shown
     void SetTopRow(int ARow);
-    // Row and UTF-16 character index of a client point; false when the point lies on no row.
+    // Row and UTF-16 character index of a viewport() point; false when the point lies on no row.
     bool StrInfoFromPos(QPoint Pos, int& ARow, int& Index) const;
     // The number of line numbers of the left bar: the row count, at least 1.
     int GetLineNumberCount() const;
