@@ -26,12 +26,18 @@
 #include "controls/kxchklst.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxcontrols.h"
+#include "controls/HReplfm.h"
+#include "controls/HSchfm.h"
+#include "controls/kxcodeassist.h"
+#include "controls/kxeditorsettings.h"
+#include "controls/kxmemo.h"
 #include "controls/fmemo.h"
 #include "controls/kxgrid.h"
 #include "controls/fcsvsql.h"
 #include "controls/ffldlist.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
+#include "core/kxsub_keywords.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
@@ -274,6 +280,52 @@ void TextValue() {
     GlobalJsonColumn = false;
 }
 
+// The SQL editor with the settings' colours, and the completion popup open below the caret.
+void EditorWithPopup() {
+    QWidget W;
+    W.setWindowTitle(u"SQL"_s);
+    auto* L = new QVBoxLayout(&W);
+    auto* Memo = new TkxMemo(&W, &W);
+    L->addWidget(Memo);
+    if (GlobalReserveWords.isEmpty()) FillKeywords(GlobalReserveWords);
+    ApplyEditorSettings(Memo);
+    Memo->setText(u"-- 受注の一覧\r\nSELECT e.empno, e.name\r\nFROM   emp e\r\nWHERE  e.nation = 'JP'\r\nAND    e."_s);
+    Memo->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    W.resize(520, 300);
+    W.show();
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    const long Pos = Memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const QPoint Caret(int(Memo->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, Pos)),
+                       int(Memo->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, Pos)));
+    TkxCodeAssistSize Size;
+    auto* Popup = new TkxCodeAssist(Memo, &W, Caret, Size);
+    Popup->AddColumns(u"列名"_s, u"データ型"_s);
+    Popup->AddCandidate(u"*"_s, QString(), -1, true);
+    const QList<QStringList> Columns = {{u"empno"_s, u"int4"_s},       {u"name"_s, u"varchar(20)"_s},
+                                        {u"nation"_s, u"text"_s},      {u"sal"_s, u"numeric(7,2)"_s},
+                                        {u"code"_s, u"bpchar(4)"_s}};
+    for (const QStringList& C : Columns) Popup->AddCandidate(C.at(0), C.at(1), C.at(0) == u"empno"_s ? 46 : -1);
+    Popup->SetBuffer(QString());
+    Popup->ShowItems();
+    Popup->show();
+    Popup->raise();
+    Popup->setFocus(Qt::PopupFocusReason);
+    Popup->setCurrentItem(Popup->Item(0));
+    Popup->Item(0)->setSelected(true);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    Save(&W, u"editor-completion"_s);
+    W.close();
+}
+
+void SearchDialogs() {
+    QString Text = u"nation"_s, Replace = u"country"_s;
+    TSearchOptions Options = sfrDown;
+    bool NotFindMsg = true, Research = true;
+    ShotModal(u"search-dialog"_s, [&] { TfrmEditSearch::Execute(Text, Options, NotFindMsg, Research); });
+    ShotModal(u"replace-dialog"_s,
+              [&] { TfrmEditReplace::Execute(Text, Replace, Options, NotFindMsg, Research); });
+}
+
 void FieldList() {
     TfrmFieldList F;
     F.setWindowTitle(u"項目一覧 - app.T1 @ demo/localhost:5432"_s);
@@ -315,6 +367,8 @@ int main(int argc, char** argv) {
     TreeView();
     StringGrid();
     TextValue();
+    EditorWithPopup();
+    SearchDialogs();
     FieldList();
     CSVOptions();
     return g_failures == 0 ? 0 : 1;
