@@ -7,7 +7,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <memory>
@@ -165,6 +167,24 @@ TEST_F(MemoEvents, FocusResetsModesExceptForPopups) {
     QFocusEvent In(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(Memo, &In);
     EXPECT_EQ(Memo->SelectionMode(), smNormal);
+}
+
+TEST_F(MemoEvents, BoxModeChosenFromAMenuSurvivesTheMenuClosing) {
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Memo->setFocus();
+    ASSERT_TRUE(Memo->hasFocus());
+    QMenu Menu;
+    QAction* Box = Menu.addAction(u"box"_s);
+    QObject::connect(Box, &QAction::triggered, [&] { Memo->SetSelectionMode(smBox); });
+    QTimer::singleShot(100, &Menu, [&] {
+        Box->trigger();
+        Menu.close();
+    });
+    Menu.exec(Memo->mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(50);
+    EXPECT_EQ(Memo->SelectionMode(), smBox);
+    EXPECT_TRUE(Memo->hasFocus());
 }
 
 TEST_F(MemoEvents, BoxModeShiftArrowsSelectABox) {
