@@ -1,6 +1,7 @@
 #include "controls/fmemo.h"
 
 #include "controls/fmemo_editor.h"
+#include "controls/kxeditorsettings.h"
 #include "core/kxmainintf.h"
 #include "core/kxreg.h"
 #include "core/kxsub_env.h"
@@ -15,7 +16,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 bool GlobalJsonColumn = false;
-std::function<void(TMemoEditor*)> GlobalMemoEditorSettingsHook;
 
 namespace {
 
@@ -129,7 +129,7 @@ void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow,
     btnOk->setEnabled(!i_bReadOnly);
     // Icon 93 of imgMain comes with the main window's image list.
     LoadPlacement();
-    if (GlobalMemoEditorSettingsHook) GlobalMemoEditorSettingsHook(txtComment);
+    ApplyEditorSettings(txtComment);
     FValueHasCR = AComment.contains(u'\r');
     txtComment->SetText(ToEditorLineEnds(AComment));
     chkNull->setChecked(io_bNull);  // after the text, whose change clears the box

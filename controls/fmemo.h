@@ -15,10 +15,6 @@ class TMemoEditor;
 // json or jsonb field and clears it afterwards; the dialog only reads it.
 extern bool GlobalJsonColumn;
 
-// Editor settings of the dialog's editor: called once for every dialog before the text goes
-// in. Stand-in until the SQL editor control exists; then the dialog calls ApplyEditorSettings.
-extern std::function<void(TMemoEditor*)> GlobalMemoEditorSettingsHook;
-
 // Text laid out as JSON: CR LF pairs are dropped first; then, outside strings, blanks are
 // dropped, every member and array element goes on its own line (CR LF), indented by four
 // blanks per level, and a blank follows every ":". Inside a string a backslash escapes the

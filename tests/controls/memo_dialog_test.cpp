@@ -15,6 +15,7 @@
 
 #include "controls/fmemo.h"
 #include "controls/fmemo_editor.h"
+#include "controls/kxmemo_prop.h"
 #include "core/kxreg.h"
 #include "core/kxsub_options.h"
 #include "fakemainwindow.h"
@@ -212,20 +213,17 @@ TEST(MemoDialog, CaretGoesToTheEndOnEveryActivation) {
     EXPECT_EQ(Text, u"Aline1\nline2XZ"_qs);
 }
 
-TEST(MemoDialog, EditorSettingsHookRunsBeforeTheText) {
-    TMemoEditor* Hooked = nullptr;
-    QString TextAtHook = u"?"_qs;
-    GlobalMemoEditorSettingsHook = [&](TMemoEditor* E) {
-        Hooked = E;
-        TextAtHook = E->Text();
-    };
+TEST(MemoDialog, EditorTakesTheEditorSettings) {
     QString Text = u"abc"_qs;
     bool Null = false;
-    TMemoEditor* Editor = nullptr;
-    RunMemo(Text, Null, false, false, [&](TfrmMemo& F) { Editor = F.txtComment; });
-    GlobalMemoEditorSettingsHook = nullptr;
-    EXPECT_EQ(Hooked, Editor);
-    EXPECT_EQ(TextAtHook, QString());
+    const TkxMemoProp* Assigned = nullptr;
+    bool SqlLexer = false;
+    RunMemo(Text, Null, false, false, [&](TfrmMemo& F) {
+        Assigned = AssignedMemoProp(F.txtComment);
+        SqlLexer = dynamic_cast<TkxSQLLexer*>(F.txtComment->lexer()) != nullptr;
+    });
+    EXPECT_NE(Assigned, nullptr);
+    EXPECT_TRUE(SqlLexer);
 }
 
 TEST(MemoDialog, PlacementIsWrittenAtCloseAndUsedNextTime) {
