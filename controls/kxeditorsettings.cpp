@@ -65,7 +65,10 @@ private:
 };
 
 void ApplyToEditor(QsciScintilla* Editor, const TkxMemoProp& Prop) {
-    AssignMemoProp(Editor, Prop);
+    if (auto* Memo = qobject_cast<TkxMemo*>(Editor))
+        Memo->Assign(Prop);
+    else
+        AssignMemoProp(Editor, Prop);
     QMenu* Shared = GlobalMainWindow ? GlobalMainWindow->popEditor() : nullptr;
     TkxEditorMenu* Hook = TkxEditorMenu::Of(Editor);
     if (Shared && !Hook) Hook = new TkxEditorMenu(Editor);
@@ -73,10 +76,7 @@ void ApplyToEditor(QsciScintilla* Editor, const TkxMemoProp& Prop) {
 }
 
 void ApplyToMemo(TkxMemo* Memo) {
-    const TkxMemoProp Prop = EditorProp();
-    ApplyToEditor(Memo, Prop);
-    Memo->Leftbar = Prop.Leftbar;
-    Memo->SetFreeCaret(Prop.Caret.FreeCaret);
+    ApplyToEditor(Memo, EditorProp());
     Memo->DefaultCaretFreeCaret = Memo->FreeCaret();
     Memo->MacroList = GlobalMacroList;
     Memo->CodeAssistCallOfDot = GlobalCodeAssistCallOfDot;

@@ -848,6 +848,14 @@ void TkxMemo::SelCommentOut() {
 void TkxMemo::Assign(const TkxMemoProp& Prop) {
     AssignMemoProp(this, Prop);
     Leftbar = Prop.Leftbar;
+    SetFreeCaret(Prop.Caret.FreeCaret);
+    QColor HitFore, HitBack;
+    MemoHitColors(Prop, HitFore, HitBack);
+    SetHitColors(this, SearchState, HitFore.isValid() ? HitFore : SearchState.HitFore,
+                 HitBack.isValid() ? HitBack : SearchState.HitBack);
+    // Room above the text for the ruler, which places itself there.
+    const TkxRuler* Ruler = MemoRuler(this);
+    setViewportMargins(0, Ruler ? Ruler->BarHeight() : 0, 0, 0);
 }
 
 // ---- Error location
