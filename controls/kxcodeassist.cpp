@@ -8,6 +8,7 @@
 #include "core/kxsub_codeassist.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
+#include "core/kxsub_search.h"
 #include "core/kxsub_text.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -62,34 +63,6 @@ long BytePos(QsciScintilla* Editor, const TCaretRow& Row, int Col) {
 
 }  // namespace
 
-bool IsCodeAssistDelimiter(QChar C) {
-    switch (C.unicode()) {
-        case u' ':
-        case u'(':
-        case u')':
-        case u'%':
-        case u';':
-        case u'.':
-        case u',':
-        case u'+':
-        case u'-':
-        case u'<':
-        case u'>':
-        case u'{':
-        case u'}':
-        case u'[':
-        case u']':
-        case u'"':
-        case u'\'':
-        case u'\r':
-        case u'\n':
-        case u'\t':
-            return true;
-        default:
-            return false;
-    }
-}
-
 QString CodeAssistQuoteName(const QString& Name) {
     static const QRegularExpression Plain(u"^[a-z_][a-z0-9_$]*$"_qs);
     if (!GlobalOption.UseLowerName && Plain.match(Name).hasMatch() && !IsIdentKeyword(Name)) return Name;
@@ -105,7 +78,7 @@ namespace {
 // The run that ends at Col and holds no delimiter but ".".
 QString DottedRunBefore(const QString& Text, int Col) {
     int Start = Col;
-    while (Start > 0 && (Text.at(Start - 1) == u'.' || !IsCodeAssistDelimiter(Text.at(Start - 1)))) --Start;
+    while (Start > 0 && (Text.at(Start - 1) == u'.' || !IsMemoDelimiter(Text.at(Start - 1)))) --Start;
     return Text.mid(Start, Col - Start);
 }
 
@@ -121,12 +94,12 @@ QString GetCodeAssistToken(const QString& RowText, int Col) {
         if (!HasC0 || C0 == u' ' || C0 == u'\t' || C0.unicode() < 0x20) return u"."_qs;
         if ((C0 == u'"' || C0 == u'\'' || C0 == u'.') && RowText.contains(u"csv"_qs, Qt::CaseInsensitive))
             return u"."_qs;
-    } else if (HasC1 && IsCodeAssistDelimiter(C1)) {
+    } else if (HasC1 && IsMemoDelimiter(C1)) {
         return QString();
     }
-    if (HasC1 && C1 == u'.' && IsCodeAssistDelimiter(C0)) {
+    if (HasC1 && C1 == u'.' && IsMemoDelimiter(C0)) {
         // A dot after a closing quote: the name without its quotes.
-        if (Col < 3 || IsCodeAssistDelimiter(RowText.at(Col - 3))) return QString();
+        if (Col < 3 || IsMemoDelimiter(RowText.at(Col - 3))) return QString();
         QString Left = RowText.left(Col);
         Left.remove(u'"');
         return DottedRunBefore(Left, int(Left.size()));
@@ -322,7 +295,7 @@ void TkxCodeAssist::Accept() {
 
     // The word around the caret: a typed double quote belongs to it, a dot ends it.
     const TCaretRow Row = CaretRow(E);
-    auto Ends = [](QChar C) { return C != u'"' && IsCodeAssistDelimiter(C); };
+    auto Ends = [](QChar C) { return C != u'"' && IsMemoDelimiter(C); };
     int From = Row.Col, To = Row.Col;
     while (From > 0 && !Ends(Row.Text.at(From - 1))) --From;
     while (To < Row.Text.size() && !Ends(Row.Text.at(To))) ++To;

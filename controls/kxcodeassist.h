@@ -132,5 +132,3 @@ QString CodeAssistQuoteName(const QString& Name);
 void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
                 bool IsEDB, bool DBAMode, QPoint Pos);
 
-// The 20 word delimiters of the SQL editor.
-bool IsCodeAssistDelimiter(QChar C);

@@ -62,34 +62,6 @@ private:
 
 }  // namespace
 
-bool IsMemoDelimiter(QChar C) {
-    switch (C.unicode()) {
-        case u' ':
-        case u'(':
-        case u')':
-        case u'%':
-        case u';':
-        case u'.':
-        case u',':
-        case u'+':
-        case u'-':
-        case u'<':
-        case u'>':
-        case u'{':
-        case u'}':
-        case u'[':
-        case u']':
-        case u'"':
-        case u'\'':
-        case u'\r':
-        case u'\n':
-        case u'\t':
-            return true;
-        default:
-            return false;
-    }
-}
-
 QString ToCrLf(const QString& Text) {
     if (!Text.contains(u'\r') && !Text.contains(u'\n')) return Text;
     QString R;

@@ -29,10 +29,6 @@ class TFDQuery;
 class TkxMacroList;
 class TkxMemo;
 
-// The 20 word delimiters of the editor and its completion popup: blank ( ) % ; . , + - < > { } [ ]
-// the double quote, the single quote, CR, LF and TAB.
-bool IsMemoDelimiter(QChar C);
-
 // Text with every line end (CR LF, a lone CR, a lone LF) made CR LF.
 QString ToCrLf(const QString& Text);
 

@@ -33,15 +33,15 @@ qsizetype MatchAt(QStringView Text, QStringView Pattern, qsizetype Pos, TSearchO
         ++i;
     }
     if (Options & sfrWholeWord) {
-        if (Pos > 0 && !IsSearchDelimiter(Text[Pos - 1])) return -1;
-        if (i < n && !IsSearchDelimiter(Text[i])) return -1;
+        if (Pos > 0 && !IsMemoDelimiter(Text[Pos - 1])) return -1;
+        if (i < n && !IsMemoDelimiter(Text[i])) return -1;
     }
     return i - Pos;
 }
 
 }  // namespace
 
-bool IsSearchDelimiter(QChar C) {
+bool IsMemoDelimiter(QChar C) {
     switch (C.unicode()) {
         case u' ':
         case u'(':

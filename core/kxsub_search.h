@@ -26,8 +26,9 @@ enum TSearchOption : unsigned {
 Q_DECLARE_FLAGS(TSearchOptions, TSearchOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TSearchOptions)
 
-// The editor's word delimiters: blank ( ) % ; . , + - < > { } [ ] " ' CR LF TAB.
-bool IsSearchDelimiter(QChar C);
+// The 20 word delimiters of the SQL editor and its completion popup: blank ( ) % ; . , + - < > { }
+// [ ] the double quote, the single quote, CR, LF and TAB.
+bool IsMemoDelimiter(QChar C);
 
 struct TSearchMatch {
     qsizetype Pos = -1;

@@ -51,8 +51,8 @@ TEST(SearchMatch, FindTextCases) {
 TEST(SearchMatch, DelimitersAreExactlyTheTwenty) {
     const QString delimiters = u" ()%;.,+-<>{}[]\"'\r\n\t"_s;
     ASSERT_EQ(delimiters.size(), 20);
-    for (QChar c : delimiters) EXPECT_TRUE(IsSearchDelimiter(c)) << int(c.unicode());
-    for (QChar c : u"a_$#@*/=:!表\u3000"_s) EXPECT_FALSE(IsSearchDelimiter(c)) << int(c.unicode());
+    for (QChar c : delimiters) EXPECT_TRUE(IsMemoDelimiter(c)) << int(c.unicode());
+    for (QChar c : u"a_$#@*/=:!表\u3000"_s) EXPECT_FALSE(IsMemoDelimiter(c)) << int(c.unicode());
 }
 
 TEST(SearchMatch, ReplaceAllPassesStartAfterEachMatch) {
