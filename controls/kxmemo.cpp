@@ -230,13 +230,33 @@ QString TkxMemo::RowText(int ARow) const {
     return QString::fromUtf8(P, End - Start);
 }
 
-int TkxMemo::PosFromRowCol(int ARow, int ACol) const {
-    ARow = std::clamp(ARow, 0, RowCount() - 1);
-    const int Start = int(SendScintilla(SCI_POSITIONFROMLINE, ARow));
-    const int End = int(SendScintilla(SCI_GETLINEENDPOSITION, ARow));
+// ---- The one conversion pair: row + UTF-16 column <-> byte position, by the row's text
+
+namespace {
+
+void EnsureUtf16LineIndex(const QsciScintilla* E) {
+    if (!(E->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) & QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16))
+        E->SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
+                         (unsigned long)QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
+}
+
+int MemoRowStartIndex(const QsciScintilla* E, int ARow) {
+    EnsureUtf16LineIndex(E);
+    ARow = std::clamp(ARow, 0, int(E->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT)) - 1);
+    return int(E->SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE, ARow,
+                                long(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
+}
+
+}  // namespace
+
+int MemoPosFromRowCol(const QsciScintilla* E, int ARow, int ACol) {
+    using B = QsciScintillaBase;
+    ARow = std::clamp(ARow, 0, int(E->SendScintilla(B::SCI_GETLINECOUNT)) - 1);
+    const int Start = int(E->SendScintilla(B::SCI_POSITIONFROMLINE, ARow));
+    const int End = int(E->SendScintilla(B::SCI_GETLINEENDPOSITION, ARow));
     if (ACol <= 0 || End <= Start) return Start;
     const auto* P =
-        reinterpret_cast<const unsigned char*>(SendScintilla(SCI_GETRANGEPOINTER, Start, End - Start));
+        reinterpret_cast<const unsigned char*>(E->SendScintilla(B::SCI_GETRANGEPOINTER, Start, End - Start));
     int Byte = 0, Units = 0;
     const int Len = End - Start;
     while (Byte < Len) {
@@ -249,14 +269,15 @@ int TkxMemo::PosFromRowCol(int ARow, int ACol) const {
     return Start + Byte;
 }
 
-void TkxMemo::RowColFromPos(int Pos, int& ARow, int& ACol) const {
-    Pos = std::clamp(Pos, 0, int(SendScintilla(SCI_GETLENGTH)));
-    ARow = int(SendScintilla(SCI_LINEFROMPOSITION, Pos));
-    const int Start = int(SendScintilla(SCI_POSITIONFROMLINE, ARow));
+void MemoRowColFromPos(const QsciScintilla* E, int Pos, int& ARow, int& ACol) {
+    using B = QsciScintillaBase;
+    Pos = std::clamp(Pos, 0, int(E->SendScintilla(B::SCI_GETLENGTH)));
+    ARow = int(E->SendScintilla(B::SCI_LINEFROMPOSITION, Pos));
+    const int Start = int(E->SendScintilla(B::SCI_POSITIONFROMLINE, ARow));
     ACol = 0;
     if (Pos <= Start) return;
     const auto* P =
-        reinterpret_cast<const unsigned char*>(SendScintilla(SCI_GETRANGEPOINTER, Start, Pos - Start));
+        reinterpret_cast<const unsigned char*>(E->SendScintilla(B::SCI_GETRANGEPOINTER, Start, Pos - Start));
     int Byte = 0;
     const int Len = Pos - Start;
     while (Byte < Len) {
@@ -265,15 +286,35 @@ void TkxMemo::RowColFromPos(int Pos, int& ARow, int& ACol) const {
     }
 }
 
+int MemoIndexFromPos(const QsciScintilla* E, int Pos) {
+    int R = 0, C = 0;
+    MemoRowColFromPos(E, Pos, R, C);
+    return MemoRowStartIndex(E, R) + C;
+}
+
+int MemoPosFromIndex(const QsciScintilla* E, int Index) {
+    EnsureUtf16LineIndex(E);
+    Index = std::clamp(Index, 0, MemoIndexFromPos(E, int(E->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))));
+    const int R = int(E->SendScintilla(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, Index,
+                                       long(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
+    // An offset inside the line end stays before it.
+    return MemoPosFromRowCol(E, R, Index - MemoRowStartIndex(E, R));
+}
+
+int TkxMemo::PosFromRowCol(int ARow, int ACol) const {
+    return MemoPosFromRowCol(this, ARow, ACol);
+}
+
+void TkxMemo::RowColFromPos(int Pos, int& ARow, int& ACol) const {
+    MemoRowColFromPos(this, Pos, ARow, ACol);
+}
+
 int TkxMemo::RowStartIndex(int ARow) const {
-    ARow = std::clamp(ARow, 0, RowCount() - 1);
-    return int(SendScintilla(SCI_INDEXPOSITIONFROMLINE, ARow, long(SC_LINECHARACTERINDEX_UTF16)));
+    return MemoRowStartIndex(this, ARow);
 }
 
 int TkxMemo::IndexFromPos(int Pos) const {
-    int R = 0, C = 0;
-    RowColFromPos(Pos, R, C);
-    return RowStartIndex(R) + C;
+    return MemoIndexFromPos(this, Pos);
 }
 
 int TkxMemo::TextLength() const {
@@ -281,10 +322,7 @@ int TkxMemo::TextLength() const {
 }
 
 int TkxMemo::PosFromIndex(int Index) const {
-    Index = std::clamp(Index, 0, TextLength());
-    const int R = int(SendScintilla(SCI_LINEFROMINDEXPOSITION, Index, long(SC_LINECHARACTERINDEX_UTF16)));
-    // An offset inside the line end stays before it.
-    return PosFromRowCol(R, Index - RowStartIndex(R));
+    return MemoPosFromIndex(this, Index);
 }
 
 // ---- Caret and view

@@ -29,6 +29,13 @@ class TFDQuery;
 class TkxMacroList;
 class TkxMemo;
 
+// The one conversion between Scintilla's UTF-8 byte positions and the program's UTF-16 places:
+// a row and a UTF-16 column, read from that row's text only; indexes count a line end as 2.
+int MemoPosFromRowCol(const QsciScintilla* Editor, int Row, int Col);
+void MemoRowColFromPos(const QsciScintilla* Editor, int Pos, int& Row, int& Col);
+int MemoIndexFromPos(const QsciScintilla* Editor, int Pos);
+int MemoPosFromIndex(const QsciScintilla* Editor, int Index);
+
 // Text with every line end (CR LF, a lone CR, a lone LF) made CR LF.
 QString ToCrLf(const QString& Text);
 

@@ -4,6 +4,7 @@
 
 #include "controls/HReplfm.h"
 #include "controls/HSchfm.h"
+#include "controls/kxmemo.h"
 #include "core/kxsub_msg.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
@@ -12,12 +13,6 @@ using namespace Qt::StringLiterals;
 using B = QsciScintillaBase;
 
 namespace {
-
-void EnsureUtf16Index(QsciScintilla* E) {
-    if (!(E->SendScintilla(B::SCI_GETLINECHARACTERINDEX) & B::SC_LINECHARACTERINDEX_UTF16))
-        E->SendScintilla(B::SCI_ALLOCATELINECHARACTERINDEX,
-                         static_cast<unsigned long>(B::SC_LINECHARACTERINDEX_UTF16));
-}
 
 // UTF-8 bytes of a UTF-16 run.
 long Utf8Length(QStringView S) {
@@ -166,26 +161,11 @@ TkxSearchState::~TkxSearchState() {
 }
 
 qsizetype SearchIndexFromPos(QsciScintilla* E, long Pos) {
-    EnsureUtf16Index(E);
-    const long line = E->SendScintilla(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(Pos));
-    const long start = E->SendScintilla(B::SCI_POSITIONFROMLINE, line);
-    return E->SendScintilla(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                            long(B::SC_LINECHARACTERINDEX_UTF16)) +
-           E->SendScintilla(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), Pos);
+    return MemoIndexFromPos(E, int(Pos));
 }
 
 long SearchPosFromIndex(QsciScintilla* E, qsizetype Index) {
-    EnsureUtf16Index(E);
-    if (Index <= 0) return 0;
-    const long line = E->SendScintilla(B::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(Index),
-                                       long(B::SC_LINECHARACTERINDEX_UTF16));
-    const long lineIndex = E->SendScintilla(B::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                                            long(B::SC_LINECHARACTERINDEX_UTF16));
-    const long start = E->SendScintilla(B::SCI_POSITIONFROMLINE, line);
-    if (Index == lineIndex) return start;
-    const long pos = E->SendScintilla(B::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
-                                      long(Index - lineIndex));
-    return pos > 0 ? pos : TextLength(E);
+    return MemoPosFromIndex(E, int(Index));
 }
 
 void SetHitColors(QsciScintilla* E, TkxSearchState& S, const QColor& Fore, const QColor& Back) {
