@@ -235,7 +235,8 @@ QString TkxMemo::RowText(int ARow) const {
 namespace {
 
 void EnsureUtf16LineIndex(const QsciScintilla* E) {
-    if (!(E->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) & QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16))
+    if (!(E->SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) &
+          QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16))
         E->SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX,
                          (unsigned long)QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
 }
@@ -294,7 +295,8 @@ int MemoIndexFromPos(const QsciScintilla* E, int Pos) {
 
 int MemoPosFromIndex(const QsciScintilla* E, int Index) {
     EnsureUtf16LineIndex(E);
-    Index = std::clamp(Index, 0, MemoIndexFromPos(E, int(E->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))));
+    Index =
+        std::clamp(Index, 0, MemoIndexFromPos(E, int(E->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))));
     const int R = int(E->SendScintilla(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, Index,
                                        long(QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16)));
     // An offset inside the line end stays before it.
