@@ -774,6 +774,17 @@ void TkxMemo::mouseDoubleClickEvent(QMouseEvent* E) {
     emit DblClick();
 }
 
+bool TkxMemo::event(QEvent* E) {
+    // The window's shortcuts come before the editor's own key bindings; only plain typing
+    // keeps the editor's claim on a key.
+    if (E->type() == QEvent::ShortcutOverride) {
+        auto* K = static_cast<QKeyEvent*>(E);
+        const Qt::KeyboardModifiers Mods = K->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (Mods != Qt::NoModifier || K->key() >= Qt::Key_Escape) return QAbstractScrollArea::event(E);
+    }
+    return QsciScintilla::event(E);
+}
+
 void TkxMemo::inputMethodEvent(QInputMethodEvent* E) {
     RecordMacroInputMethod(*E);
     QsciScintilla::inputMethodEvent(E);

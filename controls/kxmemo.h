@@ -312,6 +312,7 @@ signals:
     void MouseWheelUp();
 
 protected:
+    bool event(QEvent* E) override;
     void keyPressEvent(QKeyEvent* E) override;
     void keyReleaseEvent(QKeyEvent* E) override;
     void focusInEvent(QFocusEvent* E) override;

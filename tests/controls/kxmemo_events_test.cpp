@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -307,4 +308,29 @@ TEST_F(MemoEvents, PopupClosesOnClickResizeAndFocusLossButNotForItself) {
     EXPECT_EQ(ActiveCodeAssist(Memo), nullptr);
     QTest::qWait(20);
     EXPECT_EQ(QApplication::focusWidget(), Other);  // the focus stays where it went
+}
+
+TEST_F(MemoEvents, AWindowShortcutComesBeforeTheEditorsOwnKeys) {
+    Memo->setText(u"alpha_beta"_s);
+    Memo->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    const long End = Memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    // Ctrl+/ is one of the editor's own bindings (a move by word parts).
+    QTest::keyClick(Memo, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_LT(Memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), End);
+
+    Memo->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    int Runs = 0;
+    QAction Comment(Window.get());
+    Comment.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash));
+    Window->addAction(&Comment);
+    QObject::connect(&Comment, &QAction::triggered, [&] { ++Runs; });
+    QTest::keyClick(Memo, Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_EQ(Runs, 1);
+    EXPECT_EQ(Memo->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS), End);
+    // Plain typing stays the editor's.
+    QAction Letter(Window.get());
+    Letter.setShortcut(QKeySequence(Qt::Key_Q));
+    Window->addAction(&Letter);
+    QTest::keyClick(Memo, Qt::Key_Q);
+    EXPECT_EQ(Memo->text(), u"alpha_betaq"_s);
 }

@@ -50,7 +50,7 @@ public:
         Edit->addAction(u"前を検索(&P)"_s, QKeySequence(u"Shift+F3"_s), [this] { Memo->PrevSearch(); });
         Edit->addAction(u"置換(&R)..."_s, QKeySequence(u"Ctrl+H"_s), [this] { Memo->ShowReplaceDialog(); });
         Edit->addSeparator();
-        Edit->addAction(u"コメント切替(&C)"_s, QKeySequence(u"Ctrl+Shift+C"_s), [this] { Memo->SelCommentOut(); });
+        Edit->addAction(u"コメント切替(&C)"_s, QKeySequence(u"Ctrl+/"_s), [this] { Memo->SelCommentOut(); });
         QMenu* Macro = menuBar()->addMenu(u"マクロ(&M)"_s);
         Macro->addAction(u"記録開始(&R)"_s, QKeySequence(u"Ctrl+Shift+R"_s), [this] {
             Memo->BeginMacroRec();
