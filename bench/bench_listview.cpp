@@ -121,7 +121,8 @@ void ListViewSort(benchmark::State& State, int Column) {
         View.CustomSort(nullptr, 0);
         View.SetSortKey(-(Column + 1));
         View.CustomSort(nullptr, 0);
-        Record(Column == 0 ? "text" : "number", State, std::chrono::duration<double>(Clock::now() - T0).count());
+        Record(Column == 0 ? "text" : "number", State,
+               std::chrono::duration<double>(Clock::now() - T0).count());
         State.PauseTiming();
         View.SetSortKey(0);
         Fill(View);
@@ -129,8 +130,12 @@ void ListViewSort(benchmark::State& State, int Column) {
     }
 }
 
-void BM_ListViewSortCaption(benchmark::State& State) { ListViewSort(State, 0); }
-void BM_ListViewSortNumber(benchmark::State& State) { ListViewSort(State, 1); }
+void BM_ListViewSortCaption(benchmark::State& State) {
+    ListViewSort(State, 0);
+}
+void BM_ListViewSortNumber(benchmark::State& State) {
+    ListViewSort(State, 1);
+}
 
 void BM_VectorSortText(benchmark::State& State) {
     QCollator Coll;
@@ -140,8 +145,10 @@ void BM_VectorSortText(benchmark::State& State) {
         V.reserve(Items);
         for (const TRow& R : Rows()) V.push_back(R.Caption);
         auto T0 = Clock::now();
-        std::stable_sort(V.begin(), V.end(), [&](const QString& A, const QString& B) { return Coll.compare(A, B) < 0; });
-        std::stable_sort(V.begin(), V.end(), [&](const QString& A, const QString& B) { return Coll.compare(B, A) < 0; });
+        std::stable_sort(V.begin(), V.end(),
+                         [&](const QString& A, const QString& B) { return Coll.compare(A, B) < 0; });
+        std::stable_sort(V.begin(), V.end(),
+                         [&](const QString& A, const QString& B) { return Coll.compare(B, A) < 0; });
         Record("text0", State, std::chrono::duration<double>(Clock::now() - T0).count());
         benchmark::DoNotOptimize(V.data());
     }
@@ -153,8 +160,10 @@ void BM_VectorSortNumber(benchmark::State& State) {
         V.reserve(Items);
         for (const TRow& R : Rows()) V.push_back(KxListNumber(R.Number));
         auto T0 = Clock::now();
-        std::stable_sort(V.begin(), V.end(), [](double A, double B) { return KxListCompareNumbers(A, B) < 0; });
-        std::stable_sort(V.begin(), V.end(), [](double A, double B) { return KxListCompareNumbers(B, A) < 0; });
+        std::stable_sort(V.begin(), V.end(),
+                         [](double A, double B) { return KxListCompareNumbers(A, B) < 0; });
+        std::stable_sort(V.begin(), V.end(),
+                         [](double A, double B) { return KxListCompareNumbers(B, A) < 0; });
         Record("number0", State, std::chrono::duration<double>(Clock::now() - T0).count());
         benchmark::DoNotOptimize(V.data());
     }
@@ -177,7 +186,8 @@ void Ratio(const char* What, const char* Own, const char* Base, double Target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication App(argc, argv);
     Rows();
     benchmark::Initialize(&argc, argv);

@@ -20,7 +20,8 @@ const QString& Text() {
     static const QString T = [] {
         QString S;
         const QString Filler = QStringLiteral(
-            "SELECT a.id, a.name, a.created_at, b.total FROM sales.orders a JOIN sales.totals b ON b.id = a.id "
+            "SELECT a.id, a.name, a.created_at, b.total FROM sales.orders a JOIN sales.totals b ON b.id = "
+            "a.id "
             "WHERE a.state = 'open' AND b.total > 100 ORDER BY a.created_at DESC;\r\n");
         for (int I = 0; I < Matches; ++I) {
             S += QStringLiteral("-- %1 needle_col\r\n").arg(I, 6, 10, QChar(u'0'));

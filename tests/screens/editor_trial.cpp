@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(u"kxp"_s);
     QApplication::setApplicationDisplayName(u"Kestrix for Postgres"_s);
     QTranslator Qt;
-    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) App.installTranslator(&Qt);
+    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        App.installTranslator(&Qt);
     InitializeCoreServices();
     InitializeControls();
     if (GlobalReserveWords.isEmpty()) FillKeywords(GlobalReserveWords);

@@ -5,36 +5,36 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QComboBox>
-#include <QPainter>
-#include <QScreen>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
-#include <QLibraryInfo>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
 
-#include "controls/kxchklst.h"
-#include "controls/kxcomctrls.h"
-#include "controls/kxcontrols.h"
 #include "controls/HReplfm.h"
 #include "controls/HSchfm.h"
-#include "controls/kxcodeassist.h"
-#include "controls/kxeditorsettings.h"
-#include "controls/kxmemo.h"
-#include "controls/fmemo.h"
-#include "controls/kxgrid.h"
 #include "controls/fcsvsql.h"
 #include "controls/ffldlist.h"
+#include "controls/fmemo.h"
+#include "controls/kxchklst.h"
+#include "controls/kxcodeassist.h"
+#include "controls/kxcomctrls.h"
+#include "controls/kxcontrols.h"
+#include "controls/kxeditorsettings.h"
+#include "controls/kxgrid.h"
+#include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_keywords.h"
@@ -73,7 +73,8 @@ void Shot(QWidget* W, const QString& Name) {
 // Runs Show (which opens a modal dialog); once the dialog is up, Prepare may fill it, then it is
 // grabbed and closed with Escape (or Close when given).
 void ShotModal(const QString& Name, const std::function<void()>& Show,
-               const std::function<void(QWidget*)>& Prepare = {}, const std::function<void(QWidget*)>& Close = {}) {
+               const std::function<void(QWidget*)>& Prepare = {},
+               const std::function<void(QWidget*)>& Close = {}) {
     QTimer Poll;
     Poll.setInterval(50);
     bool Done = false;
@@ -127,7 +128,8 @@ void InputControls() {
     List->addItems({u"public"_s, u"sales"_s, u"audit"_s});
     List->setCurrentRow(1);
     List->setMaximumHeight(70);
-    for (QWidget* C : std::initializer_list<QWidget*>{Str, Num, Combo, Checked, Grayed, Disabled, Radio, List})
+    for (QWidget* C :
+         std::initializer_list<QWidget*>{Str, Num, Combo, Checked, Grayed, Disabled, Radio, List})
         L->addWidget(C);
     W.resize(260, 300);
     Shot(&W, u"input-controls"_s);
@@ -135,7 +137,8 @@ void InputControls() {
 
 void Messages() {
     ShotModal(u"message-box"_s, [] {
-        ShowMsg(u"[FireDAC][Phys][PG][libpq] ERROR: relation \"sales.orders\" does not exist"_s, MB_ICONERROR);
+        ShowMsg(u"[FireDAC][Phys][PG][libpq] ERROR: relation \"sales.orders\" does not exist"_s,
+                MB_ICONERROR);
     });
     bool Cascade = false, Keep = true;
     ShotModal(u"message-checks"_s, [&] {
@@ -143,9 +146,8 @@ void Messages() {
                       {{u"CASCADE オプション"_s, &Cascade}, {u"削除後に一覧を更新する"_s, &Keep}});
     });
     QString Value = u"100"_s;
-    ShotModal(u"input-dialog"_s, [&] {
-        InputDialog(u"行数の指定"_s, u"取得する行数を入力して下さい。"_s, Value, {}, 0x0001);
-    });
+    ShotModal(u"input-dialog"_s,
+              [&] { InputDialog(u"行数の指定"_s, u"取得する行数を入力して下さい。"_s, Value, {}, 0x0001); });
 }
 
 void CheckList() {
@@ -258,9 +260,12 @@ void StringGrid() {
     G->InplaceEditor()->DropDown();
     for (int I = 0; I < 10; ++I) QApplication::processEvents();
     QRect Area = W.frameGeometry();
-    if (QWidget* Popup = G->InplaceEditor()->PickList()->view()->window()) Area = Area.united(Popup->frameGeometry());
+    if (QWidget* Popup = G->InplaceEditor()->PickList()->view()->window())
+        Area = Area.united(Popup->frameGeometry());
     const QString File = QDir(g_dir).filePath(u"string-grid-picklist.png"_s);
-    if (QGuiApplication::primaryScreen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File))
+    if (QGuiApplication::primaryScreen()
+            ->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height())
+            .save(File))
         std::printf("%s\n", qPrintable(File));
     else
         ++g_failures;
@@ -289,7 +294,8 @@ void EditorWithPopup() {
     L->addWidget(Memo);
     if (GlobalReserveWords.isEmpty()) FillKeywords(GlobalReserveWords);
     ApplyEditorSettings(Memo);
-    Memo->setText(u"-- 受注の一覧\r\nSELECT e.empno, e.name\r\nFROM   emp e\r\nWHERE  e.nation = 'JP'\r\nAND    e."_s);
+    Memo->setText(
+        u"-- 受注の一覧\r\nSELECT e.empno, e.name\r\nFROM   emp e\r\nWHERE  e.nation = 'JP'\r\nAND    e."_s);
     Memo->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
     W.resize(520, 300);
     W.show();
@@ -301,10 +307,13 @@ void EditorWithPopup() {
     auto* Popup = new TkxCodeAssist(Memo, &W, Caret, Size);
     Popup->AddColumns(u"列名"_s, u"データ型"_s);
     Popup->AddCandidate(u"*"_s, QString(), -1, true);
-    const QList<QStringList> Columns = {{u"empno"_s, u"int4"_s},       {u"name"_s, u"varchar(20)"_s},
-                                        {u"nation"_s, u"text"_s},      {u"sal"_s, u"numeric(7,2)"_s},
+    const QList<QStringList> Columns = {{u"empno"_s, u"int4"_s},
+                                        {u"name"_s, u"varchar(20)"_s},
+                                        {u"nation"_s, u"text"_s},
+                                        {u"sal"_s, u"numeric(7,2)"_s},
                                         {u"code"_s, u"bpchar(4)"_s}};
-    for (const QStringList& C : Columns) Popup->AddCandidate(C.at(0), C.at(1), C.at(0) == u"empno"_s ? 46 : -1);
+    for (const QStringList& C : Columns)
+        Popup->AddCandidate(C.at(0), C.at(1), C.at(0) == u"empno"_s ? 46 : -1);
     Popup->SetBuffer(QString());
     Popup->ShowItems();
     Popup->show();
@@ -354,7 +363,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(u"kxp"_s);
     QApplication::setApplicationDisplayName(u"Kestrix for Postgres"_s);
     QTranslator Qt;
-    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) App.installTranslator(&Qt);
+    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        App.installTranslator(&Qt);
     g_dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screens"_s;
     QDir().mkpath(g_dir);
     InitializeCoreServices();
