@@ -25,31 +25,19 @@ TfrmEditReplace::TfrmEditReplace(QWidget* Parent) : QDialog(Parent) {
     cmbReplace = NewSearchHistoryCombo(this, u"cmbReplace"_s);
     replaceLabel->setBuddy(cmbReplace);
 
-    auto* group = new QGroupBox(u"オプション"_s, this);
-    auto check = [group](const QString& Name, const QString& Text) {
-        auto* box = new QCheckBox(Text, group);
-        box->setObjectName(Name);
-        return box;
-    };
-    chkMatchCase = check(u"chkMatchCase"_s, u"大/小文字の区別(&C)"_s);
-    chkWholeWord = check(u"chkWholeWord"_s, u"単語単位で探す(&W)"_s);
-    chkIncludeCRLF = check(u"chkIncludeCRLF"_s, u"改行・スペースを無視(&L)"_s);
-    chkNotFindMsg = check(u"chkNotFindMsg"_s, u"見つからない時にメッセージを表示する"_s);
-    chkResearch = check(u"chkResearch"_s, u"先頭（末尾）から再検索する"_s);
-    auto* groupLayout = new QVBoxLayout(group);
-    for (QCheckBox* box : {chkMatchCase, chkWholeWord, chkIncludeCRLF, chkNotFindMsg, chkResearch})
-        groupLayout->addWidget(box);
+    TSearchOptionBoxes boxes;
+    QGroupBox* group = NewSearchOptionGroup(this, boxes);
+    chkMatchCase = boxes.MatchCase;
+    chkWholeWord = boxes.WholeWord;
+    chkIncludeCRLF = boxes.IncludeCRLF;
+    chkNotFindMsg = boxes.NotFindMsg;
+    chkResearch = boxes.Research;
 
-    auto button = [this](const QString& Name, const QString& Text) {
-        auto* b = new QPushButton(Text, this);
-        b->setObjectName(Name);
-        return b;
-    };
-    btnReplace = button(u"btnReplace"_s, u"　　置換(&R)　　　"_s);
-    btnAllReplace = button(u"btnAllReplace"_s, u"すべて置換(&A)"_s);
-    btnFindPrev = button(u"btnFindPrev"_s, u"上検索(&U)　"_s);
-    btnFindNext = button(u"btnFindNext"_s, u"下検索(&N)　"_s);
-    btnCancel = button(u"btnCancel"_s, u"キャンセル"_s);
+    btnReplace = NewSearchDialogButton(this, u"btnReplace"_s, u"　　置換(&R)　　　"_s);
+    btnAllReplace = NewSearchDialogButton(this, u"btnAllReplace"_s, u"すべて置換(&A)"_s);
+    btnFindPrev = NewSearchDialogButton(this, u"btnFindPrev"_s, u"上検索(&U)　"_s);
+    btnFindNext = NewSearchDialogButton(this, u"btnFindNext"_s, u"下検索(&N)　"_s);
+    btnCancel = NewSearchDialogButton(this, u"btnCancel"_s, u"キャンセル"_s);
     btnReplace->setDefault(true);
 
     auto* texts = new QGridLayout;
@@ -89,11 +77,7 @@ void TfrmEditReplace::LoadSettings() {
     const TkxRegIniView ini = Ini();
     const QString own = QString::fromUtf16(ReplaceOptionsSection);
     const QString shared = QString::fromUtf16(SearchOptionsSection);
-    chkMatchCase->setChecked(ini.ReadBool(own, u"MatchCase"_s));
-    chkWholeWord->setChecked(ini.ReadBool(own, u"WholeWord"_s));
-    chkIncludeCRLF->setChecked(ini.ReadBool(own, u"IncludeCRLF"_s));
-    chkNotFindMsg->setChecked(ini.ReadBool(shared, u"NotFindMsg"_s));
-    chkResearch->setChecked(ini.ReadBool(shared, u"Research"_s));
+    LoadSearchOptionBoxes(OptionBoxes(), ini, own, shared);
     cmbSearch->setEditText(QString());
     cmbReplace->setEditText(QString());
     SetSearchComboHistory(
@@ -106,19 +90,9 @@ void TfrmEditReplace::LoadSettings() {
 }
 
 void TfrmEditReplace::ButtonStep(TReplaceButton Button) {
-    const QString text = cmbSearch->currentText();
-    if (!text.isEmpty()) {
-        L_sSearchText = text;
-        QStringList history = SearchComboHistory(cmbSearch);
-        AddSearchHistory(history, text);
-        SetSearchComboHistory(cmbSearch, history);
-    }
-    L_sReplaceText = cmbReplace->currentText();
-    if (!L_sReplaceText.isEmpty()) {
-        QStringList history = SearchComboHistory(cmbReplace);
-        AddSearchHistory(history, L_sReplaceText);
-        SetSearchComboHistory(cmbReplace, history);
-    }
+    const QString text = RememberSearchComboText(cmbSearch);
+    if (!text.isEmpty()) L_sSearchText = text;
+    L_sReplaceText = RememberSearchComboText(cmbReplace);
     L_bNotFindMsg = chkNotFindMsg->isChecked();
     L_bResearch = chkResearch->isChecked();
     SaveSettings();
@@ -146,11 +120,7 @@ void TfrmEditReplace::SaveSettings() {
     TkxRegIniView ini = Ini();
     const QString own = QString::fromUtf16(ReplaceOptionsSection);
     const QString shared = QString::fromUtf16(SearchOptionsSection);
-    ini.WriteBool(own, u"MatchCase"_s, chkMatchCase->isChecked());
-    ini.WriteBool(own, u"WholeWord"_s, chkWholeWord->isChecked());
-    ini.WriteBool(own, u"IncludeCRLF"_s, chkIncludeCRLF->isChecked());
-    ini.WriteBool(shared, u"NotFindMsg"_s, chkNotFindMsg->isChecked());
-    ini.WriteBool(shared, u"Research"_s, chkResearch->isChecked());
+    SaveSearchOptionBoxes(OptionBoxes(), ini, own, shared);
     ini.WriteString(QString::fromUtf16(SearchItemsSection), u"Text"_s,
                     SearchHistoryText(SearchComboHistory(cmbSearch)));
     ini.WriteString(QString::fromUtf16(ReplaceItemsSection), u"Text"_s,

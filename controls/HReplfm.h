@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "controls/HSchfm.h"
 #include "core/kxsub_search.h"
 
 class QCheckBox;
@@ -50,4 +51,7 @@ public:
 private:
     void SaveSettings();
     TkxRegIniView Ini() const;
+    TSearchOptionBoxes OptionBoxes() const {
+        return {chkMatchCase, chkWholeWord, chkIncludeCRLF, chkNotFindMsg, chkResearch};
+    }
 };

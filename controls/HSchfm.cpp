@@ -54,6 +54,57 @@ void StoreSearchDialogPos(const QDialog* Dialog, TkxRegIniView& Ini, const QStri
     Ini.WriteInteger(Section, u"Left"_s, Dialog->x());
 }
 
+QGroupBox* NewSearchOptionGroup(QWidget* Parent, TSearchOptionBoxes& B) {
+    auto* group = new QGroupBox(u"オプション"_s, Parent);
+    auto check = [group](const QString& Name, const QString& Text) {
+        auto* box = new QCheckBox(Text, group);
+        box->setObjectName(Name);
+        return box;
+    };
+    B.MatchCase = check(u"chkMatchCase"_s, u"大/小文字の区別(&C)"_s);
+    B.WholeWord = check(u"chkWholeWord"_s, u"単語単位で探す(&W)"_s);
+    B.IncludeCRLF = check(u"chkIncludeCRLF"_s, u"改行・スペースを無視(&L)"_s);
+    B.NotFindMsg = check(u"chkNotFindMsg"_s, u"見つからない時にメッセージを表示する"_s);
+    B.Research = check(u"chkResearch"_s, u"先頭（末尾）から再検索する"_s);
+    auto* layout = new QVBoxLayout(group);
+    for (QCheckBox* box : {B.MatchCase, B.WholeWord, B.IncludeCRLF, B.NotFindMsg, B.Research})
+        layout->addWidget(box);
+    return group;
+}
+
+void LoadSearchOptionBoxes(const TSearchOptionBoxes& Boxes, const TkxRegIniView& Ini,
+                           const QString& OwnSection, const QString& SharedSection) {
+    Boxes.MatchCase->setChecked(Ini.ReadBool(OwnSection, u"MatchCase"_s));
+    Boxes.WholeWord->setChecked(Ini.ReadBool(OwnSection, u"WholeWord"_s));
+    Boxes.IncludeCRLF->setChecked(Ini.ReadBool(OwnSection, u"IncludeCRLF"_s));
+    Boxes.NotFindMsg->setChecked(Ini.ReadBool(SharedSection, u"NotFindMsg"_s));
+    Boxes.Research->setChecked(Ini.ReadBool(SharedSection, u"Research"_s));
+}
+
+void SaveSearchOptionBoxes(const TSearchOptionBoxes& Boxes, TkxRegIniView& Ini, const QString& OwnSection,
+                           const QString& SharedSection) {
+    Ini.WriteBool(OwnSection, u"MatchCase"_s, Boxes.MatchCase->isChecked());
+    Ini.WriteBool(OwnSection, u"WholeWord"_s, Boxes.WholeWord->isChecked());
+    Ini.WriteBool(OwnSection, u"IncludeCRLF"_s, Boxes.IncludeCRLF->isChecked());
+    Ini.WriteBool(SharedSection, u"NotFindMsg"_s, Boxes.NotFindMsg->isChecked());
+    Ini.WriteBool(SharedSection, u"Research"_s, Boxes.Research->isChecked());
+}
+
+QString RememberSearchComboText(QComboBox* Combo) {
+    const QString text = Combo->currentText();
+    if (text.isEmpty()) return text;
+    QStringList history = SearchComboHistory(Combo);
+    AddSearchHistory(history, text);
+    SetSearchComboHistory(Combo, history);
+    return text;
+}
+
+QPushButton* NewSearchDialogButton(QWidget* Parent, const QString& Name, const QString& Text) {
+    auto* b = new QPushButton(Text, Parent);
+    b->setObjectName(Name);
+    return b;
+}
+
 TSearchOptions SearchOptionsWithChecks(TSearchOptions Options, bool MatchCase, bool WholeWord,
                                        bool IncludeCRLF) {
     Options.setFlag(sfrWholeWord, WholeWord);
@@ -71,31 +122,21 @@ TfrmEditSearch::TfrmEditSearch(QWidget* Parent) : QDialog(Parent) {
     cmbSearch = NewSearchHistoryCombo(this, u"cmbSearch"_s);
     label->setBuddy(cmbSearch);
 
-    auto* group = new QGroupBox(u"オプション"_s, this);
-    auto check = [group](const QString& Name, const QString& Text) {
-        auto* box = new QCheckBox(Text, group);
-        box->setObjectName(Name);
-        return box;
-    };
-    chkMatchCase = check(u"chkMatchCase"_s, u"大/小文字の区別(&C)"_s);
-    chkWholeWord = check(u"chkWholeWord"_s, u"単語単位で探す(&W)"_s);
-    chkIncludeCRLF = check(u"chkIncludeCRLF"_s, u"改行・スペースを無視(&L)"_s);
-    chkNotFindMsg = check(u"chkNotFindMsg"_s, u"見つからない時にメッセージを表示する"_s);
-    chkResearch = check(u"chkResearch"_s, u"先頭（末尾）から再検索する"_s);
-    chkRegExp = check(u"chkRegExp"_s, u"正規表現検索(&R)"_s);
+    TSearchOptionBoxes boxes;
+    QGroupBox* group = NewSearchOptionGroup(this, boxes);
+    chkMatchCase = boxes.MatchCase;
+    chkWholeWord = boxes.WholeWord;
+    chkIncludeCRLF = boxes.IncludeCRLF;
+    chkNotFindMsg = boxes.NotFindMsg;
+    chkResearch = boxes.Research;
+    chkRegExp = new QCheckBox(u"正規表現検索(&R)"_s, group);
+    chkRegExp->setObjectName(u"chkRegExp"_s);
     chkRegExp->hide();
-    auto* groupLayout = new QVBoxLayout(group);
-    for (QCheckBox* box : {chkMatchCase, chkWholeWord, chkIncludeCRLF, chkNotFindMsg, chkResearch, chkRegExp})
-        groupLayout->addWidget(box);
+    group->layout()->addWidget(chkRegExp);
 
-    auto button = [this](const QString& Name, const QString& Text) {
-        auto* b = new QPushButton(Text, this);
-        b->setObjectName(Name);
-        return b;
-    };
-    btnFindNext = button(u"btnFindNext"_s, u"次を検索(&N)　　"_s);
-    btnFindPrev = button(u"btnFindPrev"_s, u"前を検索(&U)　　"_s);
-    btnCancel = button(u"btnCancel"_s, u"キャンセル"_s);
+    btnFindNext = NewSearchDialogButton(this, u"btnFindNext"_s, u"次を検索(&N)　　"_s);
+    btnFindPrev = NewSearchDialogButton(this, u"btnFindPrev"_s, u"前を検索(&U)　　"_s);
+    btnCancel = NewSearchDialogButton(this, u"btnCancel"_s, u"キャンセル"_s);
     btnFindNext->setDefault(true);
 
     auto* left = new QVBoxLayout;
@@ -129,11 +170,7 @@ TkxRegIniView TfrmEditSearch::Ini() const {
 void TfrmEditSearch::LoadSettings() {
     const TkxRegIniView ini = Ini();
     const QString options = QString::fromUtf16(SearchOptionsSection);
-    chkMatchCase->setChecked(ini.ReadBool(options, u"MatchCase"_s));
-    chkWholeWord->setChecked(ini.ReadBool(options, u"WholeWord"_s));
-    chkIncludeCRLF->setChecked(ini.ReadBool(options, u"IncludeCRLF"_s));
-    chkNotFindMsg->setChecked(ini.ReadBool(options, u"NotFindMsg"_s));
-    chkResearch->setChecked(ini.ReadBool(options, u"Research"_s));
+    LoadSearchOptionBoxes(OptionBoxes(), ini, options, options);
     cmbSearch->setEditText(QString());
     SetSearchComboHistory(
         cmbSearch, SearchHistoryFromText(ini.ReadString(QString::fromUtf16(SearchItemsSection), u"Text"_s)));
@@ -142,13 +179,8 @@ void TfrmEditSearch::LoadSettings() {
 }
 
 void TfrmEditSearch::ButtonStep(bool Down) {
-    const QString text = cmbSearch->currentText();
-    if (!text.isEmpty()) {
-        L_sSearchText = text;
-        QStringList history = SearchComboHistory(cmbSearch);
-        AddSearchHistory(history, text);
-        SetSearchComboHistory(cmbSearch, history);
-    }
+    const QString text = RememberSearchComboText(cmbSearch);
+    if (!text.isEmpty()) L_sSearchText = text;
     L_bNotFindMsg = chkNotFindMsg->isChecked();
     L_bResearch = chkResearch->isChecked();
     SaveSettings();
@@ -159,11 +191,7 @@ void TfrmEditSearch::SaveSettings() {
     TRegBatch batch;
     TkxRegIniView ini = Ini();
     const QString options = QString::fromUtf16(SearchOptionsSection);
-    ini.WriteBool(options, u"MatchCase"_s, chkMatchCase->isChecked());
-    ini.WriteBool(options, u"WholeWord"_s, chkWholeWord->isChecked());
-    ini.WriteBool(options, u"IncludeCRLF"_s, chkIncludeCRLF->isChecked());
-    ini.WriteBool(options, u"NotFindMsg"_s, chkNotFindMsg->isChecked());
-    ini.WriteBool(options, u"Research"_s, chkResearch->isChecked());
+    SaveSearchOptionBoxes(OptionBoxes(), ini, options, options);
     ini.WriteString(QString::fromUtf16(SearchItemsSection), u"Text"_s,
                     SearchHistoryText(SearchComboHistory(cmbSearch)));
     batch.Commit();

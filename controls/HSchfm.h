@@ -9,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QPushButton;
 
 // Sections of the dialogs' settings below the code's root.
@@ -27,6 +28,24 @@ void SetSearchComboHistory(QComboBox* Combo, const QStringList& History);
 // Moves Dialog to where its stored Left/Top of Section say, on the primary screen.
 void PlaceSearchDialog(QDialog* Dialog, const TkxRegIniView& Ini, const QString& Section);
 void StoreSearchDialogPos(const QDialog* Dialog, TkxRegIniView& Ini, const QString& Section);
+// The five option boxes both dialogs show, in this order.
+struct TSearchOptionBoxes {
+    QCheckBox* MatchCase;
+    QCheckBox* WholeWord;
+    QCheckBox* IncludeCRLF;
+    QCheckBox* NotFindMsg;
+    QCheckBox* Research;
+};
+// The group "オプション" holding the five boxes, which Boxes receives.
+QGroupBox* NewSearchOptionGroup(QWidget* Parent, TSearchOptionBoxes& Boxes);
+// The three match boxes live in OwnSection, NotFindMsg and Research in SharedSection.
+void LoadSearchOptionBoxes(const TSearchOptionBoxes& Boxes, const TkxRegIniView& Ini,
+                           const QString& OwnSection, const QString& SharedSection);
+void SaveSearchOptionBoxes(const TSearchOptionBoxes& Boxes, TkxRegIniView& Ini, const QString& OwnSection,
+                           const QString& SharedSection);
+// Puts the combo's text at the top of its history; the text, empty when there was none.
+QString RememberSearchComboText(QComboBox* Combo);
+QPushButton* NewSearchDialogButton(QWidget* Parent, const QString& Name, const QString& Text);
 // The options the dialogs hand back: Options with the three check boxes applied.
 TSearchOptions SearchOptionsWithChecks(TSearchOptions Options, bool MatchCase, bool WholeWord,
                                        bool IncludeCRLF);
@@ -66,4 +85,7 @@ public:
 private:
     void SaveSettings();
     TkxRegIniView Ini() const;
+    TSearchOptionBoxes OptionBoxes() const {
+        return {chkMatchCase, chkWholeWord, chkIncludeCRLF, chkNotFindMsg, chkResearch};
+    }
 };
