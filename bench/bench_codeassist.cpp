@@ -26,6 +26,8 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include "bench/benchdb.h"
+
 #include "core/kxsub_codeassist.h"
 #include "core/kxsub_keywords.h"
 #include "platform/db/fdconnection.h"
@@ -55,42 +57,17 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-bool Exec(PGconn* conn, const std::string& sql) {
-    PGresult* r = PQexec(conn, sql.c_str());
-    const ExecStatusType status = PQresultStatus(r);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "failed: %s\n%s\n", sql.substr(0, 200).c_str(), PQresultErrorMessage(r));
-    PQclear(r);
-    return ok;
-}
-
 bool CreateDatabase() {
-    g_database = "kxb_codeassist_" + std::to_string(getpid());
-    PGconn* admin = PQconnectdb("");
-    if (PQstatus(admin) != CONNECTION_OK) {
-        std::fprintf(stderr, "no server: %s", PQerrorMessage(admin));
-        PQfinish(admin);
-        return false;
-    }
-    const bool ok = Exec(admin, "CREATE DATABASE " + g_database + " TEMPLATE template0");
-    PQfinish(admin);
-    if (!ok) return false;
-    g_raw = PQconnectdb(("dbname=" + g_database).c_str());
-    return PQstatus(g_raw) == CONNECTION_OK;
+    return benchdb::Create("kxb_codeassist_", g_database, g_raw);
 }
 
 void DropDatabase() {
     g_conn.reset();
-    if (g_raw) PQfinish(g_raw);
-    g_raw = nullptr;
-    if (g_database.empty()) return;
-    PGconn* admin = PQconnectdb("");
-    Exec(admin, "DROP DATABASE IF EXISTS " + g_database + " WITH (FORCE)");
-    PQfinish(admin);
+    benchdb::Drop(g_database, g_raw);
 }
 
 bool BuildSchema() {
-    if (!Exec(g_raw, "CREATE SCHEMA big")) return false;
+    if (!benchdb::Exec(g_raw, "CREATE SCHEMA big")) return false;
     // A few hundred tables per transaction keep its locks inside the server's lock table.
     constexpr int step = 250;
     for (int i = 1; i <= Tables; i += step) {
@@ -99,9 +76,10 @@ bool BuildSchema() {
             std::to_string(std::min(i + step - 1, Tables)) +
             " LOOP EXECUTE format('CREATE TABLE big.t%s (id int4 PRIMARY KEY, name varchar(40), "
             "amount numeric(10,2), code char(4), note text)', i); END LOOP; END $b$";
-        if (!Exec(g_raw, batch)) return false;
+        if (!benchdb::Exec(g_raw, batch)) return false;
     }
-    return Exec(g_raw, "ANALYZE pg_class, pg_namespace, pg_attribute, pg_constraint, pg_index, pg_type");
+    return benchdb::Exec(g_raw,
+                         "ANALYZE pg_class, pg_namespace, pg_attribute, pg_constraint, pg_index, pg_type");
 }
 
 std::unique_ptr<TFDConnection> Connect() {

@@ -21,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
+#include "bench/benchdb.h"
+
 #include "core/kxsub_catalog.h"
 
 namespace {
@@ -83,15 +85,6 @@ std::string KindSQL(const TKind& k, bool original) {
     return sql.toStdString();
 }
 
-bool Exec(PGconn* conn, const std::string& sql) {
-    PGresult* r = PQexec(conn, sql.c_str());
-    const ExecStatusType status = PQresultStatus(r);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    if (!ok) std::fprintf(stderr, "failed: %s\n%s\n", sql.substr(0, 200).c_str(), PQresultErrorMessage(r));
-    PQclear(r);
-    return ok;
-}
-
 long Count(PGconn* conn, const std::string& sql) {
     PGresult* r = PQexec(conn, sql.c_str());
     long n = -1;
@@ -115,30 +108,32 @@ std::string Batch(int from, int to, const char* body) {
 }
 
 bool BuildSchema(PGconn* conn) {
-    if (!Exec(conn, "CREATE SCHEMA bench") ||
-        !Exec(conn,
-              "CREATE FUNCTION bench.touch() RETURNS trigger LANGUAGE plpgsql AS "
-              "$$ BEGIN RETURN NEW; END $$"))
+    if (!benchdb::Exec(conn, "CREATE SCHEMA bench") ||
+        !benchdb::Exec(conn,
+                       "CREATE FUNCTION bench.touch() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN RETURN NEW; END $$"))
         return false;
     // Batches keep each transaction's locks well inside the server's lock table.
     constexpr int step = 100;
     for (int i = 1; i <= Tables; i += step) {
-        if (!Exec(conn, Batch(i, std::min(i + step - 1, Tables),
-                              "EXECUTE format('CREATE TABLE bench.t%s (id int4 PRIMARY KEY, v text)', i);"
-                              "EXECUTE format('CREATE INDEX t%s_v_idx ON bench.t%s (v)', i, i);"
-                              "EXECUTE format('COMMENT ON INDEX bench.t%s_v_idx IS %L', i, 'index ' || i);"
-                              "EXECUTE format('CREATE TRIGGER t%s_touch BEFORE UPDATE ON bench.t%s "
-                              "FOR EACH ROW EXECUTE FUNCTION bench.touch()', i, i);")))
+        if (!benchdb::Exec(conn,
+                           Batch(i, std::min(i + step - 1, Tables),
+                                 "EXECUTE format('CREATE TABLE bench.t%s (id int4 PRIMARY KEY, v text)', i);"
+                                 "EXECUTE format('CREATE INDEX t%s_v_idx ON bench.t%s (v)', i, i);"
+                                 "EXECUTE format('COMMENT ON INDEX bench.t%s_v_idx IS %L', i, 'index ' || i);"
+                                 "EXECUTE format('CREATE TRIGGER t%s_touch BEFORE UPDATE ON bench.t%s "
+                                 "FOR EACH ROW EXECUTE FUNCTION bench.touch()', i, i);")))
             return false;
     }
     for (int i = 1; i <= Functions; i += 1000) {
-        if (!Exec(conn, Batch(i, std::min(i + 999, Functions),
-                              "EXECUTE format('CREATE FUNCTION bench.f%s(a int4, b text) RETURNS int4 "
-                              "LANGUAGE sql AS ''SELECT a''', i);")))
+        if (!benchdb::Exec(conn,
+                           Batch(i, std::min(i + 999, Functions),
+                                 "EXECUTE format('CREATE FUNCTION bench.f%s(a int4, b text) RETURNS int4 "
+                                 "LANGUAGE sql AS ''SELECT a''', i);")))
             return false;
     }
     for (int i = 1; i <= Views; i += step) {
-        if (!Exec(
+        if (!benchdb::Exec(
                 conn,
                 Batch(i, std::min(i + step - 1, Views),
                       "EXECUTE format('CREATE VIEW bench.v%s AS SELECT id FROM bench.t%s', i, i);"
@@ -146,34 +141,18 @@ bool BuildSchema(PGconn* conn) {
             return false;
     }
     // The catalogs the lists read; the shared ones are the superuser's to analyze.
-    return Exec(conn,
-                "ANALYZE pg_class, pg_namespace, pg_proc, pg_type, pg_trigger, pg_constraint, pg_rewrite, "
-                "pg_description, pg_index, pg_aggregate, pg_attribute");
+    return benchdb::Exec(
+        conn,
+        "ANALYZE pg_class, pg_namespace, pg_proc, pg_type, pg_trigger, pg_constraint, pg_rewrite, "
+        "pg_description, pg_index, pg_aggregate, pg_attribute");
 }
 
 bool CreateDatabase() {
-    g_database = "kxb_objectlists_" + std::to_string(getpid());
-    PGconn* admin = PQconnectdb("");
-    if (PQstatus(admin) != CONNECTION_OK) {
-        std::fprintf(stderr, "no server: %s", PQerrorMessage(admin));
-        PQfinish(admin);
-        return false;
-    }
-    const bool ok = Exec(admin, "CREATE DATABASE " + g_database + " TEMPLATE template0");
-    PQfinish(admin);
-    if (!ok) return false;
-    const std::string conninfo = "dbname=" + g_database;
-    g_conn = PQconnectdb(conninfo.c_str());
-    return PQstatus(g_conn) == CONNECTION_OK;
+    return benchdb::Create("kxb_objectlists_", g_database, g_conn);
 }
 
 void DropDatabase() {
-    if (g_conn) PQfinish(g_conn);
-    g_conn = nullptr;
-    if (g_database.empty()) return;
-    PGconn* admin = PQconnectdb("");
-    Exec(admin, "DROP DATABASE IF EXISTS " + g_database + " WITH (FORCE)");
-    PQfinish(admin);
+    benchdb::Drop(g_database, g_conn);
 }
 
 void RunCount(benchmark::State& state, const std::string& name, const std::string& sql) {
