@@ -103,18 +103,43 @@ void TkxListView::ForEachSortText(int Key, Fn Take) const {
     }
 }
 
-void TkxListView::SortStarting(const std::vector<TListItem*>& Items) {
-    FNumberKeys.clear();
-    FTextKeys.clear();
-    FKeyColumn = std::abs(FSortKey);
-    if (FSortKey == 0 || FKeyColumn > ColumnCount()) return;
-    if (Column(FKeyColumn - 1).Alignment == TAlignment::taRightJustify) {
-        FNumberKeys.reserve(Items.size());
-        for (TListItem* It : Items) FNumberKeys.push_back(KxListNumber(SortText(It, FKeyColumn)));
+void TkxListView::SortStarting() {
+    FPairKeys = false;
+    const int K = std::abs(FSortKey);
+    if (FSortKey == 0 || K > ColumnCount()) return;
+    KeepRowKeys(K, Column(K - 1).Alignment == TAlignment::taRightJustify);
+    FPairKeys = true;
+}
+
+void TkxListView::KeepRowKeys(int K, bool Numeric) {
+    const size_t N = size_t(ItemCount());
+    if (FRowKeysValid && FRowKeysGeneration == ItemsGeneration() && FRowKeysColumn == K &&
+        FRowKeysNumeric == Numeric && FRowKeys.size() == N)
+        return;
+    FRowKeysValid = false;
+    FRowKeys.assign(N, 0.0);
+    if (Numeric) {
+        ForEachSortText(K, [&](size_t I, const QString& S) { FRowKeys[I] = KxListNumber(S); });
     } else {
-        FTextKeys.reserve(Items.size());
-        for (TListItem* It : Items) FTextKeys.push_back(FCollator.sortKey(SortText(It, FKeyColumn)));
+        // Collation orders texts totally: the rows are ranked once, equal texts alike, and
+        // sorts by the column compare the ranks.
+        std::vector<QCollatorSortKey> Texts;
+        Texts.reserve(N);
+        ForEachSortText(K, [&](size_t, const QString& S) { Texts.push_back(FCollator.sortKey(S)); });
+        std::vector<int> Rows(N);
+        for (size_t I = 0; I < N; ++I) Rows[I] = int(I);
+        StableMergeSort(Rows, [&](int R, int L) { return Texts[size_t(L)].compare(Texts[size_t(R)]) > 0; });
+        double Rank = 0;
+        for (size_t I = 0; I < N; ++I) {
+            const size_t Row = size_t(Rows[I]);
+            if (I > 0 && Texts[Row].compare(Texts[size_t(Rows[I - 1])]) != 0) ++Rank;
+            FRowKeys[Row] = Rank;
+        }
     }
+    FRowKeysColumn = K;
+    FRowKeysNumeric = Numeric;
+    FRowKeysValid = true;
+    FRowKeysGeneration = ItemsGeneration();
 }
 
 bool TkxListView::SortByKeys(std::vector<int>& Order) {
@@ -124,33 +149,7 @@ bool TkxListView::SortByKeys(std::vector<int>& Order) {
     const bool Ascending = FSortKey > 0;
     const bool Numeric = Column(K - 1).Alignment == TAlignment::taRightJustify;
     const size_t N = Order.size();
-    const bool Kept = FRowKeysValid && FRowKeysGeneration == ItemsGeneration() && FRowKeysColumn == K &&
-                      FRowKeysNumeric == Numeric && FRowKeys.size() == N;
-    if (!Kept) {
-        FRowKeysValid = false;
-        FRowKeys.assign(N, 0.0);
-        if (Numeric) {
-            ForEachSortText(K, [&](size_t I, const QString& S) { FRowKeys[I] = KxListNumber(S); });
-        } else {
-            // Collation orders texts totally: the rows are ranked once, equal texts alike, and
-            // sorts by the column compare the ranks.
-            std::vector<QCollatorSortKey> Texts;
-            Texts.reserve(N);
-            ForEachSortText(K, [&](size_t, const QString& S) { Texts.push_back(FCollator.sortKey(S)); });
-            std::vector<int> Rows(N);
-            for (size_t I = 0; I < N; ++I) Rows[I] = int(I);
-            StableMergeSort(Rows,
-                            [&](int R, int L) { return Texts[size_t(L)].compare(Texts[size_t(R)]) > 0; });
-            double Rank = 0;
-            for (size_t I = 0; I < N; ++I) {
-                const size_t Row = size_t(Rows[I]);
-                if (I > 0 && Texts[Row].compare(Texts[size_t(Rows[I - 1])]) != 0) ++Rank;
-                FRowKeys[Row] = Rank;
-            }
-        }
-        FRowKeysColumn = K;
-        FRowKeysNumeric = Numeric;
-    }
+    KeepRowKeys(K, Numeric);
     const double* Keys = FRowKeys.data();
     for (size_t I = 0; I < N; ++I) Order[I] = int(I);
     if (Numeric && Ascending)
@@ -171,8 +170,7 @@ bool TkxListView::SortByKeys(std::vector<int>& Order) {
 }
 
 void TkxListView::SortFinished() {
-    FNumberKeys.clear();
-    FTextKeys.clear();
+    FPairKeys = false;
 }
 
 void TkxListView::Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, std::intptr_t Data,
@@ -181,19 +179,15 @@ void TkxListView::Compare(QObject* Sender, TListItem* Item1, TListItem* Item2, s
     if (FSortKey == 0 || K > ColumnCount()) return;
     TListItem* First = FSortKey > 0 ? Item1 : Item2;
     TListItem* Second = FSortKey > 0 ? Item2 : Item1;
-    const int S1 = First->SortSlot(), S2 = Second->SortSlot();
-    const bool Keyed = K == FKeyColumn && S1 >= 0 && S2 >= 0;
-    if (Column(K - 1).Alignment == TAlignment::taRightJustify) {
-        if (Keyed && size_t(std::max(S1, S2)) < FNumberKeys.size())
-            Result = KxListCompareNumbers(FNumberKeys[S1], FNumberKeys[S2]);
-        else
-            Result =
-                KxListCompareNumbers(KxListNumber(SortText(First, K)), KxListNumber(SortText(Second, K)));
+    const bool Numeric = Column(K - 1).Alignment == TAlignment::taRightJustify;
+    if (FPairKeys && K == FRowKeysColumn) {
+        // The keys of the rows as they stood when the sort began.
+        const double A = FRowKeys[size_t(First->Index())], B = FRowKeys[size_t(Second->Index())];
+        Result = Numeric ? KxListCompareNumbers(A, B) : (A > B) - (A < B);
+    } else if (Numeric) {
+        Result = KxListCompareNumbers(KxListNumber(SortText(First, K)), KxListNumber(SortText(Second, K)));
     } else {
-        if (Keyed && size_t(std::max(S1, S2)) < FTextKeys.size())
-            Result = FTextKeys[S1].compare(FTextKeys[S2]);
-        else
-            Result = FCollator.compare(SortText(First, K), SortText(Second, K));
+        Result = FCollator.compare(SortText(First, K), SortText(Second, K));
     }
     if (OnCompare) OnCompare(Sender, Item1, Item2, Data, Result);
 }

@@ -43,7 +43,7 @@ public:
     TLVCompareEvent OnCompare;
 
 protected:
-    void SortStarting(const std::vector<TListItem*>& Items) override;
+    void SortStarting() override;
     void SortFinished() override;
     // Without a user OnCompare the sort needs no per-pair calls: the rows are merge sorted on
     // the keys of the sort column, made once and kept until the items change.
@@ -66,13 +66,14 @@ private:
 
     int FSortKey = 1;
     QCollator FCollator;
-    // Keys of the sort column by SortSlot, made once per sort.
-    int FKeyColumn = 0;
-    std::vector<double> FNumberKeys;
-    std::vector<QCollatorSortKey> FTextKeys;
-    // Keys of the last sort without per-pair calls, in row order, while ItemsGeneration()
-    // still equals FRowKeysGeneration: the next sort by that column reuses them. Values for a
-    // right-aligned column, else the texts' ranks in collation order.
+    // Makes the row keys of column K unless they are kept.
+    void KeepRowKeys(int K, bool Numeric);
+
+    // Keys of the sort column in row order, while ItemsGeneration() still equals
+    // FRowKeysGeneration: the next sort by that column reuses them. Values for a right-aligned
+    // column, else the texts' ranks in collation order. FPairKeys: a sort with per-pair calls
+    // is reading them.
+    bool FPairKeys = false;
     bool FRowKeysValid = false;
     quint64 FRowKeysGeneration = 0;
     int FRowKeysColumn = 0;

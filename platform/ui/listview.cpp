@@ -426,17 +426,14 @@ bool TListView::CustomSort(const TLVCompare& Compare, std::intptr_t Data) {
         return R;
     };
     std::vector<TListItem*> V = FItems;
-    for (size_t I = 0; I < N; ++I) V[I]->FSortSlot = int(I);
-    SortStarting(V);
+    SortStarting();
     try {
         StableMergeSort(V, [&](TListItem* R, TListItem* L) { return Cmp(L, R) > 0; });
     } catch (...) {
         SortFinished();
-        for (auto* It : V) It->FSortSlot = -1;
         throw;
     }
     SortFinished();
-    for (auto* It : V) It->FSortSlot = -1;
     if (V != FItems) {
         ++FItemsGeneration;
         Reorder(V);

@@ -59,9 +59,6 @@ public:
     bool isSelected() const;
     void setSelected(bool B);
 
-    // The item's place in the order before the running sort began; -1 outside a sort.
-    int SortSlot() const { return FSortSlot; }
-
 private:
     QString FCaption;
     QStringList FSubItems;
@@ -70,7 +67,6 @@ private:
     bool FChecked = false;
     TListView* FView = nullptr;
     int FRow = -1;
-    int FSortSlot = -1;
     friend class TListView;
     friend class TListModel;
 };
@@ -143,8 +139,9 @@ public:
 
 protected:
     void startDrag(Qt::DropActions Actions) override;
-    // Around the comparisons of a sort; Items are in their order before it (their SortSlot).
-    virtual void SortStarting(const std::vector<TListItem*>& Items) { Q_UNUSED(Items); }
+    // Around the comparisons of a sort with per-pair calls; the rows keep their places until
+    // it ends.
+    virtual void SortStarting() {}
     virtual void SortFinished() {}
     // A sort without Compare asks this first. Order comes as the rows 0 .. ItemCount() - 1;
     // true when the view put them in their new sequence by its own keys, with no per-pair
