@@ -1,5 +1,6 @@
 #include "controls/kxcodeassist.h"
 
+#include "controls/kximages.h"
 #include "controls/kxmemo.h"
 #include "controls/kxmemo_prop.h"
 #include "controls/kxsourceinfo.h"
@@ -139,6 +140,7 @@ TkxCodeAssist::TkxCodeAssist(QsciScintilla* Editor, QWidget* Owner, QPoint Pos, 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFont(SettingsFont(u"ＭＳ ゴシック"_qs, 10, true));
+    SetSmallImages(&ObjectImages());
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -239,7 +241,6 @@ int TkxCodeAssist::BufferCaret() const {
 void TkxCodeAssist::AppendRow(int Index) {
     TListItem* It = AddItem(CaptionListW.at(Index));
     It->SetSubItems({SubItemListW.at(Index)});
-    // No image list yet: the index is kept on the row, no icon is drawn.
     It->SetImageIndex(ImageListW.at(Index));
 }
 

@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "controls/kximages.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
@@ -109,6 +110,6 @@ QAction* TfrmMain::Action(const QString&) { return nullptr; }
 
 QTabBar* TfrmMain::pagTaskBar() { return FTaskBar; }
 
-const TImageList* TfrmMain::imgMain() { return nullptr; }
+const TImageList* TfrmMain::imgMain() { return &ObjectImages(); }
 
 const TImageList* TfrmMain::imgButton() { return nullptr; }

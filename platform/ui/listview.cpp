@@ -1,5 +1,6 @@
 #include "platform/ui/listview.h"
 
+#include "platform/ui/imagelist.h"
 #include "platform/ui/mergesort.h"
 
 #include <QAbstractTableModel>
@@ -50,6 +51,10 @@ public:
                     ToQt(C < FView->ColumnCount() ? FView->Column(C).Alignment : TAlignment::taLeftJustify));
             case Qt::CheckStateRole:
                 if (C == 0 && FView->FCheckboxes) return int(It->FChecked ? Qt::Checked : Qt::Unchecked);
+                break;
+            case Qt::DecorationRole:
+                if (C == 0 && FView->FSmallImages && FView->FSmallImages->HasImage(It->ImageIndex()))
+                    return FView->FSmallImages->Icon(It->ImageIndex());
                 break;
             default:
                 break;
@@ -120,6 +125,12 @@ void TListItem::SetCaption(const QString& S) {
 
 void TListItem::SetSubItems(const QStringList& L) {
     FSubItems = L;
+    Refresh();
+}
+
+void TListItem::SetImageIndex(int I) {
+    if (I == FImageIndex) return;
+    FImageIndex = I;
     Refresh();
 }
 
@@ -358,6 +369,13 @@ void TListView::ItemsChanged() {
 void TListView::SetReadOnly(bool B) {
     FReadOnly = B;
     ItemsChanged();
+}
+
+void TListView::SetSmallImages(const TImageList* Images) {
+    if (Images == FSmallImages) return;
+    FSmallImages = Images;
+    if (Images) setIconSize(QSize(Images->Width(), Images->Height()));
+    viewport()->update();
 }
 
 void TListView::SetCheckboxes(bool B) {

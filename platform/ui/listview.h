@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+class TImageList;
 class TListView;
 class TListModel;
 
@@ -38,7 +39,7 @@ public:
     void SetSubItem(int I, const QString& S);
 
     int ImageIndex() const { return FImageIndex; }
-    void SetImageIndex(int I) { FImageIndex = I; }
+    void SetImageIndex(int I);
     void* Data() const { return FData; }
     void SetData(void* P) { FData = P; }
     bool Checked() const { return FChecked; }
@@ -115,6 +116,10 @@ public:
     // Automatic drag start: OnStartDrag is raised, no drag image is made.
     bool DragAutomatic() const { return dragEnabled(); }
     void SetDragAutomatic(bool B) { setDragEnabled(B); }
+    // The images of the items' ImageIndex, drawn before the caption; none when nullptr. The
+    // list is not owned and must outlive the view or be unset.
+    const TImageList* SmallImages() const { return FSmallImages; }
+    void SetSmallImages(const TImageList* Images);
     TViewStyle ViewStyle() const { return FViewStyle; }
     void SetViewStyle(TViewStyle S) { FViewStyle = S; }
     // True while an item caption is being edited in place.
@@ -168,6 +173,7 @@ private:
     bool FRowSelect = false;
     bool FReadOnly = false;
     bool FCheckboxes = false;
+    const TImageList* FSmallImages = nullptr;
     TViewStyle FViewStyle = TViewStyle::vsIcon;
     int FUpdateCount = 0;
     quint64 FItemsGeneration = 0;

@@ -167,6 +167,11 @@ TEST_F(CodeAssistDriver, ColumnsWithTheStarFirstAndKeyImages) {
     for (int I = 0; I < 6; ++I) EXPECT_EQ(P->Item(I)->Caption(), Names[I]);
     EXPECT_EQ(P->Item(1)->ImageIndex(), 46);
     EXPECT_EQ(P->Item(2)->ImageIndex(), -1);
+    const auto Icon = [P](int Row) {
+        return P->model()->index(Row, 0).data(Qt::DecorationRole).value<QIcon>();
+    };
+    EXPECT_FALSE(Icon(1).isNull());
+    EXPECT_TRUE(Icon(2).isNull());
     EXPECT_EQ(P->Item(5)->SubItems().value(0), u"bpchar(4)"_qs);
     // The star goes in as it stands.
     QTest::keyClick(P, Qt::Key_Return);

@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "controls/kxcodeassist.h"
+#include "controls/kximages.h"
 #include "controls/kxmemo.h"
 #include "core/kxsub_options.h"
+#include "platform/ui/imagelist.h"
 
 namespace {
 
@@ -99,6 +101,18 @@ TEST_F(CodeAssistPopup, TokenFromTheEditorCaretRow) {
     EXPECT_EQ(GetCodeAssistToken(Editor), u"表."_qs);
     Editor->clear();
     EXPECT_EQ(GetCodeAssistToken(Editor), QString());
+}
+
+// Every image the completion offers is drawn, and distinct kinds look distinct.
+TEST(CodeAssistImages, EveryOfferedImageResolves) {
+    const TImageList& L = ObjectImages();
+    for (int I : {10, 45, 46, 47, 51, 52, 53, 54, 55, 57, 58, 60, 61, 64, 66, 80, 81, 82, 127, 128}) {
+        SCOPED_TRACE(I);
+        EXPECT_FALSE(L.Icon(I).pixmap(16, 16).isNull());
+    }
+    EXPECT_TRUE(L.Icon(-1).isNull());
+    EXPECT_TRUE(L.Icon(1000).isNull());
+    EXPECT_NE(L.Icon(45).pixmap(16, 16).toImage(), L.Icon(47).pixmap(16, 16).toImage());
 }
 
 TEST(CodeAssistQuoting, CandidatesGoInAsNames) {

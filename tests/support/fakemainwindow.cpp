@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "controls/kximages.h"
 #include "platform/ui/mdi.h"
 
 namespace kxtest {
@@ -97,7 +98,7 @@ QTabBar* TFakeMainWindow::pagTaskBar() {
     return FTaskBar;
 }
 const TImageList* TFakeMainWindow::imgMain() {
-    return nullptr;
+    return &ObjectImages();
 }
 const TImageList* TFakeMainWindow::imgButton() {
     return nullptr;
