@@ -367,7 +367,8 @@ TFDResultPtr TFDConnection::FinishRun(TFDResultPtr final, const TFDStatement& st
             TFDServerMessage facts;
             facts.Severity = QStringLiteral("ERROR");
             facts.SQLState = QStringLiteral("40000");
-            facts.Message = QStringLiteral("COMMIT failed: the transaction had failed and was rolled back");
+            facts.Message = QStringLiteral(
+                "トランザクションがエラー状態のため、コミットされずにロールバックされました。");
             RaiseFDError(initiator, EFDDBEngineException(facts, st.RowIndex), st.Origin);
             return {};
         }
