@@ -26,6 +26,8 @@
 #include "controls/HReplfm.h"
 #include "controls/HSchfm.h"
 #include "controls/fcsvsql.h"
+#include "controls/fddlexec.h"
+#include "controls/fddlpreview.h"
 #include "controls/ffldlist.h"
 #include "controls/fmemo.h"
 #include "controls/kxchklst.h"
@@ -36,11 +38,15 @@
 #include "controls/kxgrid.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
+#include "core/kxmainintf.h"
 #include "core/kxsub.h"
 #include "core/kxsub_keywords.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fderror.h"
+#include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 
@@ -352,6 +358,93 @@ void CSVOptions() {
     Shot(&F, u"csv-options"_s);
 }
 
+// The statements of a table change, as a definition window builds them.
+const QStringList SampleDDL{u"CREATE TABLE app.受注明細 ("_s,
+                            u"    受注番号 integer NOT NULL,"_s,
+                            u"    行番号 integer NOT NULL,"_s,
+                            u"    商品コード varchar(20),"_s,
+                            u"    数量 numeric(10,2) DEFAULT 0"_s,
+                            u")"_s,
+                            u";"_s,
+                            u"COMMENT ON TABLE app.受注明細 IS '受注の明細行'"_s,
+                            u";"_s,
+                            u"INSERT INTO app.kx_missing VALUES (1)"_s,
+                            u";"_s,
+                            u"CREATE INDEX 受注明細_idx ON app.受注明細 (商品コード)"_s,
+                            u";"_s};
+
+void DDLPreview() {
+    GlobalOption.ShowDDL = true;
+    QStringList Lines = SampleDDL;
+    ShotModal(
+        u"ddl-preview"_s, [&] { TfrmDDLPreview::ShowWindow(Lines, u"app"_s, u"受注明細"_s); },
+        [](QWidget* W) { W->resize(560, 380); });
+    GlobalOption.ShowDDL = false;
+}
+
+// No server here: a connection window whose runner fails on the missing table, with the
+// server's wording.
+class TSampleOwner : public TfrmObjectIntf {
+public:
+    QWidget* Form() override { return nullptr; }
+    TFDConnection& dbsMain() override { return Conn; }
+    qint32 MYSID() const override { return 1; }
+    qintptr FormID() const override { return 1; }
+    int DBVer() const override { return 150000; }
+    bool g_bPostgresPlus() const override { return false; }
+    bool DBAMODE() const override { return false; }
+    TFDQuery& qryCodeAssist() override { return Assist; }
+    void ExecuteSQL(const QString& SQLText) override {
+        if (!SQLText.contains(u"kx_missing"_s)) return;
+        TFDServerMessage M;
+        M.Severity = u"ERROR"_s;
+        M.SQLState = u"42P01"_s;
+        M.Message = u"relation \"app.kx_missing\" does not exist"_s;
+        M.Position = 13;
+        throw EFDDBEngineException(M);
+    }
+    void GetSchemaInfo(QStringList& ListData, bool) override { ListData.clear(); }
+
+    TFDConnection Conn;
+    TFDQuery Assist{&Conn};
+};
+
+void DDLExecStopped() {
+    TSampleOwner Owner;
+    QStringList Lines = SampleDDL;
+    QTimer Poll;
+    Poll.setInterval(50);
+    bool Done = false;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        const QList<TfrmDDLExec*> Open = TfrmDDLExec::OpenDialogs();
+        if (Open.isEmpty() || Done) return;
+        TfrmDDLExec* F = Open.last();
+        if (F->Running() || !F->btnOK->isEnabled()) return;
+        Done = true;
+        Poll.stop();
+        F->resize(560, 380);
+        for (int I = 0; I < 5; ++I) QApplication::processEvents();
+        Save(F, u"ddl-exec-error-stop"_s);
+        SetMsgAnswerHook([](const TkxMsgRequest&) {
+            TkxMsgAnswer A;
+            A.Button = IDYES;
+            return A;
+        });
+        F->close();
+        SetMsgAnswerHook({});
+    });
+    Poll.start();
+    try {
+        TfrmDDLExec::ShowWindow(&Owner, Lines);
+    } catch (const EAbort&) {
+    }
+    if (!Done) {
+        std::fprintf(stderr, "ddl-exec-error-stop: the dialog did not stop\n");
+        ++g_failures;
+    }
+    QApplication::processEvents();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -381,5 +474,7 @@ int main(int argc, char** argv) {
     SearchDialogs();
     FieldList();
     CSVOptions();
+    DDLPreview();
+    DDLExecStopped();
     return g_failures == 0 ? 0 : 1;
 }
