@@ -2,16 +2,18 @@
 // What the core services and the framework use of the main window and of the connection
 // windows. Those windows live in a higher layer and implement these interfaces.
 
+#include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <QString>
 #include <QtGlobal>
 
 class QAction;
 class QComboBox;
+class QMdiArea;
 class QMenu;
 class QMetaObject;
 class QTabBar;
+class QObject;
 class QWidget;
 class TFDConnection;
 class TFDQuery;
@@ -25,6 +27,8 @@ public:
 
     // The main window itself.
     virtual QWidget* Form() = 0;
+    // The area of the child windows.
+    virtual QMdiArea* mdiArea() const = 0;
     // The child windows (the forms, not their sub-windows), the active one first, then in stacking order.
     virtual QList<QWidget*> MDIChildren() = 0;
     // The open child of class AClass whose caption equals ACaption, searched from the last child;
@@ -51,6 +55,10 @@ public:
 // (nullptr for no item).
 QVariant ConnectionItemData(TfrmObjectIntf* Window);
 TfrmObjectIntf* ConnectionWindowOfItem(const QComboBox* Combo, int Index);
+
+// The tab data of a task-bar tab for Window, and the window of a tab (nullptr for none).
+QVariant TaskTabData(QObject* Window);
+QObject* WindowOfTaskTab(const QTabBar* Bar, int Index);
 
 // The main window while it exists; nullptr before and after.
 extern TfrmMainIntf* GlobalMainWindow;

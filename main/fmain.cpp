@@ -9,6 +9,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "controls/kxCommonData.h"
 #include "controls/kximages.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
@@ -70,9 +73,12 @@ void TfrmMain::FormCreate() {
     }
     LoadOptions();
     GlobalClientHome = GlobalOption.OracleHome;
+    if (!ConnectionManager) ConnectionManager = new TkxConnectionManager;
 }
 
 void TfrmMain::FormClose() {
+    // Windows destroyed after this point find no registry.
+    delete std::exchange(ConnectionManager, nullptr);
     try {
         SaveOptions();
     } catch (const ERegistryException& e) {
@@ -89,27 +95,47 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-QWidget* TfrmMain::Form() { return this; }
+QWidget* TfrmMain::Form() {
+    return this;
+}
 
-QList<QWidget*> TfrmMain::MDIChildren() { return MdiChildForms(FMdiArea); }
+QList<QWidget*> TfrmMain::MDIChildren() {
+    return MdiChildForms(FMdiArea);
+}
 
 QWidget* TfrmMain::FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
     return FindMdiChild(FMdiArea, AClass, ACaption, ShowWindow);
 }
 
-TfrmObjectIntf* TfrmMain::CurrentForm() { return ConnectionWindowOfItem(FDBName, FDBName->currentIndex()); }
+TfrmObjectIntf* TfrmMain::CurrentForm() {
+    return ConnectionWindowOfItem(FDBName, FDBName->currentIndex());
+}
 
-QComboBox* TfrmMain::cmbDBName() { return FDBName; }
+QComboBox* TfrmMain::cmbDBName() {
+    return FDBName;
+}
 
-TkxMemoProp& TfrmMain::prpEditor() { return FEditor; }
+TkxMemoProp& TfrmMain::prpEditor() {
+    return FEditor;
+}
 
-QMenu* TfrmMain::popEditor() { return FPopEditor; }
+QMenu* TfrmMain::popEditor() {
+    return FPopEditor;
+}
 
 // The commands come with the real main window; until then there are none.
-QAction* TfrmMain::Action(const QString&) { return nullptr; }
+QAction* TfrmMain::Action(const QString&) {
+    return nullptr;
+}
 
-QTabBar* TfrmMain::pagTaskBar() { return FTaskBar; }
+QTabBar* TfrmMain::pagTaskBar() {
+    return FTaskBar;
+}
 
-const TImageList* TfrmMain::imgMain() { return &ObjectImages(); }
+const TImageList* TfrmMain::imgMain() {
+    return &ObjectImages();
+}
 
-const TImageList* TfrmMain::imgButton() { return nullptr; }
+const TImageList* TfrmMain::imgButton() {
+    return nullptr;
+}

@@ -15,9 +15,8 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    QMdiArea* mdiArea() const { return FMdiArea; }
-
     QWidget* Form() override;
+    QMdiArea* mdiArea() const override { return FMdiArea; }
     QList<QWidget*> MDIChildren() override;
     QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) override;
     TfrmObjectIntf* CurrentForm() override;

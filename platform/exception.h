@@ -22,10 +22,17 @@ private:
 class EListIndexError : public EKxException {
 public:
     explicit EListIndexError(int Index)
-        : EKxException(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index)), FIndex(Index) {}
+        : EKxException(QStringLiteral("リストのインデックスが範囲を超えています (%1)").arg(Index)),
+          FIndex(Index) {}
 
     int Index() const { return FIndex; }
 
 private:
     int FIndex;
+};
+
+// A routine was called with an argument it cannot take; the text names the argument.
+class EArgumentException : public EKxException {
+public:
+    using EKxException::EKxException;
 };

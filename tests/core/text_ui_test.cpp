@@ -111,7 +111,7 @@ TEST(RefreshObjectWindowsTest, EachConnectionWindowOnceActiveFirstNoneWithoutHoo
     QMdiSubWindow* secondSub = main.AddChild(second);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.MdiArea()->setActiveSubWindow(secondSub);
+    main.mdiArea()->setActiveSubWindow(secondSub);
 
     QList<QWidget*> order;
     first->OnRefreshList = [&] { order << first; };

@@ -8,6 +8,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "controls/kxCommonData.h"
 #include "controls/kximages.h"
 #include "platform/ui/mdi.h"
 
@@ -40,10 +43,15 @@ TFakeMainWindow::TFakeMainWindow(QWidget* Parent)
     AddAction(u"actEditJump"_qs);
 
     GlobalMainWindow = this;
+    if (!ConnectionManager) {
+        ConnectionManager = new TkxConnectionManager;
+        FOwnsRegistry = true;
+    }
 }
 
 TFakeMainWindow::~TFakeMainWindow() {
     if (GlobalMainWindow == this) GlobalMainWindow = nullptr;
+    if (FOwnsRegistry) delete std::exchange(ConnectionManager, nullptr);
 }
 
 QAction* TFakeMainWindow::AddAction(const QString& Name, const QKeySequence& Key) {

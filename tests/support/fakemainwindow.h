@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the main window in tests: an MDI area, the current-connection combo, a task
 // bar, its own editor settings and a few actions with built-in keys. GlobalMainWindow points
-// at it while it lives.
+// at it while it lives, and it makes the connection registry when there is none.
 
 #include <QHash>
 #include <QKeySequence>
@@ -29,9 +29,9 @@ public:
     QMdiSubWindow* AddChild(QWidget* Form);
     // Adds an item for a connection window to cmbDBName (not selected).
     void AddConnection(TfrmObjectIntf* Window, const QString& Caption);
-    QMdiArea* MdiArea() const { return FMdiArea; }
 
     QWidget* Form() override;
+    QMdiArea* mdiArea() const override { return FMdiArea; }
     QList<QWidget*> MDIChildren() override;
     QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) override;
     TfrmObjectIntf* CurrentForm() override;
@@ -50,6 +50,7 @@ private:
     QTabBar* FTaskBar;
     TkxMemoProp FEditor;
     QHash<QString, QAction*> FActions;
+    bool FOwnsRegistry = false;
 };
 
 }  // namespace kxtest
