@@ -227,7 +227,7 @@ TEST_F(DdlExec, CloseAtTheStopAbortsAndTheCallerRollsBack) {
     TkxMsgAnswerScope Answers(Answer(IDNO));
     bool OpenAfterNo = false;
     AtStop([&](TfrmDDLExec& F) {
-        F.close();
+        QTest::keyClick(&F, Qt::Key_Escape);  // asks like the close box; No keeps it
         OpenAfterNo = F.isVisible() && Stopped(&F);
         Answers.Answer.Button = IDYES;
         F.close();
