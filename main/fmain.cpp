@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "controls/kxCommonData.h"
+#include "controls/kxhhelp.h"
 #include "controls/kximages.h"
+#include "controls/kxstsbar.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
@@ -24,6 +26,8 @@ TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent),
+      hlpMain(new THTMLHelp(this)),
+      stsMain(new TkxStatusBar),
       FMdiArea(new QMdiArea),
       FDBName(new QComboBox),
       FTaskBar(new QTabBar),
@@ -46,6 +50,11 @@ TfrmMain::TfrmMain(QWidget* parent)
     layout->addWidget(FMdiArea, 1);
     layout->addWidget(FTaskBar);
     setCentralWidget(central);
+    stsMain->setObjectName(u"stsMain"_qs);
+    stsMain->AddPanel(100, Qt::AlignRight);
+    stsMain->AddPanel(20, Qt::AlignHCenter);
+    stsMain->AddPanel(50);
+    setStatusBar(stsMain);
     resize(1024, 768);
 
     frmMain = this;

@@ -7,6 +7,8 @@
 #include "core/kxmemoprop.h"
 
 class QMdiArea;
+class THTMLHelp;
+class TkxStatusBar;
 
 class TfrmMain : public QMainWindow, public TfrmMainIntf {
     Q_OBJECT
@@ -27,6 +29,10 @@ public:
     QTabBar* pagTaskBar() override;
     const TImageList* imgMain() override;
     const TImageList* imgButton() override;
+
+    // The application's help handler, and the status bar whose panel 2 carries the texts.
+    THTMLHelp* hlpMain;
+    TkxStatusBar* stsMain;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

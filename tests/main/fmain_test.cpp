@@ -10,11 +10,14 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "controls/kxCommonData.h"
+#include "controls/kxstsbar.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "main/fmain.h"
 #include "platform/registry/regstore.h"
+#include "platform/ui/help.h"
 
 namespace {
 
@@ -118,6 +121,22 @@ TEST_F(MainWindowTest, ChildrenAreFoundByClassAndCaption) {
     EXPECT_EQ(window.FindWindow(&QWidget::staticMetaObject, u"SQL - c"_qs, false), nullptr);
     EXPECT_EQ(window.CurrentForm(), nullptr);
     window.close();
+}
+
+TEST_F(MainWindowTest, OwnsTheRegistryTheHelpHandlerAndTheStatusBar) {
+    {
+        TfrmMain window;
+        ASSERT_NE(ConnectionManager, nullptr);
+        EXPECT_TRUE(HasApplicationHelpHandler());
+        ASSERT_EQ(window.statusBar(), window.stsMain);
+        ASSERT_EQ(window.stsMain->PanelCount(), 3);
+        EXPECT_EQ(window.stsMain->PanelWidth(0), 100);
+        EXPECT_EQ(window.stsMain->PanelAlignment(1), Qt::AlignHCenter);
+        window.close();
+        // Cleared at the close, before the window goes.
+        EXPECT_EQ(ConnectionManager, nullptr);
+    }
+    EXPECT_FALSE(HasApplicationHelpHandler());
 }
 
 }  // namespace
