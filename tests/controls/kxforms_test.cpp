@@ -8,7 +8,10 @@
 #include <QFrame>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -359,6 +362,35 @@ TEST_F(KxFormsServer, ActivationSelectsTheOwnersOwnItemAmongEqualTexts) {
     EXPECT_EQ(TkxForm::GetItemIndexHasSessionID(&Empty, B->MYSID()), -1);
     First->Close();
     Second->Close();
+}
+
+TEST_F(KxFormsServer, ConnectionCombosDrawEveryItemInItsConnectionsColours) {
+    ConnectionManager->RemoveConnection(qint32(B->FormID()), B->MYSID());
+    ConnectionManager->AddConnection(qint32(B->FormID()), B->MYSID(), u"u"_qs, u"d"_qs, u"s"_qs, 0x0000C0);
+    QComboBox Combo;
+    Combo.addItem(u"a"_qs, ConnectionItemData(A.get()));
+    Combo.addItem(u"b"_qs, ConnectionItemData(B.get()));
+    TkxForm::UseConnectionComboBoxDrawing(&Combo);
+    Combo.resize(200, 30);
+    Combo.setCurrentIndex(1);
+    QStyleOptionComboBox Option;
+    Option.initFrom(&Combo);
+    const QRect Edit =
+        Combo.style()->subControlRect(QStyle::CC_ComboBox, &Option, QStyle::SC_ComboBoxEditField, &Combo);
+    const QPoint Blank(Edit.right() - 2, Edit.center().y());
+    EXPECT_EQ(Combo.grab().toImage().pixelColor(Blank), QColor(0xC0, 0, 0));
+    Combo.setCurrentIndex(0);
+    EXPECT_EQ(Combo.grab().toImage().pixelColor(Blank), QColor(255, 255, 255));
+
+    // A popup item of B, even when selected, shows B's colour.
+    QImage Item(100, 20, QImage::Format_RGB32);
+    QPainter Painter(&Item);
+    QStyleOptionViewItem ItemOption;
+    ItemOption.rect = Item.rect();
+    ItemOption.state |= QStyle::State_Selected;
+    Combo.itemDelegate()->paint(&Painter, ItemOption, Combo.model()->index(1, 0));
+    Painter.end();
+    EXPECT_EQ(Item.pixelColor(95, 10), QColor(0xC0, 0, 0));
 }
 
 }  // namespace
