@@ -51,8 +51,6 @@ public:
     int ErrorCount() const { return FErrorCount; }
     // A run is going on (a statement may be on the server).
     bool Running() const { return FRunning; }
-    // The run has ended or was given up: closing asks nothing.
-    bool Ended() const { return FEndProc; }
 
     TkxMemo* txtLog;
     TkxCheckBox* chkErrorStop;
