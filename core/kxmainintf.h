@@ -73,8 +73,9 @@ public:
     virtual TFDConnection& dbsMain() = 0;
     // The connection's session id in the connection registry (1 to 2147483646).
     virtual qint32 MYSID() const = 0;
-    // The window's identity in the connection registry.
-    virtual qintptr FormID() const = 0;
+    // The window's identity in the connection registry, drawn from the counter that the child
+    // windows share (NewFormID).
+    virtual qint32 FormID() const = 0;
     // Server version as major * 10000 + minor * 100 + patch; 999999 when unknown.
     virtual int DBVer() const = 0;
     // The server is of the EDB flavour.

@@ -268,8 +268,7 @@ protected:
         Main.AddConnection(A.get(), u"a"_qs);
         Main.AddConnection(B.get(), u"b"_qs);
         for (auto* W : {A.get(), B.get()})
-            ConnectionManager->AddConnection(qint32(W->FormID()), W->MYSID(), u"u"_qs, u"d"_qs, u"s"_qs,
-                                             0xFFFFFF);
+            ConnectionManager->AddConnection(W->FormID(), W->MYSID(), u"u"_qs, u"d"_qs, u"s"_qs, 0xFFFFFF);
     }
     void TearDown() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -365,8 +364,8 @@ TEST_F(KxFormsServer, ActivationSelectsTheOwnersOwnItemAmongEqualTexts) {
 }
 
 TEST_F(KxFormsServer, ConnectionCombosDrawEveryItemInItsConnectionsColours) {
-    ConnectionManager->RemoveConnection(qint32(B->FormID()), B->MYSID());
-    ConnectionManager->AddConnection(qint32(B->FormID()), B->MYSID(), u"u"_qs, u"d"_qs, u"s"_qs, 0x0000C0);
+    ConnectionManager->RemoveConnection(B->FormID(), B->MYSID());
+    ConnectionManager->AddConnection(B->FormID(), B->MYSID(), u"u"_qs, u"d"_qs, u"s"_qs, 0x0000C0);
     QComboBox Combo;
     Combo.addItem(u"a"_qs, ConnectionItemData(A.get()));
     Combo.addItem(u"b"_qs, ConnectionItemData(B.get()));

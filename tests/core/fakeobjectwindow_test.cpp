@@ -95,7 +95,7 @@ TEST_F(FakeObjectWindow, CountsRefreshListMessages) {
     EXPECT_EQ(Window->RefreshListCount(), 2);
     EXPECT_EQ(seen, 2);
     EXPECT_GE(Window->MYSID(), 1);
-    EXPECT_EQ(Window->FormID(), reinterpret_cast<qintptr>(Window.get()));
+    EXPECT_GT(Window->FormID(), 0);
     EXPECT_GT(Window->DBVer(), 100000);
     EXPECT_LT(Window->DBVer(), 999999);
 }

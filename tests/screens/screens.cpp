@@ -389,7 +389,7 @@ public:
     QWidget* Form() override { return nullptr; }
     TFDConnection& dbsMain() override { return Conn; }
     qint32 MYSID() const override { return 1; }
-    qintptr FormID() const override { return 1; }
+    qint32 FormID() const override { return 1; }
     int DBVer() const override { return 150000; }
     bool g_bPostgresPlus() const override { return false; }
     bool DBAMODE() const override { return false; }

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include "controls/kxCommonData.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -28,7 +29,7 @@ private:
 }  // namespace
 
 TFakeObjectWindow::TFakeObjectWindow(const TPgTempDatabase& Database, QWidget* Parent)
-    : QWidget(Parent), FConnection(std::make_unique<TFDConnection>()) {
+    : QWidget(Parent), FConnection(std::make_unique<TFDConnection>()), FFormID(NewFormID()) {
     Database.FillParams(FConnection->Params());
     FConnection->Params().SetValue(u"MetaDefSchema"_qs, u"public"_qs);
     FConnection->Open();

@@ -27,7 +27,7 @@ public:
     QWidget* Form() override { return this; }
     TFDConnection& dbsMain() override { return *FConnection; }
     qint32 MYSID() const override { return FMySid; }
-    qintptr FormID() const override { return reinterpret_cast<qintptr>(this); }
+    qint32 FormID() const override { return FFormID; }
     int DBVer() const override { return FDBVer; }
     bool g_bPostgresPlus() const override { return FPostgresPlus; }
     bool DBAMODE() const override { return FDbaMode; }
@@ -64,6 +64,7 @@ private:
     std::unique_ptr<TFDQuery> FCommand;
     std::unique_ptr<TFDQuery> FCodeAssist;
     qint32 FMySid = 0;
+    qint32 FFormID;
     int FDBVer = 999999;
     bool FPostgresPlus = false;
     bool FDbaMode = false;
