@@ -1,12 +1,15 @@
 // 5,000 statements "COMMENT ON TABLE kx_bench IS '<n>'" run through the DDL execution dialog
 // (offscreen) inside a transaction, beside the same SAVEPOINT, statement and RELEASE sequence
-// sent over raw libpq PQexecParams. Prints both times and their ratio.
+// sent over raw libpq PQexecParams. Prints the median times of five rounds and the median
+// ratio.
 // Needs the sandbox server's PG* variables.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QString>
@@ -109,19 +112,32 @@ double RawSeconds() {
     return std::chrono::duration<double>(T1 - T0).count();
 }
 
+double Median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+// One warm-up round, then rounds of both in turn; the medians and the median of the
+// per-round ratios, so that a busy moment of the machine does not decide the figure.
 void BM_DdlExecVsLibpq(benchmark::State& State) {
+    constexpr int Rounds = 5;
     TBenchOwner Owner;
-    double Dialog = 0, Raw = 0;
+    std::vector<double> Dialog, Raw, Ratio;
     for (auto _ : State) {
-        Dialog = DialogSeconds(Owner);
-        Raw = RawSeconds();
-        State.SetIterationTime(Dialog);
+        DialogSeconds(Owner);
+        RawSeconds();
+        for (int R = 0; R < Rounds; ++R) {
+            Dialog.push_back(DialogSeconds(Owner));
+            Raw.push_back(RawSeconds());
+            Ratio.push_back(Dialog.back() / Raw.back());
+        }
+        State.SetIterationTime(Median(Dialog));
     }
-    State.counters["dialog_s"] = Dialog;
-    State.counters["libpq_s"] = Raw;
-    State.counters["ratio"] = Raw > 0 ? Dialog / Raw : 0;
-    std::printf("dialog %.3f s, libpq %.3f s, ratio %.2f (target <= 2.0)\n", Dialog, Raw,
-                Raw > 0 ? Dialog / Raw : 0.0);
+    State.counters["dialog_s"] = Median(Dialog);
+    State.counters["libpq_s"] = Median(Raw);
+    State.counters["ratio"] = Median(Ratio);
+    std::printf("medians of %d rounds: dialog %.3f s, libpq %.3f s, ratio %.2f (target <= 2.0)\n", Rounds,
+                Median(Dialog), Median(Raw), Median(Ratio));
 }
 BENCHMARK(BM_DdlExecVsLibpq)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
