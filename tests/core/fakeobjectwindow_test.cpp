@@ -100,12 +100,4 @@ TEST_F(FakeObjectWindow, CountsRefreshListMessages) {
     EXPECT_LT(Window->DBVer(), 999999);
 }
 
-TEST(FakeObjectWindowVersion, VersionNumberFromTheVersionText) {
-    using kxtest::TFakeObjectWindow;
-    EXPECT_EQ(TFakeObjectWindow::VersionNumber(u"PostgreSQL 9.6.24 on x86_64-pc-linux-gnu"_qs), 90624);
-    EXPECT_EQ(TFakeObjectWindow::VersionNumber(u"PostgreSQL 15.20 (Debian 15.20-0+deb12u1) on x86_64"_qs),
-              152000);
-    EXPECT_EQ(TFakeObjectWindow::VersionNumber(u"garbage"_qs), 999999);
-}
-
 }  // namespace

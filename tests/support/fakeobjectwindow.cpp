@@ -1,9 +1,9 @@
 #include "fakeobjectwindow.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include "controls/kxCommonData.h"
+#include "core/kxsub_serverversion.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -34,7 +34,7 @@ TFakeObjectWindow::TFakeObjectWindow(const TPgTempDatabase& Database, QWidget* P
     FConnection->Params().SetValue(u"MetaDefSchema"_qs, u"public"_qs);
     FConnection->Open();
     FMySid = qint32(QRandomGenerator::global()->bounded(1, 2147483647));
-    FDBVer = VersionNumber(FConnection->ServerVersion());
+    FDBVer = ServerIdentityOf(FConnection->ServerVersion()).DBVer;
     FPostgresPlus = FConnection->IsEDB();
     FCommand = std::make_unique<TFDQuery>(FConnection.get());
     FCodeAssist = std::make_unique<TFDQuery>(FConnection.get());
@@ -44,13 +44,6 @@ TFakeObjectWindow::~TFakeObjectWindow() {
     FCodeAssist.reset();
     FCommand.reset();
     FConnection.reset();
-}
-
-int TFakeObjectWindow::VersionNumber(const QString& VersionText) {
-    static const QRegularExpression version(u"(\\d+)\\.(\\d+)(?:\\.(\\d+))?"_qs);
-    const QRegularExpressionMatch m = version.match(VersionText);
-    if (!m.hasMatch()) return 999999;
-    return m.captured(1).toInt() * 10000 + m.captured(2).toInt() * 100 + m.captured(3).toInt();
 }
 
 void TFakeObjectWindow::ExecuteSQL(const QString& SQLText) {

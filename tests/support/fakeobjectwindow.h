@@ -52,10 +52,6 @@ public:
     int RefreshListCount() const { return FRefreshCount; }
     std::function<void()> OnRefreshList;
 
-    // The server version number of a version() text: major * 10000 + minor * 100 + patch;
-    // 999999 when the text names none.
-    static int VersionNumber(const QString& VersionText);
-
 protected:
     bool event(QEvent* Event) override;
 
