@@ -231,6 +231,26 @@ void BuildObjectListSQL(int Kind, QString& FromText, QString& WhereText, int Ser
     }
 }
 
+QString SchemaListSQL(bool ObjList, bool IsEDB, int ServerVersion) {
+    QString Sql;
+    if (!ObjList)
+        Sql =
+            u" SELECT nspname AS \"schema_name\" FROM pg_namespace WHERE ( NOT(nspname LIKE 'pg#_%' escape "
+            u"'#') OR nspname = 'pg_catalog' )"_qs;
+    else
+        Sql =
+            u" SELECT DISTINCT CASE WHEN nspname LIKE 'pg#_temp%' escape '#' THEN 'pg_temp' WHEN nspname "
+            u"LIKE "
+            u"'pg#_toast#_temp%' escape '#' THEN 'pg_toast_temp' ELSE nspname END \"schema_name\""
+            u" FROM pg_namespace WHERE (NOT(nspname LIKE 'pg#_%' escape '#') OR (nspname = 'pg_catalog')"
+            u" OR (nspname LIKE 'pg#_temp%' escape '#') OR (nspname LIKE 'pg#_toast' escape '#')"
+            u" OR (nspname LIKE 'pg#_toast#_temp%' escape '#'))"_qs;
+    if (IsEDB)
+        Sql += ServerVersion >= 90200 ? u" AND ( NOT((nspparent != 0) AND (nspobjecttype = 0)) )"_qs
+                                      : u" AND ( NOT(nspparent != 0)  )"_qs;
+    return Sql + u" ORDER BY 1"_qs;
+}
+
 QString EdbPackageSubquery(int ServerVersion) {
     QString sql = QStringLiteral(
         " ("

@@ -24,6 +24,11 @@ class TFDQuery;
 // for kinds 51 and 52 only. Below 110000 without EDB, kind 51 lists functions as well.
 void BuildObjectListSQL(int Kind, QString& FromText, QString& WhereText, int ServerVersion, bool IsEDB);
 
+// The schema list of a database, one column schema_name, ordered: every schema but the pg_
+// ones, pg_catalog kept. With ObjList, pg_toast too and the temporary schemas folded into
+// "pg_temp" and "pg_toast_temp". On EDB the packages (namespaces with a parent) are left out.
+QString SchemaListSQL(bool ObjList, bool IsEDB, int ServerVersion);
+
 // The parenthesised sub-select that lists EDB packages with the columns oid, pkgname,
 // pkgnamespace, pkgowner, pkgheadsrc, pkgbodysrc, pkgproperties and pkgacl; ends with " ) ".
 QString EdbPackageSubquery(int ServerVersion);

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabBar>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
+#include "main/fobject.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/msgbox.h"
 
@@ -55,6 +57,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     stsMain->AddPanel(20, Qt::AlignHCenter);
     stsMain->AddPanel(50);
     setStatusBar(stsMain);
+    connect(FDBName, &QComboBox::activated, this, [this] { cmbDBNameChange(); });
     resize(1024, 768);
 
     frmMain = this;
@@ -147,4 +150,37 @@ const TImageList* TfrmMain::imgMain() {
 
 const TImageList* TfrmMain::imgButton() {
     return nullptr;
+}
+
+void TfrmMain::SetStatusText(const QString& Text) {
+    stsMain->SetPanelText(2, Text);
+}
+
+void TfrmMain::SetDefMessage() {
+    auto* Current = dynamic_cast<TfrmObject*>(CurrentForm());
+    if (!Current) return;
+    const int Count = Current->ObjectCount(), Selected = Current->SelectedObjectCount();
+    SetStatusText(Selected == 0 ? u"%1個のオブジェクトがあります。"_qs.arg(Count)
+                                : u"%1個中 %2個のオブジェクトを選択中。"_qs.arg(Count).arg(Selected));
+}
+
+void TfrmMain::SetLoopMessage(int NowCount, int MaxCount) {
+    const QString Hint = u" [ESC]キーを押すと処理を中断"_qs;
+    if (NowCount == 0 && MaxCount == 0)
+        SetStatusText(Hint);
+    else if (MaxCount <= 0)
+        SetStatusText(QString::number(NowCount) + u"件処理中..."_qs + Hint);
+    else
+        SetStatusText(u"%1 / %2"_qs.arg(NowCount).arg(MaxCount) + Hint);
+    repaint();
+}
+
+void TfrmMain::cmbDBNameChange() {
+    if (TfrmObjectIntf* Current = CurrentForm()) {
+        for (QMdiSubWindow* Sub : FMdiArea->subWindowList())
+            if (Sub->widget() == Current->Form()) {
+                if (FMdiArea->activeSubWindow() != Sub) FMdiArea->setActiveSubWindow(Sub);
+                break;
+            }
+    }
 }

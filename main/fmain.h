@@ -30,6 +30,15 @@ public:
     const TImageList* imgMain() override;
     const TImageList* imgButton() override;
 
+    // Status panel 2: the object counts of the current connection window; nothing without one.
+    void SetDefMessage();
+    // Status panel 2: the progress of a long loop that Escape stops.
+    void SetLoopMessage(int NowCount, int MaxCount);
+    void SetStatusText(const QString& Text);
+    // The connection list or its selection changed: the current connection window comes to
+    // the front.
+    void cmbDBNameChange();
+
     // The application's help handler, and the status bar whose panel 2 carries the texts.
     THTMLHelp* hlpMain;
     TkxStatusBar* stsMain;

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "controls/kxCommonData.h"
+#include "core/kxsub_catalog.h"
 #include "core/kxsub_serverversion.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
@@ -63,16 +64,9 @@ void TFakeObjectWindow::ExecuteSQL(const QString& SQLText) {
 }
 
 void TFakeObjectWindow::GetSchemaInfo(QStringList& ListData, bool ObjList) {
-    Q_UNUSED(ObjList);
     TkxWaitCursor wait(crSQLWait);
     ListData.clear();
-    QString sql =
-        u" SELECT nspname AS \"schema_name\" FROM pg_namespace WHERE ( NOT(nspname LIKE 'pg#_%' "
-        u"escape '#') OR nspname = 'pg_catalog' )"_qs;
-    if (FPostgresPlus)
-        sql += FDBVer < 90200 ? u" AND ( NOT(nspparent != 0)  )"_qs
-                              : u" AND ( NOT((nspparent != 0) AND (nspobjecttype = 0)) )"_qs;
-    sql += u" ORDER BY 1"_qs;
+    const QString sql = SchemaListSQL(ObjList, FPostgresPlus, FDBVer);
 
     TFDQuery& q = *FCommand;
     q.Close();

@@ -35,8 +35,7 @@ public:
     // One statement, no parameters: a query is opened, anything else executed; the command
     // query is closed afterwards, also when the statement fails (the error raises).
     void ExecuteSQL(const QString& SQLText) override;
-    // Fills ListData with the schema names (any ObjList: the object-list form is the
-    // connection window's own).
+    // Fills ListData with the schema names, as the connection window does.
     void GetSchemaInfo(QStringList& ListData, bool ObjList) override;
 
     // What tests may change: the version number and EDB flag that callers read.

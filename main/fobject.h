@@ -1,0 +1,87 @@
+#pragma once
+// TfrmObject: the connection window, one MDI child of the main window per open database
+// connection. It owns the connection, decides the server's version and flavour, registers the
+// connection under a random session id, opens the edit transaction when commit-on-every-edit
+// is off, and runs statements for every other window.
+//
+// The object tree and list, their commands and the window layout come with the window's own
+// issue; this is the connection, the statement runner and the life cycle.
+
+#include <QWidget>
+
+#include <memory>
+
+#include "core/kxmainintf.h"
+#include "core/kxmemoprop.h"
+
+class QMdiSubWindow;
+class TFDConnection;
+class TFDQuery;
+
+class TfrmObject : public QWidget, public TfrmObjectIntf {
+    Q_OBJECT
+public:
+    // Connects as UserID to the database SID on Host:Port with the login schema Schema and
+    // the connection's colour, registers and lists the connection, and shows the window. A
+    // connection error is raised as it came; a timeout shows "タイムアウト時間が過ぎました。"
+    // and ends in a silent abort. Any failure leaves no window, registration, combo item or
+    // tab behind.
+    TfrmObject(QWidget* AOwner, const QString& Host, const QString& Port, const QString& SID,
+               const QString& Schema, const QString& UserID, const QString& Password, TColor i_colorIndex);
+    ~TfrmObject() override;
+
+    QWidget* Form() override { return this; }
+    TFDConnection& dbsMain() override { return *FConnection; }
+    qint32 MYSID() const override { return FMySid; }
+    qint32 FormID() const override { return FFormID; }
+    int DBVer() const override { return FDBVer; }
+    bool g_bPostgresPlus() const override { return FPostgresPlus; }
+    bool DBAMODE() const override { return false; }
+    TFDQuery& qryCodeAssist() override { return *FCodeAssist; }
+
+    // One statement with parameter markers off (":" is never a marker): prepared, opened when
+    // it is a query, executed otherwise, and closed; the SQL-wait cursor meanwhile. Errors
+    // raise after the query was closed.
+    void ExecuteSQL(const QString& SQLText) override;
+    // Opens one statement, parameter markers off, on the runner's query and returns it open;
+    // it stays valid until the next call of the runner. Errors raise.
+    TFDQuery& OpenSQL(const QString& SQLText);
+    // The schema names; with ObjList the object tree's form (pg_toast, folded temporary schemas).
+    void GetSchemaInfo(QStringList& ListData, bool ObjList) override;
+    // The server process id of the connection; 0 without a row, -1 when the query fails.
+    int GetMySID();
+
+    QString DBName;
+    int SPID = 0;
+    bool g_Linux_Ver = false;
+
+    // The object list's counts for the status text; the list comes with the window's own issue.
+    int ObjectCount() const { return 0; }
+    int SelectedObjectCount() const { return 0; }
+
+    // The connect timeout in seconds (the LoginTimeout parameter); tests may shorten it.
+    static inline int LoginTimeout = 15;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void Connect(const QString& Host, const QString& Port, const QString& SID, const QString& Schema,
+                 const QString& UserID, const QString& Password, TColor Color);
+    void Unlist();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormActivate();
+    int TaskTabIndex() const;
+
+    std::unique_ptr<TFDConnection> FConnection;
+    std::unique_ptr<TFDQuery> FObject, FExec, FCodeAssist;
+    qint32 FMySid = 0;
+    qint32 FFormID;
+    int FDBVer = 0;
+    bool FPostgresPlus = false;
+    bool FRegistered = false;
+    bool FClosed = false;
+    QMdiSubWindow* FSubWindow = nullptr;
+};
