@@ -1,0 +1,61 @@
+#pragma once
+// Pieces both data grids share that need no dataset: the grid exception, the cell text
+// writer, hex text of binary values and the tab-separated clipboard text.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "platform/ui/customgrid.h"
+
+class QPainter;
+class QRect;
+
+[[noreturn]] void RaiseGridOperationError(const QString& Message);
+
+// Fills Rect with the painter's brush and draws Text on one line clipped to Rect, DX and DY
+// pixels in from the left and top (right-aligned text ends 3 pixels before the right edge).
+// On a right-to-left painter a text that is not itself right-to-left has left and right
+// alignment swapped. Line breaks and tabs are drawn as blanks.
+void DrawCellText(QPainter* Painter, const QRect& Rect, int DX, int DY, const QString& Text,
+                  Qt::Alignment Alignment, bool RightToLeft = false);
+
+// Each byte as two upper-case hexadecimal digits, no separators.
+QString HexOfText(QByteArrayView Bytes);
+// The edit text of a binary value: the hex of its first 100 bytes (at most 200 digits).
+QString BlobEditText(const QByteArray& Value);
+constexpr int BlobEditBytes = 100;
+
+// Clipboard text in the grids: fields separated by tabs, records by line ends.
+
+// True when a pasted text holds a tab or a line end and so is read as records; anything else
+// is pasted into the editor as it stands.
+bool IsRecordPaste(const QString& Text);
+
+// Splits a pasted text into records of field values. A line ends at LF (a CR just before it
+// is dropped); a text that ends without a line end ends its last line there, one that ends
+// with one gives no further empty record. A value that starts with a double quote is quoted:
+// inside it tabs and line ends are text, "" is one quote and a lone " ends it (what follows up
+// to the next separator is dropped). A quote anywhere else is plain text. Every value of a
+// line is kept; a grid drops those beyond its field count.
+QList<QStringList> SplitPasteText(const QString& Text);
+
+// A value as copied: unchanged, or, when it holds a tab, CR, LF or double quote, with CR LF
+// and lone CR turned into LF and enclosed in double quotes with inner quotes doubled.
+QString CopyValueText(const QString& Value);
+
+// Builds the copy text record by record: values (already read as full text) quoted as
+// CopyValueText says and joined by tabs; with more than one record each record ends in CR LF,
+// a single record has no line end.
+class TGridCopyText {
+public:
+    void AddRecord(const QStringList& Values);
+    int RecordCount() const { return FCount; }
+    QString Text() const;
+
+private:
+    QString FText;
+    int FCount = 0;
+};
