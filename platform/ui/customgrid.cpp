@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -176,6 +177,24 @@ void TCustomGridInplaceEdit::keyPressEvent(QKeyEvent* E) {
         }
     }
     QLineEdit::keyPressEvent(E);
+}
+
+void TCustomGridInplaceEdit::contextMenuEvent(QContextMenuEvent* E) {
+    // The standard menu's items, known by their (translated) texts.
+    static const std::pair<const char*, TEditCommand> Routed[] = {
+        {"Cu&t", TEditCommand::Cut},     {"&Copy", TEditCommand::Copy}, {"&Paste", TEditCommand::Paste},
+        {"Delete", TEditCommand::Clear}, {"&Undo", TEditCommand::Undo},
+    };
+    QMenu* M = createStandardContextMenu();
+    M->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* A : M->actions())
+        for (const auto& [Name, Command] : Routed)
+            if (A->text().section(u'\t', 0, 0) == QCoreApplication::translate("QLineEdit", Name)) {
+                QObject::disconnect(A, &QAction::triggered, nullptr, nullptr);
+                connect(A, &QAction::triggered, this, [this, Command = Command] { EditCommand(Command); });
+            }
+    M->popup(E->globalPos());
+    E->accept();
 }
 
 void TCustomGridInplaceEdit::focusInEvent(QFocusEvent* E) {

@@ -36,7 +36,8 @@ enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition,
 
 // The grid's in-place editor: a line edit over the current cell. Editing keys go through the
 // grid's modify check first; keys that move between cells go to the grid. Copy, cut, paste
-// and clear (menu commands and the editor's own shortcuts alike) run through EditCommand.
+// and clear (menu commands, the editor's own shortcuts and its context menu alike) run through
+// EditCommand.
 class TCustomGridInplaceEdit : public QLineEdit, public TEditCommandIntf {
     Q_OBJECT
 public:
@@ -67,6 +68,8 @@ protected:
     void focusInEvent(QFocusEvent* E) override;
     void focusOutEvent(QFocusEvent* E) override;
     bool focusNextPrevChild(bool Next) override;
+    // The standard edit menu, its cut, copy, paste and delete run through EditCommand.
+    void contextMenuEvent(QContextMenuEvent* E) override;
 
 private:
     TCustomGrid* FGrid;

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include "platform/ui/dbgridedit.h"
 
@@ -401,6 +404,58 @@ TEST_F(DBGridEditTest, PasteSplitsRecordTextAndPastesAWordIntoTheText) {
     QApplication::clipboard()->setText(u"a\tb"_s);
     SendEditCommand(edit, TEditCommand::Paste);
     EXPECT_EQ(grid.Pasted.size(), 2);
+}
+
+TEST_F(DBGridEditTest, ContextMenuCommandsTakeTheSamePath) {
+    auto Trigger = [this](const char* Name) {
+        QContextMenuEvent Menu(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(edit, &Menu);
+        auto* M = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(M, nullptr);
+        QAction* A = nullptr;
+        for (QAction* I : M->actions())
+            if (I->text().section(u'\t', 0, 0) == QCoreApplication::translate("QLineEdit", Name)) A = I;
+        ASSERT_NE(A, nullptr) << Name;
+        A->trigger();
+        M->close();
+    };
+    QApplication::clipboard()->setText(u"a\tb"_s);
+    Trigger("&Paste");
+    ASSERT_EQ(grid.Pasted.size(), 1);
+    EXPECT_EQ(grid.Pasted.first(), (QList<QStringList>{{u"a"_s, u"b"_s}}));
+    grid.Selected = 1;
+    Trigger("&Copy");
+    EXPECT_EQ(grid.Copies, 1);
+    edit->selectAll();
+    Trigger("Delete");
+    EXPECT_EQ(grid.Deletes, 1);
+    EXPECT_EQ(edit->text(), u"2,2"_s);
+
+    // The program shows Qt's own texts in Japanese; the items are still found.
+    QTranslator Ja;
+    ASSERT_TRUE(Ja.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&Ja);
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Paste"), u"&Paste"_s);
+    grid.Selected = 0;
+    Trigger("&Paste");
+    QCoreApplication::removeTranslator(&Ja);
+    EXPECT_EQ(grid.Pasted.size(), 2);
+}
+
+// The mouse held below the cells during a press keeps moving the current row down.
+TEST_F(CustomGridTest, HeldMouseBelowTheCellsScrolls) {
+    QTest::mousePress(grid.viewport(), Qt::LeftButton, {}, CellCentre(1, 8));
+    const QPointF Below(CellCentre(1, 8).x(), grid.viewport()->height() + 20);
+    QMouseEvent Move(QEvent::MouseMove, Below, grid.viewport()->mapToGlobal(Below), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.viewport(), &Move);
+    QTest::qWait(300);
+    QTest::mouseRelease(grid.viewport(), Qt::LeftButton, {}, Below.toPoint());
+    const int Row = grid.Row();
+    EXPECT_GT(Row, 9);
+    EXPECT_EQ(grid.TopRow(), Row - 7);
+    QTest::qWait(150);
+    EXPECT_EQ(grid.Row(), Row);
 }
 
 TEST_F(DBGridEditTest, CopyAndClearActOnSelectedRecordsOrOnTheText) {
