@@ -42,9 +42,9 @@ TfrmMain::TfrmMain(QWidget* parent)
     FTaskBar->setObjectName(u"pagTaskBar"_qs);
     FPopEditor->setObjectName(u"popEditor"_qs);
 
-    auto* connectionBar = addToolBar(u"接続"_qs);
-    connectionBar->setObjectName(u"tbrDBName"_qs);
-    connectionBar->addWidget(FDBName);
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +58,15 @@ TfrmMain::TfrmMain(QWidget* parent)
     stsMain->AddPanel(50);
     setStatusBar(stsMain);
     connect(FDBName, &QComboBox::activated, this, [this] { cmbDBNameChange(); });
+    // A task-bar tab shows its window.
+    connect(FTaskBar, &QTabBar::tabBarClicked, this, [this](int Tab) {
+        QObject* W = WindowOfTaskTab(FTaskBar, Tab);
+        for (QMdiSubWindow* Sub : FMdiArea->subWindowList())
+            if (Sub->widget() == W) {
+                if (Sub->isMinimized()) Sub->showNormal();
+                FMdiArea->setActiveSubWindow(Sub);
+            }
+    });
     resize(1024, 768);
 
     frmMain = this;
@@ -86,6 +95,7 @@ void TfrmMain::FormCreate() {
     LoadOptions();
     GlobalClientHome = GlobalOption.OracleHome;
     if (!ConnectionManager) ConnectionManager = new TkxConnectionManager;
+    cmbDBNameChange();
 }
 
 void TfrmMain::FormClose() {
@@ -135,9 +145,8 @@ QMenu* TfrmMain::popEditor() {
     return FPopEditor;
 }
 
-// The commands come with the real main window; until then there are none.
-QAction* TfrmMain::Action(const QString&) {
-    return nullptr;
+QAction* TfrmMain::Action(const QString& Name) {
+    return FActions.value(Name);
 }
 
 QTabBar* TfrmMain::pagTaskBar() {
@@ -176,6 +185,7 @@ void TfrmMain::SetLoopMessage(int NowCount, int MaxCount) {
 }
 
 void TfrmMain::cmbDBNameChange() {
+    UpdateCommands();
     if (TfrmObjectIntf* Current = CurrentForm()) {
         for (QMdiSubWindow* Sub : FMdiArea->subWindowList())
             if (Sub->widget() == Current->Form()) {

@@ -1,12 +1,15 @@
 #pragma once
 // The main window: an MDI frame that holds the connection and child windows.
 
+#include <QHash>
 #include <QMainWindow>
 
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
 
+class QAction;
 class QMdiArea;
+class QToolBar;
 class THTMLHelp;
 class TkxStatusBar;
 
@@ -35,9 +38,11 @@ public:
     // Status panel 2: the progress of a long loop that Escape stops.
     void SetLoopMessage(int NowCount, int MaxCount);
     void SetStatusText(const QString& Text);
-    // The connection list or its selection changed: the current connection window comes to
-    // the front.
+    // The connection list or its selection changed: the commands follow the connections, and
+    // the current connection window comes to the front.
     void cmbDBNameChange();
+    // The tool bars docked in their three rows, all shown.
+    void ResetToolBars();
 
     // The application's help handler, and the status bar whose panel 2 carries the texts.
     THTMLHelp* hlpMain;
@@ -49,12 +54,28 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBars();
+    void ShowNewObjectButtons();
+    void UpdateCommands();
+    void OpenWindowOf(const QString& ActionName, const QString& ClassName);
+    // COMMIT or ROLLBACK on the current connection, then BEGIN when every edit is not committed.
+    void EndTransaction(bool Commit);
+    void Logoff();
+    void TileChildren(bool Horizontal);
+    // The options dialog; a changed commit-on-every-edit reaches every connection.
+    void RunOptions();
 
     QMdiArea* FMdiArea;
     QComboBox* FDBName;
     QTabBar* FTaskBar;
     QMenu* FPopEditor;
     TkxMemoProp FEditor;
+    QHash<QString, QAction*> FActions;
+    QHash<QString, QAction*> FNewButtons;
+    QList<QToolBar*> FToolBars;
+    QMenu* mnuToolbar = nullptr;
     bool FClosed = false;
 };
 
