@@ -1,8 +1,12 @@
 #include "platform/ui/dbgridshared.h"
 
 #include <QFontMetrics>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QRect>
+
+#include "platform/ui/imagelist.h"
 
 void RaiseGridOperationError(const QString& Message) {
     throw EInvalidGridOperation(Message);
@@ -131,4 +135,66 @@ void TGridCopyText::AddRecord(const QStringList& Values) {
 
 QString TGridCopyText::Text() const {
     return FCount > 1 ? FText + QStringLiteral("\r\n") : FText;
+}
+
+namespace {
+
+// The indicators as drawn for record rows: 6 wide, 11 high.
+const char* const IndicatorArt[5][11] = {
+    {"......", "#.....", "##....", "###...", "####..", "#####.", "####..", "###...", "##....", "#.....",
+     "......"},
+    {"......", "#####.", "..#...", "..#...", "..#...", "..#...", "..#...", "..#...", "..#...", "#####.",
+     "......"},
+    {"......", "......", "......", "#.#.#.", ".###..", "#####.", ".###..", "#.#.#.", "......", "......",
+     "......"},
+    {"......", "......", "......", "..#...", ".###..", "#####.", ".###..", "..#...", "......", "......",
+     "......"},
+    {"......", "#.....", "##....", "#.#...", "##.#..", "###.#.", "##.#..", "#.#...", "##....", "#.....",
+     "......"},
+};
+
+}  // namespace
+
+QImage DBGridIndicatorImage(TDBGridIndicator Kind, bool RecordColumns) {
+    const auto& Art = IndicatorArt[int(Kind)];
+    QImage Img(RecordColumns ? QSize(11, 6) : QSize(6, 11), QImage::Format_ARGB32);
+    Img.fill(Qt::transparent);
+    for (int Y = 0; Y < 11; ++Y)
+        for (int X = 0; X < 6; ++X)
+            if (Art[Y][X] == '#') Img.setPixelColor(RecordColumns ? Y : X, RecordColumns ? X : Y, Qt::black);
+    return Img;
+}
+
+TImageList DBGridIndicators(bool RecordColumns) {
+    const QImage First = DBGridIndicatorImage(TDBGridIndicator::Arrow, RecordColumns);
+    TImageList List(First.width(), First.height());
+    for (int I = 0; I < 5; ++I)
+        List.SetIcon(I, QIcon(QPixmap::fromImage(DBGridIndicatorImage(TDBGridIndicator(I), RecordColumns))));
+    return List;
+}
+
+TPendingCall::TPendingCall(QObject* Context, std::function<void()> Call)
+    : FContext(Context), FState(std::make_shared<TState>()) {
+    FState->Call = std::move(Call);
+}
+
+void TPendingCall::Post() {
+    FState->Pending = true;
+    if (FState->Queued || !FContext) return;
+    FState->Queued = true;
+    QMetaObject::invokeMethod(
+        FContext.data(),
+        [Weak = std::weak_ptr<TState>(FState)] {
+            const std::shared_ptr<TState> S = Weak.lock();
+            if (!S) return;
+            S->Queued = false;
+            if (!S->Pending) return;
+            S->Pending = false;
+            S->Call();
+        },
+        Qt::QueuedConnection);
+}
+
+void TPendingCall::Cancel() {
+    FState->Pending = false;
 }

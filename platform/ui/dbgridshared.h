@@ -4,14 +4,21 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QImage>
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 #include "platform/ui/customgrid.h"
 
 class QPainter;
 class QRect;
+class TImageList;
 
 [[noreturn]] void RaiseGridOperationError(const QString& Message);
 
@@ -58,4 +65,35 @@ public:
 private:
     QString FText;
     int FCount = 0;
+};
+
+// Record indicators, in their image-list order: current record, record being edited, record
+// being inserted, selected record, selected current record.
+enum class TDBGridIndicator { Arrow, Edit, Insert, MultiDot, MultiArrow };
+
+// One indicator, black on transparent: 6 x 11 pixels for a grid with one record a row (the
+// arrow points right), 11 x 6 for one record a column (the same drawings turned, the arrow
+// pointing down).
+QImage DBGridIndicatorImage(TDBGridIndicator Kind, bool RecordColumns);
+// The five as an image list of their size.
+TImageList DBGridIndicators(bool RecordColumns);
+
+// A call run later from the event loop, queued once however often it is posted until it runs
+// or is cancelled. Nothing runs after the context or this object is gone.
+class TPendingCall {
+public:
+    TPendingCall(QObject* Context, std::function<void()> Call);
+
+    void Post();
+    void Cancel();
+    bool Pending() const { return FState->Pending; }
+
+private:
+    struct TState {
+        bool Pending = false;
+        bool Queued = false;
+        std::function<void()> Call;
+    };
+    QPointer<QObject> FContext;
+    std::shared_ptr<TState> FState;
 };

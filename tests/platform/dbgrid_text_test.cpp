@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
 #include "platform/ui/dbgridshared.h"
+#include "platform/ui/imagelist.h"
 
 using namespace Qt::StringLiterals;
 
@@ -181,6 +183,81 @@ TEST(DBGridCellText, AlignsFillsAndClipsToTheCell) {
     const Ink Lines = DrawAndScan(Cell, u"W\nW"_s, Qt::AlignLeft);
     EXPECT_FALSE(Lines.outside);
     EXPECT_GT(Lines.right - Lines.left, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Ink pixels per column (per row when Rows) of an indicator image.
+QList<int> InkCounts(const QImage& Img, bool Rows) {
+    QList<int> Counts(Rows ? Img.height() : Img.width(), 0);
+    for (int Y = 0; Y < Img.height(); ++Y)
+        for (int X = 0; X < Img.width(); ++X)
+            if (Img.pixelColor(X, Y).alpha() > 0) {
+                EXPECT_EQ(Img.pixelColor(X, Y), QColor(Qt::black));
+                ++Counts[Rows ? Y : X];
+            }
+    return Counts;
+}
+
+TEST(DBGridIndicators, FiveDistinctImagesTurnedForRecordColumns) {
+    for (const bool RecordColumns : {false, true}) {
+        const TImageList List = DBGridIndicators(RecordColumns);
+        EXPECT_EQ(List.Count(), 5);
+        EXPECT_EQ(QSize(List.Width(), List.Height()), RecordColumns ? QSize(11, 6) : QSize(6, 11));
+        QList<QImage> Seen;
+        for (int I = 0; I < 5; ++I) {
+            const QImage Img = DBGridIndicatorImage(TDBGridIndicator(I), RecordColumns);
+            EXPECT_EQ(Img.pixelColor(0, 0).alpha(), 0) << I;
+            EXPECT_FALSE(Seen.contains(Img)) << I;
+            Seen << Img;
+            EXPECT_TRUE(List.HasImage(I));
+        }
+        // The current-record arrow narrows toward its point: right in rows, down in columns.
+        const QList<int> Ink =
+            InkCounts(DBGridIndicatorImage(TDBGridIndicator::Arrow, RecordColumns), RecordColumns);
+        EXPECT_EQ(Ink.mid(0, 6), (QList<int>{9, 7, 5, 3, 1, 0}));
+    }
+}
+
+TEST(DBGridPendingCall, RunsOnceUntilCancelledAndNeverAfterItsContext) {
+    int Runs = 0;
+    QObject Context;
+    TPendingCall Call(&Context, [&Runs] { ++Runs; });
+    Call.Post();
+    Call.Post();
+    EXPECT_TRUE(Call.Pending());
+    EXPECT_EQ(Runs, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runs, 1);
+    EXPECT_FALSE(Call.Pending());
+
+    Call.Post();
+    Call.Cancel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runs, 1);
+
+    // Posted again after a cancel while the first was still queued: one run.
+    Call.Post();
+    Call.Cancel();
+    Call.Post();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runs, 2);
+
+    auto* Gone = new QObject;
+    TPendingCall Late(Gone, [&Runs] { ++Runs; });
+    Late.Post();
+    delete Gone;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runs, 2);
+    {
+        TPendingCall Dropped(&Context, [&Runs] { ++Runs; });
+        Dropped.Post();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Runs, 2);
 }
 
 }  // namespace
