@@ -423,8 +423,33 @@ TFDResultPtr TFDConnection::RunCached(const TFDStatement& st, QObject* initiator
     }
 }
 
+namespace {
+std::mutex g_hookMutex;
+TFDStatementHook g_hook;
+
+void ReportStatement(const TFDStatement& st) {
+    TFDStatementHook hook;
+    {
+        std::lock_guard lock(g_hookMutex);
+        hook = g_hook;
+    }
+    if (!hook || st.Kind == TFDStatement::TKind::Describe) return;
+    std::vector<std::optional<QByteArray>> values;
+    for (size_t i = 0; i < st.Values.size(); ++i)
+        values.push_back(st.Nulls[i] ? std::nullopt : std::optional<QByteArray>(st.Values[i]));
+    hook(st.Text, values);
+}
+}  // namespace
+
+TFDStatementHook SetFDStatementHook(TFDStatementHook hook) {
+    std::lock_guard lock(g_hookMutex);
+    std::swap(g_hook, hook);
+    return hook;
+}
+
 TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator) {
     PGconn* conn = m_conn.get();
+    ReportStatement(st);
     TBusyGuard busy(m_busy);
     const int n = int(st.Values.size());
     std::vector<const char*> values(n);

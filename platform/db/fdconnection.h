@@ -2,8 +2,10 @@
 // A connection to a PostgreSQL server on libpq.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -40,6 +42,18 @@ private:
     QList<QPair<QString, QString>> m_items;
 };
 
+// Sees every statement the layer sends: its text and its parameter values (nullopt: NULL).
+using TFDStatementHook =
+    std::function<void(const QByteArray& text, const std::vector<std::optional<QByteArray>>& values)>;
+// Installs the process-wide hook (tests compare the statements sent); returns the one before.
+TFDStatementHook SetFDStatementHook(TFDStatementHook hook);
+
+struct TFDTxOptions {
+    // Set by the data grids around a user's action; the posts of the layer decide by
+    // commit-on-every-post (FDUpdateToCommit) and the transaction state alone.
+    bool AutoCommit = true;
+};
+
 class TFDConnection : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +64,7 @@ public:
 
     TFDConnectionParams& Params() { return m_params; }
     const TFDConnectionParams& Params() const { return m_params; }
+    TFDTxOptions& TxOptions() { return m_txOptions; }
 
     // Connects with the parameters (a failure raises with the client library's message), then
     // sets standard_conforming_strings = on and DateStyle ISO and reads the server's identity.
@@ -150,6 +165,7 @@ private:
     static void NoticeReceiver(void* arg, const struct pg_result* result);
 
     TFDConnectionParams m_params;
+    TFDTxOptions m_txOptions;
     std::unique_ptr<pg_conn, TConnDeleter> m_conn;
     mutable std::mutex m_cancelMutex;
     std::unique_ptr<pg_cancel, TCancelDeleter> m_cancel;

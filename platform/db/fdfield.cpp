@@ -99,13 +99,13 @@ QDateTime ParseDateTime(const QString& text, bool* ok) {
 
 const char* TFDField::Raw(int* length) const {
     *length = 0;
-    return m_query ? m_query->Cell(m_index, length) : nullptr;
+    return m_query ? m_query->Cell(m_column, length) : nullptr;
 }
 
 void TFDField::ConversionError(const char* target) const {
     int length = 0;
     const char* v = Raw(&length);
-    RaiseFDError(const_cast<TFDQuery*>(m_query),
+    RaiseFDError(m_query,
                  EFDException(QStringLiteral("The value \"%1\" of field \"%2\" cannot be read as %3.")
                                   .arg(QString::fromUtf8(v, length), m_name, QString::fromLatin1(target))),
                  TFDErrorOrigin::Request);
@@ -122,6 +122,7 @@ QString TFDField::AsString() const {
     if (!v) return QString();
     if (m_dataType == ftBoolean && length == 1)
         return v[0] == 't' ? QStringLiteral("True") : QStringLiteral("False");
+    if (m_dataType == ftBlob) return Text();
     return QString::fromUtf8(v, length);
 }
 
@@ -231,8 +232,10 @@ QByteArray TFDField::AsBytes() const {
 QVariant TFDField::AsVariant() const {
     if (IsNull()) return QVariant();
     switch (m_dataType) {
+        case ftSmallint:
         case ftInteger:
             return AsInteger();
+        case ftLongWord:
         case ftLargeint:
             return AsLargeInt();
         case ftFloat:

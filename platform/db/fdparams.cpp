@@ -17,8 +17,12 @@ QByteArray FloatText(double v) {
 
 unsigned FDTypeOidOf(TFieldType type) {
     switch (type) {
+        case ftSmallint:
+            return 21;  // int2
         case ftInteger:
             return 23;  // int4
+        case ftLongWord:
+            return 26;  // oid
         case ftLargeint:
             return 20;  // int8
         case ftFloat:
@@ -41,36 +45,108 @@ unsigned FDTypeOidOf(TFieldType type) {
 }
 
 TFieldType FDFieldTypeOf(unsigned oid) {
+    TFieldType type = ftUnknown;
+    int width = 0;
+    FDFieldKindOf(oid, -1, &type, &width);
+    return type;
+}
+
+int FDFieldKindOf(unsigned oid, int typmod, TFieldType* type, int* width) {
+    // The widths are those of the widest text the server writes for the type.
+    *width = 30;
     switch (oid) {
         case 21:  // int2
-        case 23:
-            return ftInteger;
-        case 20:
+            *type = ftSmallint;
+            *width = 6;
+            return -1;
+        case 23:  // int4
+            *type = ftInteger;
+            *width = 11;
+            return -1;
+        case 20:  // int8
+            *type = ftLargeint;
+            *width = 20;
+            return -1;
+        case 700:  // float4
+            *type = ftFloat;
+            *width = 15;
+            return -1;
+        case 701:  // float8
+            *type = ftFloat;
+            *width = 24;
+            return -1;
+        case 1700:  // numeric(p, s): digits, sign and point
+            *type = ftBCD;
+            if (typmod >= 4) *width = (((typmod - 4) >> 16) & 0xffff) + 2;
+            return -1;
         case 26:  // oid
-        case 28:  // xid
-            return ftLargeint;
-        case 700:
-        case 701:
-            return ftFloat;
-        case 1700:
-            return ftBCD;
-        case 16:
-            return ftBoolean;
-        case 1082:
-            return ftDate;
-        case 1083:
-        case 1266:
-            return ftTime;
-        case 1114:
-        case 1184:
-            return ftDateTime;
-        case 17:
-            return ftBlob;
-        case 25:
-            return ftWideMemo;
+            *type = ftLongWord;
+            *width = 10;
+            return -1;
+        case 16:  // bool
+            *type = ftBoolean;
+            *width = 5;
+            return -1;
+        case 1042:  // bpchar
+        case 1043:  // varchar
+            if (typmod >= 4) {
+                *type = oid == 1042 ? ftFixedWideChar : ftWideString;
+                *width = typmod - 4;
+                return typmod - 4;
+            }
+            *type = ftWideMemo;
+            return -1;
+        case 25:    // text
+        case 114:   // json
+        case 3802:  // jsonb
+        case 142:   // xml
+            *type = ftWideMemo;
+            return -1;
+        case 17:  // bytea
+            *type = ftBlob;
+            return -1;
+        case 1082:  // date, with " BC"
+            *type = ftDate;
+            *width = 13;
+            return -1;
+        case 1083:  // time
+            *type = ftTime;
+            *width = 15;
+            return -1;
+        case 1266:  // timetz
+            *type = ftTime;
+            *width = 21;
+            return -1;
+        case 1114:  // timestamp
+            *type = ftDateTime;
+            *width = 26;
+            return -1;
+        case 1184:  // timestamptz
+            *type = ftDateTime;
+            *width = 29;
+            return -1;
+        case 2950:  // uuid
+            *type = ftWideString;
+            *width = 36;
+            return -1;
         default:
-            return ftWideString;
+            *type = ftWideString;
+            return -1;
     }
+}
+
+bool FDIsNumberKind(TFieldType type) {
+    return type == ftSmallint || type == ftInteger || type == ftLargeint || type == ftFloat ||
+           type == ftBCD || type == ftLongWord;
+}
+
+bool FDIsFractionKind(TFieldType type) {
+    return type == ftFloat || type == ftBCD;
+}
+
+bool FDIsStringKind(TFieldType type) {
+    return type == ftString || type == ftWideString || type == ftFixedWideChar || type == ftMemo ||
+           type == ftWideMemo;
 }
 
 TFDParam::TFDParam(const QString& name, int arraySize) : m_name(name), m_values(std::max(arraySize, 1)) {}
@@ -106,8 +182,10 @@ bool TFDParam::ToServerText(int row, QByteArray& text) const {
     const QVariant& v = Value(row);
     if (v.isNull()) return false;
     switch (m_dataType) {
+        case ftSmallint:
         case ftInteger:
         case ftLargeint:
+        case ftLongWord:
             text = QByteArray::number(v.toLongLong());
             break;
         case ftFloat:

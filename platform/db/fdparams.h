@@ -27,6 +27,9 @@ enum TFieldType {
     ftBlob,  // bytes
     ftMemo,
     ftWideMemo,
+    ftSmallint,
+    ftLongWord,       // oid
+    ftFixedWideChar,  // char(n)
 };
 
 // The parameter type sent with a value of this data type: 0 (the server decides) for text and
@@ -34,6 +37,16 @@ enum TFieldType {
 unsigned FDTypeOidOf(TFieldType type);
 // The data type a result column of this server type is read as.
 TFieldType FDFieldTypeOf(unsigned typeOid);
+// The kind of a result column of this server type and modifier: sets *type and *displayWidth
+// (the declared length, the widest text of a fixed-size type, else 30) and returns the
+// declared length of char(n) and varchar(n), else -1.
+int FDFieldKindOf(unsigned typeOid, int typmod, TFieldType* type, int* displayWidth);
+// Kinds shown right-aligned that take only number characters.
+bool FDIsNumberKind(TFieldType type);
+// Number kinds that also take ".", "e" and "E".
+bool FDIsFractionKind(TFieldType type);
+// String and memo kinds, where an empty text stays an empty string.
+bool FDIsStringKind(TFieldType type);
 
 class TFDParam {
 public:

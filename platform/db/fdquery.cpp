@@ -8,6 +8,7 @@
 #include "platform/db/fdsqlparams.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"
+#include "platform/ui/listview.h"
 
 namespace {
 
@@ -30,11 +31,17 @@ TFDServerMessage NulFacts(const QString& detail, int position) {
     return facts;
 }
 
+QString CursorLostText() {
+    return QStringLiteral(
+        "The result's cursor no longer exists (the transaction that opened it was rolled back); "
+        "reopen the result.");
+}
+
 }  // namespace
 
-TFDQuery::TFDQuery(QObject* parent) : QObject(parent) {}
+TFDQuery::TFDQuery(QObject* parent) : TDataSet(parent) {}
 
-TFDQuery::TFDQuery(TFDConnection* connection, QObject* parent) : QObject(parent) {
+TFDQuery::TFDQuery(TFDConnection* connection, QObject* parent) : TDataSet(parent) {
     SetConnection(connection);
 }
 
@@ -217,7 +224,8 @@ void TFDQuery::Open() {
         if (st.Types.empty())
             for (int i = 0; i < m_params.Count(); ++i)
                 st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
-        if (!m_connection->Run(st, this)) return;
+        m_materialised = !m_connection->InTransaction();
+        if (!RunGuarded(st)) return;
         m_cursorName = name;
         m_serverPos = 0;
         m_total = -1;
@@ -231,8 +239,8 @@ void TFDQuery::Open() {
             RaiseError(QStringLiteral("The statement returns no result set; run it with ExecSQL."));
             return;
         }
-        TakeFields(r);
         m_total = PQntuples(r.get());
+        TakeFields(r);
         m_active = true;
         if (m_total > 0) {
             TPage page;
@@ -242,7 +250,8 @@ void TFDQuery::Open() {
         }
     }
     m_bof = true;
-    m_eof = !GoTo(1);
+    m_eof = !GoOrd(1);
+    SetState(dsBrowse);
 }
 
 void TFDQuery::ExecSQL() {
@@ -280,9 +289,11 @@ void TFDQuery::Execute(int times, int offset) {
 }
 
 void TFDQuery::Close() {
-    const QByteArray cursor = m_cursorName;
+    const QByteArray cursor = m_cursorLost ? QByteArray() : m_cursorName;
+    const bool wasActive = m_active;
     ResetResult();
     if (!cursor.isEmpty() && m_connection) m_connection->RunHousekeeping("CLOSE " + cursor, this);
+    if (wasActive || State() != dsInactive) SetState(dsInactive);
 }
 
 void TFDQuery::ResetResult() noexcept {
@@ -297,29 +308,101 @@ void TFDQuery::ResetResult() noexcept {
     m_total = -1;
     m_serverPos = 0;
     m_prefetchStart = -1;
+    m_order.clear();
+    m_materialised = false;
+    m_cursorLost = false;
+    m_ord = 0;
+    m_curId = 0;
+    m_readOrd = 0;
+    m_deleted.clear();
+    m_changed.clear();
+    m_inserted.clear();
+    m_edit.clear();
+    m_editSet.clear();
+    m_table = TTableInfo();
 }
 
 void TFDQuery::ConnectionLost() noexcept {
     ResetResult();
     m_statementName.clear();
     m_returnsRows = false;
+    try {
+        SetState(dsInactive);
+    } catch (...) {
+        // A link's reaction must not stop the connection from closing.
+    }
 }
 
 void TFDQuery::TakeFields(const TFDResultPtr& result) {
     const PGresult* r = result.get();
     const int n = PQnfields(r);
     m_fields.assign(n, TFDField());
+    m_order.resize(n);
     for (int c = 0; c < n; ++c) {
         TFDField& f = m_fields[c];
         f.m_query = this;
         f.m_index = c;
-        f.m_name = QString::fromUtf8(PQfname(r, c));
+        f.m_column = c;
+        m_order[c] = c;
+        f.m_label = QString::fromUtf8(PQfname(r, c));
+        // A repeated name (case ignored) gets the first free suffix.
+        f.m_name = f.m_label;
+        auto taken = [&](const QString& name) {
+            for (int k = 0; k < c; ++k)
+                if (m_fields[k].m_name.compare(name, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+        for (int suffix = 1; taken(f.m_name); ++suffix) f.m_name = f.m_label + u'_' + QString::number(suffix);
         f.m_typeOid = PQftype(r, c);
-        f.m_dataType = FDFieldTypeOf(f.m_typeOid);
         f.m_size = PQfsize(r, c);
         f.m_modifier = PQfmod(r, c);
         f.m_tableOid = PQftable(r, c);
         f.m_tableColumn = PQftablecol(r, c);
+        Describe(f, f.m_typeOid);
+    }
+    ResolveDomains();
+}
+
+void TFDQuery::Describe(TFDField& f, unsigned typeOid) {
+    int width = 30;
+    const int size = FDFieldKindOf(typeOid, f.m_modifier, &f.m_dataType, &width);
+    if (size >= 0) f.m_size = size;
+    f.m_displayWidth = width;
+    f.m_alignment = FDIsNumberKind(f.m_dataType) ? TAlignment::taRightJustify : TAlignment::taLeftJustify;
+}
+
+void TFDQuery::ResolveDomains() {
+    // Built-in types have small numbers; a larger one may be a domain, which reads as its
+    // base type (a domain over a domain: repeated).
+    std::vector<unsigned> type(m_fields.size());
+    for (size_t c = 0; c < m_fields.size(); ++c) type[c] = m_fields[c].m_typeOid;
+    for (int round = 0; round < 8 && m_connection; ++round) {
+        QStringList oids;
+        for (const unsigned oid : type)
+            if (oid >= 10000 && !oids.contains(QString::number(oid))) oids.append(QString::number(oid));
+        if (oids.isEmpty()) return;
+        TFDStatement st;
+        st.Text =
+            "SELECT t.oid, t.typbasetype, t.typtypmod FROM pg_catalog.pg_type t "
+            "WHERE t.oid = ANY ($1::pg_catalog.oid[]) AND t.typtype = 'd'";
+        st.UserSQL = QString::fromUtf8(st.Text);
+        st.Values = {(u'{' + oids.join(u',') + u'}').toUtf8()};
+        st.Nulls = {0};
+        st.Types = {0};
+        const TFDResultPtr r = m_connection->Run(st, this);
+        if (!r || PQntuples(r.get()) == 0) return;
+        for (int row = 0; row < PQntuples(r.get()); ++row) {
+            const unsigned oid = QByteArray(PQgetvalue(r.get(), row, 0)).toUInt();
+            const unsigned base = QByteArray(PQgetvalue(r.get(), row, 1)).toUInt();
+            const int mod = QByteArray(PQgetvalue(r.get(), row, 2)).toInt();
+            for (size_t c = 0; c < m_fields.size(); ++c) {
+                if (type[c] != oid) continue;
+                type[c] = base;
+                TFDField& f = m_fields[c];
+                if (f.m_modifier < 0) f.m_modifier = mod;
+                Describe(f, base);
+            }
+        }
     }
 }
 
@@ -341,6 +424,66 @@ void TFDQuery::SettlePrefetch() {
     if (m_prefetchStart >= 0 && m_connection) m_connection->CollectPrefetch();
 }
 
+TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
+    const bool guard = m_connection->InTransaction() && !m_connection->InFailedTransaction();
+    QByteArray savepoint;
+    auto run = [&](const QByteArray& sql) {
+        TFDStatement t;
+        t.Text = sql;
+        t.UserSQL = QString::fromLatin1(sql);
+        return m_connection->Run(t, this);
+    };
+    auto undo = [&] {
+        if (savepoint.isEmpty()) return;
+        try {
+            run("ROLLBACK TO SAVEPOINT " + savepoint);
+            run("RELEASE SAVEPOINT " + savepoint);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+    };
+    if (guard) {
+        savepoint = m_connection->NewObjectName("sp");
+        if (!run("SAVEPOINT " + savepoint)) return {};
+    }
+    TFDResultPtr r;
+    try {
+        r = m_connection->Run(st, this);
+    } catch (const EFDDBEngineException& e) {
+        undo();
+        if (e.SQLState() != u"34000" || m_cursorName.isEmpty()) throw;
+        // The cursor went with the transaction that declared it.
+        m_cursorLost = true;
+        TFDServerMessage facts = e.Facts();
+        facts.Hint = CursorLostText();
+        RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
+        return {};
+    } catch (...) {
+        undo();
+        throw;
+    }
+    if (!r)
+        undo();
+    else if (!savepoint.isEmpty())
+        run("RELEASE SAVEPOINT " + savepoint);
+    return r;
+}
+
+TFDResultPtr TFDQuery::RunCursorStatement(const QByteArray& sql) {
+    if (m_cursorLost) {
+        TFDServerMessage facts;
+        facts.Severity = QStringLiteral("ERROR");
+        facts.SQLState = QStringLiteral("34000");
+        facts.Message = CursorLostText();
+        RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
+        return {};
+    }
+    TFDStatement st;
+    st.Text = sql;
+    st.UserSQL = QString::fromLatin1(sql);
+    return RunGuarded(st);
+}
+
 bool TFDQuery::FetchPage(int pageIndex) {
     const int start = pageIndex * m_pageSize;  // rows before the page
     if (m_prefetchStart >= 0) {
@@ -352,25 +495,54 @@ bool TFDQuery::FetchPage(int pageIndex) {
     }
     const QByteArray cursor = m_cursorName;
     if (m_serverPos != start) {
+        const bool back = m_serverPos < 0 || start < m_serverPos;
+        const int from = m_serverPos;
         m_serverPos = -1;  // unknown until the move has succeeded
-        TFDStatement move;
-        move.Text = "MOVE ABSOLUTE " + QByteArray::number(start) + " FROM " + cursor;
-        move.UserSQL = QString::fromLatin1(move.Text);
-        const TFDResultPtr r = m_connection->Run(move, this);
-        if (!r) return false;
-        if (start > 0 && CommandRows(r.get()) == 0) return false;  // past the end; position unknown
+        if (m_materialised && back && start > 0 && (from < 0 || from - start > start)) {
+            // Walking back through a materialised result is slow on the server: rewind and
+            // go forward instead.
+            if (!RunCursorStatement("MOVE ABSOLUTE 0 FROM " + cursor)) return false;
+            m_serverPos = 0;
+            const TFDResultPtr r =
+                RunCursorStatement("MOVE FORWARD " + QByteArray::number(start) + " FROM " + cursor);
+            if (!r) return false;
+            const int moved = int(CommandRows(r.get()));
+            if (moved < start) {
+                m_total = moved;
+                m_serverPos = m_total + 1;
+                return false;
+            }
+        } else {
+            const TFDResultPtr r =
+                RunCursorStatement("MOVE ABSOLUTE " + QByteArray::number(start) + " FROM " + cursor);
+            if (!r) return false;
+            if (start > 0 && CommandRows(r.get()) == 0) return false;  // past the end; position unknown
+        }
         m_serverPos = start;
     }
-    TFDStatement fetch;
-    fetch.Text = "FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + cursor;
-    fetch.UserSQL = QString::fromLatin1(fetch.Text);
     m_serverPos = -1;
-    TFDResultPtr r = m_connection->Run(fetch, this);
+    TFDResultPtr r =
+        RunCursorStatement("FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + cursor);
     if (!r) return false;
     if (m_fields.empty() && pageIndex == 0) TakeFields(r);
     if (!AddPage(start, std::move(r))) return false;
     Prefetch();
     return true;
+}
+
+bool TFDQuery::PageInUse(const TPage& page) const {
+    const int last = page.firstRow + page.rows - 1;
+    if (m_recNo >= page.firstRow && m_recNo <= last) return true;
+    // Rows in the links' windows stay, so that a link reads them without a fetch.
+    int first = 0, end = -1;
+    BufferedRange(&first, &end);
+    if (end < first) return false;
+    const TRecKey a = KeyAt(first);
+    const TRecKey b = KeyAt(end);
+    const int lo = a.Pos > 0 ? a.Pos : (a.Id ? FindInserted(a.Id)->Anchor : 1);
+    int hi = b.Pos > 0 ? b.Pos : (b.Id ? FindInserted(b.Id)->Anchor : INT_MAX);
+    if (!b.Valid()) hi = INT_MAX;
+    return page.firstRow <= hi && last >= lo;
 }
 
 bool TFDQuery::AddPage(int start, TFDResultPtr result) {
@@ -382,12 +554,12 @@ bool TFDQuery::AddPage(int start, TFDResultPtr result) {
         m_serverPos = start + n;
     }
     if (n == 0) return false;
-    // Keep a bounded number of pages: drop the least recently used, never the current row's.
+    // Keep a bounded number of pages: drop the least recently used that no one reads.
     while (int(m_pages.size()) >= m_maxPages) {
         int victim = -1;
         for (int i = 0; i < int(m_pages.size()); ++i) {
             const TPage& p = m_pages[i];
-            if (m_recNo >= p.firstRow && m_recNo < p.firstRow + p.rows) continue;
+            if (PageInUse(p)) continue;
             if (victim < 0 || p.lastUse < m_pages[victim].lastUse) victim = i;
         }
         if (victim < 0) break;
@@ -439,107 +611,234 @@ int TFDQuery::TotalRows() {
     SettlePrefetch();
     if (m_total >= 0 || !CursorBased()) return std::max(m_total, 0);
     if (m_serverPos < 0) {
-        TFDStatement rewind;
-        rewind.Text = "MOVE ABSOLUTE 0 FROM " + m_cursorName;
-        rewind.UserSQL = QString::fromLatin1(rewind.Text);
-        if (!m_connection->Run(rewind, this)) return 0;
+        if (!RunCursorStatement("MOVE ABSOLUTE 0 FROM " + m_cursorName)) return 0;
         m_serverPos = 0;
     }
-    TFDStatement move;
-    move.Text = "MOVE FORWARD ALL FROM " + m_cursorName;
-    move.UserSQL = QString::fromLatin1(move.Text);
     const int from = m_serverPos;
     m_serverPos = -1;
-    const TFDResultPtr r = m_connection->Run(move, this);
+    const TFDResultPtr r = RunCursorStatement("MOVE FORWARD ALL FROM " + m_cursorName);
     if (!r) return 0;
     m_total = from + int(CommandRows(r.get()));
     m_serverPos = m_total + 1;
     return m_total;
 }
 
+// --- record order ---
+
+const TFDQuery::TInserted* TFDQuery::FindInserted(qint64 id) const {
+    for (const TInserted& r : m_inserted)
+        if (r.Id == id) return &r;
+    return nullptr;
+}
+
+TFDQuery::TInserted* TFDQuery::FindInserted(qint64 id) {
+    for (TInserted& r : m_inserted)
+        if (r.Id == id) return &r;
+    return nullptr;
+}
+
+TFDQuery::TRecKey TFDQuery::KeyAt(int ordinal) const {
+    if (ordinal < 1 || !m_active) return {};
+    // Records in order: for each row position the records inserted before it, then the row
+    // unless it was deleted; the records appended after the last row.
+    int produced = 0;
+    int p = 1;
+    auto ins = m_inserted.begin();
+    auto del = m_deleted.begin();
+    for (;;) {
+        const int special = std::min(ins != m_inserted.end() ? ins->Anchor : EndAnchor,
+                                     del != m_deleted.end() ? *del : EndAnchor);
+        int limit = special - 1;
+        if (m_total >= 0) limit = std::min(limit, m_total);
+        if (limit >= p) {
+            const qint64 plain = qint64(limit) - p + 1;
+            if (ordinal - produced <= plain) return {p + (ordinal - produced) - 1, 0};
+            produced += int(plain);
+        }
+        if (special == EndAnchor) {
+            if (m_total < 0) return {};
+            for (; ins != m_inserted.end(); ++ins)
+                if (++produced == ordinal) return {0, ins->Id};
+            return {};
+        }
+        p = special;
+        for (; ins != m_inserted.end() && ins->Anchor == p; ++ins)
+            if (++produced == ordinal) return {0, ins->Id};
+        if (del != m_deleted.end() && *del == p)
+            ++del;
+        else if ((m_total < 0 || p <= m_total) && ++produced == ordinal)
+            return {p, 0};
+        ++p;
+    }
+}
+
+int TFDQuery::OrdinalOf(const TRecKey& key) const {
+    if (key.Pos > 0) {
+        if (m_deleted.count(key.Pos)) return 0;
+        int ord = key.Pos - int(std::distance(m_deleted.begin(), m_deleted.lower_bound(key.Pos)));
+        for (const TInserted& r : m_inserted)
+            if (r.Anchor <= key.Pos) ++ord;
+        return ord;
+    }
+    const TInserted* rec = FindInserted(key.Id);
+    if (!rec) return 0;
+    const int rowsBefore = rec->Anchor == EndAnchor ? std::max(m_total, 0) : rec->Anchor - 1;
+    int ord = rowsBefore - int(std::distance(m_deleted.begin(), m_deleted.lower_bound(rowsBefore + 1))) + 1;
+    for (const TInserted& r : m_inserted)
+        if (r.Anchor < rec->Anchor || (r.Anchor == rec->Anchor && r.Rank < rec->Rank)) ++ord;
+    return ord;
+}
+
+int TFDQuery::KnownRecords() const {
+    return std::max(m_total, 0) - int(m_deleted.size()) + int(m_inserted.size());
+}
+
+int TFDQuery::RecordsUpTo(int want) {
+    for (int guard = 0; guard < 4; ++guard) {
+        if (!m_active || want < 1) return 0;
+        if (m_total >= 0) return std::min(want, KnownRecords());
+        const TRecKey k = KeyAt(want);
+        if (k.Id > 0 || FindPage(k.Pos) >= 0) return want;
+        if (!FetchPage((k.Pos - 1) / m_pageSize) && m_total < 0) return std::min(want, m_ord);
+    }
+    return std::min(want, m_ord);
+}
+
+bool TFDQuery::GoOrd(int ordinal) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const TRecKey k = KeyAt(ordinal);
+        if (!k.Valid()) return false;
+        if (k.Id > 0) {
+            m_curId = k.Id;
+            m_recNo = 0;
+            m_current = -1;
+            m_ord = ordinal;
+            return true;
+        }
+        if (GoTo(k.Pos)) {
+            m_curId = 0;
+            m_ord = ordinal;
+            return true;
+        }
+        if (m_total < 0) return false;  // an error that was dropped
+    }
+    return false;
+}
+
+void TFDQuery::AfterMove(TMoveKind kind, int distance, int fromOrd) {
+    m_readOrd = 0;
+    if (m_ord != fromOrd || kind == TMoveKind::First || kind == TMoveKind::Last) Moved(kind, distance);
+}
+
+bool TFDQuery::IsSequenced() const {
+    return m_active && (!CursorBased() || m_materialised || m_total >= 0);
+}
+
 // --- navigation ---
 
 void TFDQuery::First() {
     if (!m_active) return;
-    m_eof = !GoTo(1);
+    CheckBrowseMode();
+    const int from = m_ord;
+    m_eof = !GoOrd(1);
     m_bof = true;
+    AfterMove(TMoveKind::First, 1 - from, from);
 }
 
 void TFDQuery::Next() {
     if (!m_active) return;
-    if (m_recNo == 0 || !GoTo(m_recNo + 1)) {
+    CheckBrowseMode();
+    const int from = m_ord;
+    if (m_ord == 0 || !GoOrd(m_ord + 1)) {
         m_eof = true;
         return;
     }
     m_bof = false;
     m_eof = false;
+    AfterMove(TMoveKind::Step, 1, from);
 }
 
 void TFDQuery::Prior() {
     if (!m_active) return;
-    if (m_recNo <= 1 || !GoTo(m_recNo - 1)) {
+    CheckBrowseMode();
+    const int from = m_ord;
+    if (m_ord <= 1 || !GoOrd(m_ord - 1)) {
         m_bof = true;
         return;
     }
     m_bof = false;
     m_eof = false;
+    AfterMove(TMoveKind::Step, -1, from);
 }
 
 void TFDQuery::Last() {
     if (!m_active) return;
-    const int total = TotalRows();
-    if (total > 0) GoTo(total);
+    CheckBrowseMode();
+    const int from = m_ord;
+    TotalRows();
+    const int total = KnownRecords();
+    if (total > 0) GoOrd(total);
     m_eof = true;
     m_bof = total == 0;
+    AfterMove(TMoveKind::Last, m_ord - from, from);
 }
 
 int TFDQuery::MoveBy(int distance) {
-    if (!m_active || m_recNo == 0 || distance == 0) return 0;
-    const int from = m_recNo;
+    if (!m_active || distance == 0) return 0;
+    CheckBrowseMode();
+    if (m_ord == 0) return 0;
+    const int from = m_ord;
+    const qint64 target = qint64(from) + distance;
     if (distance > 0) {
-        const qint64 target = qint64(from) + distance;
-        if (target > INT_MAX || !GoTo(int(target))) {
-            GoTo(std::max(TotalRows(), from));
+        if (target > INT_MAX || !GoOrd(int(target))) {
+            TotalRows();
+            GoOrd(std::max(KnownRecords(), from));
             m_eof = true;
         } else {
             m_eof = false;
         }
         m_bof = false;
     } else {
-        const qint64 target = qint64(from) + distance;
-        GoTo(int(std::max<qint64>(target, 1)));
+        GoOrd(int(std::max<qint64>(target, 1)));
         m_bof = target < 1;
         m_eof = false;
     }
-    return m_recNo - from;
+    AfterMove(TMoveKind::Step, m_ord - from, from);
+    return m_ord - from;
 }
 
 void TFDQuery::SetRecNo(int recNo) {
-    if (GoTo(recNo)) {
+    if (!m_active) return;
+    CheckBrowseMode();
+    const int from = m_ord;
+    if (GoOrd(recNo)) {
         m_bof = false;
         m_eof = false;
     }
+    AfterMove(TMoveKind::Jump, m_ord - from, from);
 }
 
 int TFDQuery::RecordCount() {
-    return TotalRows();
+    if (!m_active) return 0;
+    TotalRows();
+    return KnownRecords();
 }
 
 // --- fields ---
 
 TFDField& TFDQuery::Fields(int index) {
-    if (index < 0 || index >= int(m_fields.size())) {
+    if (index < 0 || index >= int(m_order.size())) {
         RaiseError(
-            QStringLiteral("Field index %1 is out of range (%2 fields).").arg(index).arg(m_fields.size()));
+            QStringLiteral("Field index %1 is out of range (%2 fields).").arg(index).arg(m_order.size()));
         static TFDField none;
         return none;
     }
-    return m_fields[index];
+    return m_fields[m_order[index]];
 }
 
 TFDField* TFDQuery::FindField(const QString& name) {
-    for (TFDField& f : m_fields)
-        if (f.m_name.compare(name, Qt::CaseInsensitive) == 0) return &f;
+    for (const int c : m_order)
+        if (m_fields[c].m_name.compare(name, Qt::CaseInsensitive) == 0) return &m_fields[c];
     return nullptr;
 }
 
@@ -550,13 +849,50 @@ TFDField& TFDQuery::FieldByName(const QString& name) {
     return none;
 }
 
+void TFDField::SetIndex(int index) {
+    if (!m_query) return;
+    std::vector<int>& order = m_query->m_order;
+    index = std::clamp(index, 0, int(order.size()) - 1);
+    if (index == m_index) return;
+    order.erase(order.begin() + m_index);
+    order.insert(order.begin() + index, m_column);
+    for (int i = 0; i < int(order.size()); ++i) m_query->m_fields[order[i]].m_index = i;
+    m_query->DataEvent(TDataEvent::LayoutChange);
+}
+
 const char* TFDQuery::Cell(int column, int* length) const {
-    // Row editing will keep the edited row in a buffer and answer from it here first.
-    if (!m_active || m_recNo == 0 || m_current < 0 || column < 0 || column >= int(m_fields.size()))
-        return nullptr;
-    const TPage& page = m_pages[m_current];
+    if (!m_active || column < 0 || column >= int(m_fields.size())) return nullptr;
+    auto fromValues = [&](const TRowValues& values) -> const char* {
+        if (column >= int(values.size()) || !values[column]) return nullptr;
+        *length = int(values[column]->size());
+        return values[column]->constData();
+    };
+    const bool current = m_readOrd <= 0 || m_readOrd == m_ord;
+    if (current) {
+        if (m_ord == 0) return nullptr;
+        if (State() == dsEdit || State() == dsInsert) return fromValues(m_edit);
+        if (m_curId > 0) {
+            const TInserted* rec = FindInserted(m_curId);
+            return rec ? fromValues(rec->Values) : nullptr;
+        }
+    }
+    const TRecKey key = current ? TRecKey{m_recNo, 0} : KeyAt(m_readOrd);
+    if (key.Id > 0) {
+        const TInserted* rec = FindInserted(key.Id);
+        return rec ? fromValues(rec->Values) : nullptr;
+    }
+    if (key.Pos <= 0) return nullptr;
+    if (const auto it = m_changed.find(key.Pos); it != m_changed.end()) return fromValues(it->second);
+    int index = current ? m_current : FindPage(key.Pos);
+    if (index < 0 && CursorBased()) {
+        // A row outside the kept pages (a link window larger than the pages): fetch it.
+        auto* self = const_cast<TFDQuery*>(this);
+        if (self->FetchPage((key.Pos - 1) / m_pageSize)) index = FindPage(key.Pos);
+    }
+    if (index < 0) return nullptr;
+    const TPage& page = m_pages[index];
     const PGresult* r = page.result.get();
-    const int row = m_recNo - page.firstRow;
+    const int row = key.Pos - page.firstRow;
     if (PQgetisnull(r, row, column)) return nullptr;
     *length = PQgetlength(r, row, column);
     return PQgetvalue(r, row, column);

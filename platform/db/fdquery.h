@@ -2,6 +2,7 @@
 // A statement on a connection: :NAME parameters, array execution, and a result read page by
 // page through a server-side cursor.
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/db/dataset.h"
 #include "platform/db/fdparams.h"
 #include "platform/db/fdresult.h"
 
@@ -19,14 +25,26 @@ class TFDConnection;
 class TFDQuery;
 struct TFDStatement;
 
-// One column of the open result; its value is that of the current row.
+// The alignment of the list views and grids (platform/ui/listview.h).
+enum class TAlignment;
+
+// One column of the open result; its value is that of the current record (or of the record a
+// data link reads for a moment).
 class TFDField {
 public:
+    // The name, made unique: a name that repeats an earlier one (case ignored) gets "_1", "_2" ….
     const QString& FieldName() const { return m_name; }
+    const QString& FullName() const { return m_name; }
+    // The name the server gave the column.
+    const QString& DisplayLabel() const { return m_label; }
+    void SetDisplayLabel(const QString& label) { m_label = label; }
+    // Position in the dataset's field list; setting it moves the field there.
     int Index() const { return m_index; }
+    void SetIndex(int index);
     TFieldType DataType() const { return m_dataType; }
     unsigned TypeOid() const { return m_typeOid; }
-    // Bytes of a fixed-size type, -1 for a variable-size one.
+    // The declared length of a char(n) or varchar(n) column; else the bytes of a fixed-size
+    // type, -1 for a variable-size one.
     int Size() const { return m_size; }
     // The type modifier (length, precision), -1 when none.
     int Modifier() const { return m_modifier; }
@@ -34,9 +52,28 @@ public:
     unsigned TableOid() const { return m_tableOid; }
     int TableColumn() const { return m_tableColumn; }
 
+    // Characters: the declared length, the widest text of a fixed-size type, or 30.
+    int DisplayWidth() const { return m_displayWidth; }
+    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment alignment) { m_alignment = alignment; }
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool on) { m_visible = on; }
+    // Expressions, system, generated and always-identity columns of an editable result are
+    // read-only; so is every field of a result that cannot be modified.
+    bool ReadOnly() const;
+    void SetReadOnly(bool on) { m_readOnlySet = on; }
+    bool CanModify() const;
+    // Characters typed into the field: number kinds take digits and signs, the non-integer
+    // ones also ".", "e" and "E"; other kinds take any.
+    bool IsValidChar(QChar c) const;
+
     // NULL reads as an empty string, 0, false or an invalid date-time.
     bool IsNull() const;
-    QString AsString() const;  // booleans read "True" / "False"
+    QString AsString() const;  // booleans read "True" / "False"; bytea upper-case hex
+    // The server's text form (bytea: upper-case hex); empty for NULL.
+    QString Text() const;
+    QString DisplayText() const { return Text(); }
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -49,20 +86,37 @@ public:
     // The value in the type that fits the data type; a null QVariant for NULL.
     QVariant AsVariant() const;
 
+    // Setting needs edit or insert mode and a field that may be modified. The text is sent as
+    // it stands for the server to parse (bytea: hexadecimal digits). An empty text is NULL,
+    // except for the string and memo kinds, which keep it.
+    void SetAsString(const QString& text);
+    void SetText(const QString& text) { SetAsString(text); }
+    void SetAsInteger(qint64 value) { SetAsString(QString::number(value)); }
+    void Clear();  // NULL
+
 private:
     friend class TFDQuery;
     const char* Raw(int* length) const;
     void ConversionError(const char* target) const;
 
-    const TFDQuery* m_query = nullptr;
-    int m_index = 0;
+    TFDQuery* m_query = nullptr;
+    int m_index = 0;   // position in the field list
+    int m_column = 0;  // column of the result
     QString m_name;
+    QString m_label;
     TFieldType m_dataType = ftUnknown;
     unsigned m_typeOid = 0;
     int m_size = -1;
     int m_modifier = -1;
     unsigned m_tableOid = 0;
     int m_tableColumn = 0;
+    int m_displayWidth = 30;
+    TAlignment m_alignment = TAlignment(0);  // left
+    bool m_visible = true;
+    bool m_readOnlySet = false;
+    // Filled when the result's table is read: column name, and whether it may be written.
+    QString m_baseName;
+    bool m_baseWritable = false;
 };
 
 enum class TFDCommandKind {
@@ -71,7 +125,7 @@ enum class TFDCommandKind {
     Other,
 };
 
-class TFDQuery : public QObject {
+class TFDQuery : public TDataSet {
     Q_OBJECT
 public:
     explicit TFDQuery(QObject* parent = nullptr);
@@ -127,30 +181,55 @@ public:
     // stops at the first row that fails (its index is in the exception's RowIndex).
     void Execute(int times, int offset = 0);
     void Close();
-    bool Active() const { return m_active; }
+    bool Active() const override { return m_active; }
     // Rows changed by the last ExecSQL or Execute (summed), or returned by the last ExecSQL.
     qint64 RowsAffected() const { return m_rowsAffected; }
 
-    int FieldCount() const { return int(m_fields.size()); }
-    TFDField& Fields(int index);
+    int FieldCount() const override { return int(m_order.size()); }
+    TFDField& Fields(int index) override;
     // Raises when the result has no column of that name (compared without regard to case).
-    TFDField& FieldByName(const QString& name);
-    TFDField* FindField(const QString& name);
+    TFDField& FieldByName(const QString& name) override;
+    TFDField* FindField(const QString& name) override;
 
-    void First();
-    void Next();
-    void Prior();
-    void Last();
-    // Moves by distance rows (negative: backwards); returns the rows actually moved.
-    int MoveBy(int distance);
-    bool Eof() const { return !m_active || m_eof; }
-    bool Bof() const { return !m_active || m_bof; }
-    bool IsEmpty() const { return !m_active || m_recNo == 0; }
-    // 1-based number of the current row; 0 when there is none.
-    int RecNo() const { return m_recNo; }
-    void SetRecNo(int recNo);
-    // All rows of the result (counted on the server once for a cursor).
-    int RecordCount();
+    // Records are the fetched rows, without those deleted here, with the records inserted
+    // here in their places. Moving first leaves edit or insert mode (CheckBrowseMode).
+    void First() override;
+    void Next() override;
+    void Prior() override;
+    void Last() override;
+    // Moves by distance records (negative: backwards); returns the records actually moved.
+    int MoveBy(int distance) override;
+    bool Eof() const override { return !m_active || m_eof; }
+    bool Bof() const override { return !m_active || m_bof; }
+    bool IsEmpty() const override { return !m_active || m_ord == 0; }
+    // Read whole, declared outside a transaction (the server computed the result then), or
+    // read to the end.
+    bool IsSequenced() const override;
+    // 1-based number of the current record; 0 when there is none.
+    int RecNo() const override { return m_ord; }
+    void SetRecNo(int recNo) override;
+    // All records (the rows counted on the server once for a cursor).
+    int RecordCount() override;
+
+    // Editing. A result is editable when it was not opened read-only, all its table columns
+    // come from one table or partitioned table, and that table's primary key is among them.
+    bool CanModify() override;
+    void Edit() override;
+    // Inserts before the current record.
+    void Insert() override;
+    void Append() override;
+    // Posts by the primary key with bound values: inside a transaction under a savepoint;
+    // on an idle connection committed at once when commit-on-every-post is on, else after
+    // BEGIN. A failure raises and leaves the record in edit or insert with its values.
+    void Post() override;
+    void Cancel() override;
+    void Delete() override;
+
+    // A bookmark names a fetched row by its position or a record inserted here.
+    TBookmark GetBookmark() const override;
+    void GotoBookmark(const TBookmark& bookmark) override;
+    bool BookmarkValid(const TBookmark& bookmark) const override;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
 
     // Rows fetched in one page, and pages kept in memory; set before Open.
     int FetchPageSize() const { return m_pageSize; }
@@ -165,6 +244,12 @@ public:
     static inline constexpr int DefaultFetchPageSize = 2000;
     static inline constexpr int DefaultMaxCachedPages = 4;
 
+protected:
+    int CurrentOrdinal() const override { return m_ord; }
+    int RecordsUpTo(int want) override;
+    void SetReadOrdinal(int ordinal) override { m_readOrd = ordinal; }
+    int ReadOrdinal() const override { return m_readOrd; }
+
 private:
     friend class TFDField;
     friend class TFDConnection;
@@ -175,6 +260,29 @@ private:
         int rows = 0;
         quint64 lastUse = 0;
     };
+    using TRowValues = std::vector<std::optional<QByteArray>>;
+    // A record inserted here: it stands before fetched row Anchor (EndAnchor: after the last),
+    // ordered by Rank among those before the same row.
+    struct TInserted {
+        qint64 Id = 0;
+        int Anchor = 0;
+        double Rank = 0;
+        TRowValues Values;
+    };
+    static inline constexpr int EndAnchor = INT_MAX;
+    // A record: a fetched row (Pos) or a record inserted here (Id).
+    struct TRecKey {
+        int Pos = 0;
+        qint64 Id = 0;
+        bool Valid() const { return Pos > 0 || Id > 0; }
+    };
+    struct TTableInfo {
+        bool Read = false;
+        bool Editable = false;
+        QString Schema, Name;
+        QStringList KeyNames;        // in key order
+        std::vector<int> KeyFields;  // field column of each key column
+    };
 
     // Called by the connection when it closes: drops results without a server call.
     void ConnectionLost() noexcept;
@@ -183,9 +291,16 @@ private:
     bool CheckValues(int row, bool arrayRow);
     void RaiseError(const QString& message);
     void TakeFields(const TFDResultPtr& result);
+    void ResolveDomains();
+    static void Describe(TFDField& field, unsigned typeOid);
     void ResetResult() noexcept;
+    // Runs one of the dataset's own cursor statements; inside a transaction under a savepoint,
+    // so that its failure does not abort the user's transaction.
+    TFDResultPtr RunCursorStatement(const QByteArray& sql);
+    TFDResultPtr RunGuarded(const TFDStatement& statement);
     bool FetchPage(int pageIndex);
     bool AddPage(int start, TFDResultPtr result);
+    bool PageInUse(const TPage& page) const;
     void Prefetch();
     void SettlePrefetch();
     // Called by the connection with the page read ahead (empty when reading it failed).
@@ -193,9 +308,30 @@ private:
     int FindPage(int recNo) const;
     bool GoTo(int recNo);
     int TotalRows();
-    // The current row's value of one column; null when NULL or there is no row.
-    // Seam for row editing: an edited row buffer would answer here before the fetched page.
+
+    // Record order.
+    TRecKey KeyAt(int ordinal) const;
+    int OrdinalOf(const TRecKey& key) const;
+    int KnownRecords() const;  // all records; needs the row total
+    const TInserted* FindInserted(qint64 id) const;
+    TInserted* FindInserted(qint64 id);
+    // Makes ordinal the current record, fetching as needed; false when there is none.
+    bool GoOrd(int ordinal);
+    void AfterMove(TMoveKind kind, int distance, int fromOrd);
+    void ClampAfterChange(int ordinal);
+
+    // Editing.
+    void ReadTableInfo();
     const char* Cell(int column, int* length) const;
+    TRowValues CurrentValues() const;
+    void SetFieldValue(TFDField& field, std::optional<QByteArray> value);
+    void RequireEditable();
+    // Runs a post statement under the transaction rule; raises on failure.
+    TFDResultPtr RunPost(const QByteArray& sql, const std::vector<std::optional<QByteArray>>& values);
+    void TakeReturned(const pg_result* result, TRowValues& values) const;
+    QString TableName() const;
+    QByteArray ReturningList() const;
+    QByteArray KeyCondition(const TRowValues& values, std::vector<std::optional<QByteArray>>& params) const;
 
     QPointer<TFDConnection> m_connection;
     QString m_sql;
@@ -209,17 +345,31 @@ private:
 
     bool m_active = false;
     qint64 m_rowsAffected = 0;
-    std::vector<TFDField> m_fields;
+    std::vector<TFDField> m_fields;  // by result column
+    std::vector<int> m_order;        // field list: result column of each position
     QByteArray m_cursorName;
-    int m_serverPos = 0;       // row the cursor stands on: 0 before the first, total + 1 after the last
-    int m_total = -1;          // rows of the result; -1 until known
-    int m_prefetchStart = -1;  // rows before the page being read ahead; -1 when none
+    bool m_materialised = false;  // declared outside a transaction
+    bool m_cursorLost = false;    // dropped by a rollback
+    int m_serverPos = 0;          // row the cursor stands on: 0 before the first, total + 1 after the last
+    int m_total = -1;             // rows of the result; -1 until known
+    int m_prefetchStart = -1;     // rows before the page being read ahead; -1 when none
     std::vector<TPage> m_pages;
     int m_current = -1;  // page of the current row
     quint64 m_useCounter = 0;
-    int m_recNo = 0;
+    int m_recNo = 0;  // fetched row of the current record; 0 when it is an inserted one
     bool m_bof = true;
     bool m_eof = true;
     int m_pageSize = DefaultFetchPageSize;
     int m_maxPages = DefaultMaxCachedPages;
+
+    int m_ord = 0;       // ordinal of the current record
+    qint64 m_curId = 0;  // inserted record that is current
+    int m_readOrd = 0;   // record a link reads for a moment; 0: the current one
+    std::set<int> m_deleted;
+    std::map<int, TRowValues> m_changed;  // rows posted here, by position
+    std::vector<TInserted> m_inserted;    // in record order
+    qint64 m_nextId = 0;
+    TRowValues m_edit;            // values while editing or inserting
+    std::vector<char> m_editSet;  // per column: set by the user
+    TTableInfo m_table;
 };

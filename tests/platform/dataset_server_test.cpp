@@ -1,0 +1,538 @@
+// Editable results against the sandbox server: posts by the key, the read-only rule, the
+// commit rule, field texts, link windows, bookmarks and the held cursor.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "pgfixture.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "platform/ui/listview.h"
+
+namespace {
+
+using kxtest::PgDatabaseTest;
+
+// Captures every statement sent while it lives.
+class TStatementCapture {
+public:
+    struct TSent {
+        QString text;
+        std::vector<std::optional<QByteArray>> values;
+    };
+    TStatementCapture()
+        : m_old(SetFDStatementHook(
+              [this](const QByteArray& text, const std::vector<std::optional<QByteArray>>& v) {
+                  sent.push_back({QString::fromUtf8(text), v});
+              })) {}
+    ~TStatementCapture() { SetFDStatementHook(m_old); }
+    TStatementCapture(const TStatementCapture&) = delete;
+    TStatementCapture& operator=(const TStatementCapture&) = delete;
+
+    // The sent statements that start with one of these words.
+    std::vector<TSent> Starting(const QStringList& words) const {
+        std::vector<TSent> found;
+        for (const TSent& s : sent)
+            for (const QString& w : words)
+                if (s.text.startsWith(w + u' ')) {
+                    found.push_back(s);
+                    break;
+                }
+        return found;
+    }
+    std::vector<TSent> Posts() const {
+        return Starting({QStringLiteral("UPDATE"), QStringLiteral("INSERT"), QStringLiteral("DELETE")});
+    }
+    void Clear() { sent.clear(); }
+
+    std::vector<TSent> sent;
+
+private:
+    TFDStatementHook m_old;
+};
+
+// Sets commit-on-every-post for its lifetime.
+class TUpdateToCommit {
+public:
+    explicit TUpdateToCommit(bool on) : m_old(SetFDUpdateToCommitProc([on] { return on; })) {}
+    ~TUpdateToCommit() { SetFDUpdateToCommitProc(m_old); }
+    TUpdateToCommit(const TUpdateToCommit&) = delete;
+    TUpdateToCommit& operator=(const TUpdateToCommit&) = delete;
+
+private:
+    std::function<bool()> m_old;
+};
+
+class TRecordingLink : public TDataLink {
+public:
+    QStringList events;
+
+protected:
+    void ActiveChanged() override { events << QStringLiteral("active"); }
+    void DataSetChanged() override { events << QStringLiteral("changed"); }
+    void DataSetScrolled(int distance) override { events << QStringLiteral("scrolled %1").arg(distance); }
+    void EditingChanged() override { events << QStringLiteral("editing"); }
+    void RecordChanged(TFDField* field) override {
+        events << QStringLiteral("record %1").arg(field ? field->FieldName() : QString());
+    }
+    void UpdateData() override { events << QStringLiteral("update"); }
+};
+
+inline std::optional<QByteArray> V(const char* text) {
+    return QByteArray(text);
+}
+
+const QString Table = QStringLiteral("kx_grid.\"Or\"\"der Items\"");
+const QString Quoted = QStringLiteral("\"kx_grid\".\"Or\"\"der Items\"");
+const QString Returning = QStringLiteral(" RETURNING \"id\", \"title\", \"qty\", \"dbl\"");
+
+class DatasetTest : public PgDatabaseTest {
+protected:
+    void SetUp() override {
+        PgDatabaseTest::SetUp();
+        Conn().ExecSQL(QStringLiteral("CREATE SCHEMA kx_grid"));
+        Conn().ExecSQL(QStringLiteral("CREATE TABLE ") + Table +
+                       QStringLiteral(" (id serial PRIMARY KEY, title text, qty int DEFAULT 1, "
+                                      "dbl int GENERATED ALWAYS AS (qty * 2) STORED)"));
+        Conn().ExecSQL(QStringLiteral("INSERT INTO ") + Table +
+                       QStringLiteral(" (title, qty) VALUES ('a', 1), ('b', 2), ('c', 3)"));
+        m_other = NewConnection();
+    }
+    void TearDown() override {
+        m_other.reset();
+        PgDatabaseTest::TearDown();
+    }
+
+    void OpenItems(TFDQuery& q) {
+        q.SetParamCreate(false);
+        q.Open(QStringLiteral("SELECT id, title AS t, qty, dbl, qty + 1 AS nxt FROM ") + Table +
+               QStringLiteral(" ORDER BY id"));
+    }
+    // A value as the second connection sees it (committed data only).
+    QString Seen(const QString& sql) {
+        TFDQuery q(m_other.get());
+        q.SetParamCreate(false);
+        q.Open(sql);
+        return q.IsEmpty()            ? QStringLiteral("(none)")
+               : q.Fields(0).IsNull() ? QStringLiteral("(null)")
+                                      : q.Fields(0).AsString();
+    }
+    TFDConnection& Other() { return *m_other; }
+
+private:
+    std::unique_ptr<TFDConnection> m_other;
+};
+
+TEST_F(DatasetTest, UpdatePostsChangedFieldsByTheKeyAndRefusesReadOnlyFields) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    ASSERT_TRUE(q.CanModify());
+    TStatementCapture capture;
+    q.Edit();
+    EXPECT_EQ(q.State(), dsEdit);
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("it's"));
+    EXPECT_TRUE(q.Modified());
+    EXPECT_THROW(q.FieldByName(QStringLiteral("dbl")).SetAsString(QStringLiteral("7")), EFDException);
+    EXPECT_THROW(q.FieldByName(QStringLiteral("nxt")).SetAsString(QStringLiteral("7")), EFDException);
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("dbl")).ReadOnly());
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("qty")).ReadOnly());
+    q.Post();
+    EXPECT_EQ(q.State(), dsBrowse);
+    const auto posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, QStringLiteral("UPDATE ") + Quoted +
+                                 QStringLiteral(" SET \"title\" = $1 WHERE \"id\" = $2") + Returning);
+    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("it's"), V("1")}));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT title FROM ") + Table + QStringLiteral(" WHERE id = 1")), u"it's");
+
+    // Nothing changed: nothing is sent.
+    capture.Clear();
+    q.Edit();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("it's"));
+    q.Post();
+    EXPECT_TRUE(capture.Posts().empty());
+    EXPECT_EQ(q.State(), dsBrowse);
+}
+
+TEST_F(DatasetTest, KeyChangeUsesTheOldKeyAndTheRecordTakesTheReturnedValues) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    TStatementCapture capture;
+    q.Edit();
+    q.FieldByName(QStringLiteral("qty")).SetAsString(QStringLiteral("5"));
+    q.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("10"));
+    q.Post();
+    auto posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, QStringLiteral("UPDATE ") + Quoted +
+                                 QStringLiteral(" SET \"id\" = $1, \"qty\" = $2 WHERE \"id\" = $3") +
+                                 Returning);
+    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("10"), V("5"), V("1")}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("dbl")).AsInteger(), 10);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 10);
+
+    // The record stays found after moving away and back, and posts by its new key.
+    q.Next();
+    q.Prior();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 10);
+    capture.Clear();
+    q.Edit();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("x"));
+    q.Post();
+    posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].values.back(), V("10"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT title || qty FROM ") + Table + QStringLiteral(" WHERE id = 10")),
+              u"x5");
+}
+
+TEST_F(DatasetTest, InsertSendsOnlyTheSetFieldsAndDeleteByTheReturnedKey) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    q.Last();
+    TStatementCapture capture;
+    q.Append();
+    EXPECT_EQ(q.State(), dsInsert);
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("new"));
+    q.Post();
+    auto posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, QStringLiteral("INSERT INTO ") + Quoted +
+                                 QStringLiteral(" (\"title\") VALUES ($1)") + Returning);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 4);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("qty")).AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("dbl")).AsInteger(), 2);
+    EXPECT_EQ(q.RecNo(), 4);
+    EXPECT_EQ(q.RecordCount(), 4);
+
+    capture.Clear();
+    q.Delete();
+    posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text, QStringLiteral("DELETE FROM ") + Quoted + QStringLiteral(" WHERE \"id\" = $1"));
+    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("4")}));
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM ") + Table), u"3");
+
+    // With no field set the defaults apply.
+    capture.Clear();
+    q.Insert();
+    q.Post();
+    posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text,
+              QStringLiteral("INSERT INTO ") + Quoted + QStringLiteral(" DEFAULT VALUES") + Returning);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
+}
+
+TEST_F(DatasetTest, InsertStandsBeforeTheCurrentRecordAndCancelRemovesIt) {
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    q.Next();  // id 2
+    q.Insert();
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("id")).IsNull());
+    q.Cancel();
+    EXPECT_EQ(q.State(), dsBrowse);
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+    EXPECT_EQ(q.RecordCount(), 3);
+    // An unchanged insert is cancelled by a move; a changed one is posted first.
+    q.Insert();
+    q.Next();
+    EXPECT_EQ(q.RecordCount(), 3);
+    q.First();
+    q.Insert();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("first"));
+    q.Next();
+    EXPECT_EQ(q.RecordCount(), 4);
+    q.First();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("t")).AsString(), u"first");
+    q.Next();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+}
+
+TEST_F(DatasetTest, PostOfARowGoneElsewhereRaisesNamingTheTableAndKeepsTheValue) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    q.Next();
+    Other().ExecSQL(QStringLiteral("DELETE FROM ") + Table + QStringLiteral(" WHERE id = 2"));
+    q.Edit();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("typed"));
+    try {
+        q.Post();
+        ADD_FAILURE() << "no error";
+    } catch (const EFDException& e) {
+        EXPECT_TRUE(e.Message().contains(Quoted)) << e.what();
+    }
+    EXPECT_EQ(q.State(), dsEdit);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("t")).AsString(), u"typed");
+    // The move that would post does not happen.
+    EXPECT_THROW(q.Next(), EFDException);
+    EXPECT_EQ(q.RecNo(), 2);
+    q.Cancel();
+    EXPECT_THROW(q.Delete(), EFDException);
+}
+
+TEST_F(DatasetTest, ResultsThatCannotBeModified) {
+    Conn().ExecSQL(QStringLiteral("CREATE VIEW kx_grid.v AS SELECT * FROM ") + Table);
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.nokey (a int, b text)"));
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.other (id int PRIMARY KEY)"));
+    struct TCase {
+        const char* name;
+        QString sql;
+        bool readOnlySwitch;
+    } cases[] = {
+        {"join",
+         QStringLiteral("SELECT i.id, o.id AS oid FROM ") + Table +
+             QStringLiteral(" i JOIN kx_grid.other o ON o.id = i.id"),
+         false},
+        {"view", QStringLiteral("SELECT * FROM kx_grid.v"), false},
+        {"keyless", QStringLiteral("SELECT * FROM kx_grid.nokey"), false},
+        {"without key", QStringLiteral("SELECT title FROM ") + Table, false},
+        {"union", QStringLiteral("SELECT id, title FROM ") + Table + QStringLiteral(" UNION SELECT 9, 'x'"),
+         false},
+        {"read-only switch", QStringLiteral("SELECT * FROM ") + Table, true},
+    };
+    for (const TCase& c : cases) {
+        TFDQuery q(&Conn());
+        q.SetParamCreate(false);
+        q.UpdateOptions().ReadOnly = c.readOnlySwitch;
+        q.Open(c.sql);
+        EXPECT_FALSE(q.CanModify()) << c.name;
+        EXPECT_TRUE(q.Fields(0).ReadOnly()) << c.name;
+        EXPECT_THROW(q.Edit(), EFDException) << c.name;
+        EXPECT_EQ(q.State(), dsBrowse) << c.name;
+    }
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT 1 AS a, 2 AS a, 3 AS A"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("a")).AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("a_1")).AsInteger(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("a_2")).AsInteger(), 3);
+    EXPECT_EQ(q.Fields(1).DisplayLabel(), u"a");
+    EXPECT_FALSE(q.CanModify());
+}
+
+TEST_F(DatasetTest, CommitRuleOfPosts) {
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    const QString titleOf1 = QStringLiteral("SELECT title FROM ") + Table + QStringLiteral(" WHERE id = 1");
+    {
+        TUpdateToCommit commit(true);
+        q.Edit();
+        q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("now"));
+        q.Post();
+        EXPECT_FALSE(Conn().InTransaction());
+        EXPECT_EQ(Seen(titleOf1), u"now");
+    }
+    TUpdateToCommit commit(false);
+    q.Edit();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("later"));
+    q.Post();
+    EXPECT_TRUE(Conn().InTransaction());
+    EXPECT_EQ(Seen(titleOf1), u"now");
+    // A failing post inside the transaction rolls back only itself.
+    q.Append();
+    q.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("2"));
+    EXPECT_THROW(q.Post(), EFDDBEngineException);
+    EXPECT_EQ(q.State(), dsInsert);
+    EXPECT_FALSE(Conn().InFailedTransaction());
+    q.Cancel();
+    Conn().Commit();
+    EXPECT_EQ(Seen(titleOf1), u"later");
+    EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM ") + Table), u"3");
+    // The result read before the commit reads on.
+    q.Last();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 3);
+}
+
+TEST_F(DatasetTest, FieldTextsRoundTrip) {
+    TUpdateToCommit commit(true);
+    Conn().ExecSQL(QStringLiteral(
+        "CREATE TABLE kx_grid.kinds (id int PRIMARY KEY, n int, s text, arr int[], b bytea, v varchar(8))"));
+    Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.kinds VALUES (1, 5, 'x', '{3}', '\\x01ab', 'v')"));
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT * FROM kx_grid.kinds"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("b")).Text(), u"01AB");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("b")).AsBytes(), QByteArray("\x01\xab", 2));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("v")).Size(), 8);
+    q.Edit();
+    q.FieldByName(QStringLiteral("n")).SetAsString(QString());
+    q.FieldByName(QStringLiteral("s")).SetAsString(QString());
+    q.FieldByName(QStringLiteral("arr")).SetAsString(QStringLiteral("{1,2}"));
+    q.FieldByName(QStringLiteral("b")).SetAsString(QStringLiteral("FF00"));
+    q.Post();
+    const auto seen = [&](const char* expr) {
+        return Seen(QStringLiteral("SELECT ") + QLatin1String(expr) + QStringLiteral(" FROM kx_grid.kinds"));
+    };
+    EXPECT_EQ(seen("n"), u"(null)");
+    EXPECT_EQ(seen("s = ''"), u"True");
+    EXPECT_EQ(seen("arr = '{1,2}'"), u"True");
+    EXPECT_EQ(seen("b = '\\xff00'"), u"True");
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("n")).IsNull());
+    EXPECT_EQ(q.FieldByName(QStringLiteral("arr")).Text(), u"{1,2}");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("b")).Text(), u"FF00");
+}
+
+TEST_F(DatasetTest, DomainsReadAsTheirBaseType) {
+    Conn().ExecSQL(QStringLiteral("CREATE DOMAIN kx_grid.code AS varchar(6)"));
+    Conn().ExecSQL(QStringLiteral("CREATE DOMAIN kx_grid.amount AS int8"));
+    Conn().ExecSQL(QStringLiteral("CREATE DOMAIN kx_grid.big AS kx_grid.amount"));
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT 'ab'::kx_grid.code, 5::kx_grid.amount, 6::kx_grid.big"));
+    EXPECT_EQ(q.Fields(0).DataType(), ftWideString);
+    EXPECT_EQ(q.Fields(0).Size(), 6);
+    EXPECT_EQ(q.Fields(1).DataType(), ftLargeint);
+    EXPECT_EQ(q.Fields(2).DataType(), ftLargeint);
+    EXPECT_EQ(q.Fields(2).Alignment(), TAlignment::taRightJustify);
+    EXPECT_EQ(q.Fields(0).Alignment(), TAlignment::taLeftJustify);
+}
+
+class TWindowLink : public TRecordingLink {};
+
+TEST_F(DatasetTest, LinksKeepTheirOwnWindows) {
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.many (id int PRIMARY KEY)"));
+    Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.many SELECT generate_series(1, 100)"));
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.SetFetchPageSize(10);
+    q.Open(QStringLiteral("SELECT id FROM kx_grid.many ORDER BY id"));
+    TDataSource source;
+    source.SetDataSet(&q);
+    TRecordingLink a, b;
+    a.SetDataSource(&source);
+    b.SetDataSource(&source);
+    a.SetBufferCount(5);
+    b.SetBufferCount(3);
+    EXPECT_EQ(a.FirstRecord(), 1);
+    EXPECT_EQ(a.RecordCount(), 5);
+    // Steps inside the window leave it; a step past the edge shifts it by the step.
+    for (int i = 0; i < 4; ++i) q.Next();
+    EXPECT_EQ(a.FirstRecord(), 1);
+    EXPECT_EQ(a.ActiveRecord(), 4);
+    EXPECT_EQ(b.FirstRecord(), 3);
+    EXPECT_EQ(b.ActiveRecord(), 2);
+    a.events.clear();
+    q.Next();
+    EXPECT_EQ(a.FirstRecord(), 2);
+    EXPECT_EQ(a.events, QStringList{QStringLiteral("scrolled 1")});
+    // Another buffered record reads without a fetch.
+    TStatementCapture capture;
+    a.SetActiveRecord(0);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    a.SetActiveRecord(a.ActiveRecord());
+    a.SetActiveRecord(4);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 6);
+    EXPECT_TRUE(capture.sent.empty());
+    // Jumps centre, the ends put the window at the ends.
+    q.SetRecNo(50);
+    EXPECT_EQ(a.FirstRecord(), 48);
+    EXPECT_EQ(b.FirstRecord(), 49);
+    q.Last();
+    EXPECT_EQ(a.FirstRecord(), 96);
+    EXPECT_EQ(a.ActiveRecord(), 4);
+    q.First();
+    EXPECT_EQ(a.FirstRecord(), 1);
+    EXPECT_EQ(q.MoveBy(20), 20);
+    EXPECT_EQ(a.FirstRecord(), 19);
+    // Nested disabling: one data-set-changed at the end, for visual links only.
+    a.SetVisualControl(true);
+    a.events.clear();
+    b.events.clear();
+    q.DisableControls();
+    q.DisableControls();
+    q.Next();
+    q.Next();
+    q.EnableControls();
+    EXPECT_TRUE(a.events.isEmpty());
+    q.EnableControls();
+    EXPECT_EQ(a.events, QStringList{QStringLiteral("changed")});
+    EXPECT_EQ(b.events.size(), 3);
+    q.Close();
+    EXPECT_FALSE(a.Active());
+}
+
+TEST_F(DatasetTest, BookmarksSurviveRefetchesAndFollowDatasetOrder) {
+    TUpdateToCommit commit(true);
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.big (id int PRIMARY KEY)"));
+    Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.big SELECT generate_series(1, 100000)"));
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT id FROM kx_grid.big ORDER BY id"));
+    EXPECT_TRUE(q.IsSequenced());
+    q.SetRecNo(10);
+    const TBookmark ten = q.GetBookmark();
+    q.Last();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 100000);
+    EXPECT_EQ(q.RecNo(), 100000);
+    const TBookmark last = q.GetBookmark();
+    q.First();
+    EXPECT_LE(q.RowsHeld(), q.FetchPageSize() * q.MaxCachedPages());
+    ASSERT_TRUE(q.BookmarkValid(ten));
+    q.GotoBookmark(ten);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 10);
+    EXPECT_LT(q.CompareBookmarks(ten, last), 0);
+    // A record inserted here sorts where it stands.
+    q.Insert();
+    q.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("0"));
+    q.Post();
+    const TBookmark inserted = q.GetBookmark();
+    EXPECT_EQ(q.RecNo(), 10);
+    q.Next();
+    EXPECT_EQ(q.CompareBookmarks(inserted, q.GetBookmark()), -1);
+    EXPECT_EQ(q.CompareBookmarks(q.GetBookmark(), ten), 0);
+    q.GotoBookmark(inserted);
+    q.Delete();
+    EXPECT_FALSE(q.BookmarkValid(inserted));
+    q.GotoBookmark(ten);
+    q.Delete();
+    EXPECT_FALSE(q.BookmarkValid(ten));
+    EXPECT_EQ(q.Fields(0).AsInteger(), 11);
+    EXPECT_EQ(q.RecordCount(), 99999);
+}
+
+TEST_F(DatasetTest, CursorInsideATransaction) {
+    Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.big (id int PRIMARY KEY)"));
+    Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.big SELECT generate_series(1, 100000)"));
+    Conn().StartTransaction();
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT id FROM kx_grid.big ORDER BY id"));
+    EXPECT_FALSE(q.IsSequenced());
+    q.MoveBy(100);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 101);
+    Conn().Rollback();
+    // Rows in hand still read; a fetch beyond them says the result must be reopened.
+    q.Prior();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 100);
+    try {
+        q.MoveBy(50000);
+        ADD_FAILURE() << "no error";
+    } catch (const EFDException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("reopen the result"))) << e.what();
+    }
+    EXPECT_THROW(q.Last(), EFDException);
+
+    // A failing fetch inside a transaction leaves it usable.
+    Conn().StartTransaction();
+    TFDQuery bad(&Conn());
+    bad.SetParamCreate(false);
+    bad.SetFetchPageSize(10);
+    bad.Open(QStringLiteral("SELECT 1 / (g - 50) FROM generate_series(1, 100) g"));
+    EXPECT_THROW(bad.MoveBy(60), EFDDBEngineException);
+    EXPECT_FALSE(Conn().InFailedTransaction());
+    EXPECT_NO_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1")));
+    Conn().Rollback();
+}
+
+}  // namespace
