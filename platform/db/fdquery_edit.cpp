@@ -68,7 +68,8 @@ void TFDField::Clear() {
 // --- the table behind the result ---
 
 void TFDQuery::ReadTableInfo() {
-    if (m_table.Read || !m_active || !m_connection) return;
+    // In a failed transaction the catalog cannot be read: ask again once it has ended.
+    if (m_table.Read || !m_active || !m_connection || m_connection->InFailedTransaction()) return;
     m_table.Read = true;
     for (TFDField& f : m_fields) {
         f.m_baseName.clear();

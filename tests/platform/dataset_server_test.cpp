@@ -258,6 +258,45 @@ TEST_F(DatasetTest, InsertStandsBeforeTheCurrentRecordAndCancelRemovesIt) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
 }
 
+TEST_F(DatasetTest, MovedFieldsAndAnEmptyResult) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    TFDField& qty = q.FieldByName(QStringLiteral("qty"));
+    qty.SetIndex(0);
+    EXPECT_EQ(q.Fields(0).FieldName(), u"qty");
+    EXPECT_EQ(q.Fields(1).FieldName(), u"id");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).Index(), 1);
+    EXPECT_EQ(qty.AsInteger(), 1);
+    TStatementCapture capture;
+    q.Edit();
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("x"));
+    qty.SetAsString(QStringLiteral("4"));
+    q.Post();
+    const auto posts = capture.Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].text,
+              QStringLiteral("UPDATE ") + Quoted +
+                  QStringLiteral(" SET \"qty\" = $1, \"title\" = $2 WHERE \"id\" = $3 RETURNING "
+                                 "\"qty\", \"id\", \"title\", \"dbl\""));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("dbl")).AsInteger(), 8);
+    EXPECT_TRUE(qty.IsValidChar(u'-'));
+    EXPECT_FALSE(qty.IsValidChar(u'.'));
+    EXPECT_TRUE(q.FieldByName(QStringLiteral("t")).IsValidChar(u'.'));
+
+    // Editing an empty result inserts.
+    TFDQuery empty(&Conn());
+    empty.SetParamCreate(false);
+    empty.Open(QStringLiteral("SELECT * FROM ") + Table + QStringLiteral(" WHERE false"));
+    EXPECT_TRUE(empty.IsEmpty());
+    empty.Edit();
+    EXPECT_EQ(empty.State(), dsInsert);
+    empty.FieldByName(QStringLiteral("title")).SetAsString(QStringLiteral("e"));
+    empty.Post();
+    EXPECT_EQ(empty.RecordCount(), 1);
+    EXPECT_EQ(empty.FieldByName(QStringLiteral("id")).AsInteger(), 4);
+}
+
 TEST_F(DatasetTest, PostOfARowGoneElsewhereRaisesNamingTheTableAndKeepsTheValue) {
     TUpdateToCommit commit(true);
     TFDQuery q(&Conn());
@@ -352,6 +391,15 @@ TEST_F(DatasetTest, CommitRuleOfPosts) {
     // The result read before the commit reads on.
     q.Last();
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 3);
+
+    // The table is read once the failed transaction has ended, never through it.
+    TFDQuery late(&Conn());
+    OpenItems(late);
+    Conn().StartTransaction();
+    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    EXPECT_FALSE(late.CanModify());
+    Conn().Rollback();
+    EXPECT_TRUE(late.CanModify());
 }
 
 TEST_F(DatasetTest, FieldTextsRoundTrip) {
