@@ -10,11 +10,23 @@
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/db/fdwait.h"
 #include "platform/ui/listview.h"
 
 namespace {
 
 using kxtest::PgDatabaseTest;
+
+// Runs call and returns the engine error it raised (a default one when it raised none).
+template <typename F>
+EFDDBEngineException EngineError(F call) {
+    try {
+        call();
+    } catch (const EFDDBEngineException& e) {
+        return e;
+    }
+    return EFDDBEngineException(QStringLiteral("(none)"), QStringLiteral("no error"));
+}
 
 // Captures every statement sent while it lives.
 class TStatementCapture {
@@ -580,6 +592,17 @@ TEST_F(DatasetTest, CursorInsideATransaction) {
     EXPECT_THROW(bad.MoveBy(60), EFDDBEngineException);
     EXPECT_FALSE(Conn().InFailedTransaction());
     EXPECT_NO_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1")));
+
+    // So does a fetch stopped by Escape.
+    TFDQuery slow(&Conn());
+    slow.SetParamCreate(false);
+    slow.SetFetchPageSize(10);
+    slow.Open(QStringLiteral("SELECT g, pg_sleep(0.01) FROM generate_series(1, 2000) g"));
+    const auto old = SetFDWaitHandler([] { return true; });
+    EXPECT_EQ(EngineError([&] { slow.MoveBy(1500); }).SQLState(), u"57014");
+    SetFDWaitHandler(old);
+    EXPECT_FALSE(Conn().InFailedTransaction());
+    EXPECT_EQ(slow.Fields(0).AsInteger(), 1);
     Conn().Rollback();
 }
 
