@@ -522,6 +522,52 @@ TEST_F(DatasetTest, LinksKeepTheirOwnWindows) {
     EXPECT_FALSE(a.Active());
 }
 
+TEST_F(DatasetTest, LinksSeeEditsInsertsAndDeletes) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    TDataSource source;
+    source.SetDataSet(&q);
+    TRecordingLink link;
+    link.SetDataSource(&source);
+    link.SetBufferCount(3);
+    auto idAt = [&](int index) {
+        link.SetActiveRecord(index);
+        const QString text = q.FieldByName(QStringLiteral("id")).Text();
+        link.SetActiveRecord(q.RecNo() - link.FirstRecord());
+        return text;
+    };
+    q.Next();
+    link.events.clear();
+    q.Insert();
+    EXPECT_EQ(link.RecordCount(), 3);
+    EXPECT_EQ(link.ActiveRecord(), 1);
+    EXPECT_EQ(idAt(0), u"1");
+    EXPECT_EQ(idAt(1), QString());
+    EXPECT_EQ(idAt(2), u"2");
+    q.FieldByName(QStringLiteral("t")).SetAsString(QStringLiteral("n"));
+    EXPECT_EQ(link.events, (QStringList{QStringLiteral("editing"), QStringLiteral("changed"),
+                                        QStringLiteral("record t")}));
+    link.events.clear();
+    q.Post();
+    EXPECT_EQ(link.events,
+              (QStringList{QStringLiteral("update"), QStringLiteral("editing"), QStringLiteral("changed")}));
+    EXPECT_EQ(idAt(1), u"4");
+    // Another record's value reads through its bookmark while it is active.
+    link.SetActiveRecord(2);
+    const TBookmark second = q.GetBookmark();
+    link.SetActiveRecord(1);
+    q.GotoBookmark(second);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+    q.Delete();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 3);
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_EQ(link.RecordCount(), 3);
+    EXPECT_EQ(idAt(0), u"1");
+    EXPECT_EQ(idAt(1), u"4");
+    EXPECT_EQ(idAt(2), u"3");
+}
+
 TEST_F(DatasetTest, BookmarksSurviveRefetchesAndFollowDatasetOrder) {
     TUpdateToCommit commit(true);
     Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.big (id int PRIMARY KEY)"));
