@@ -118,8 +118,6 @@ QString CopyValueText(const QString& Value) {
         }
     if (!Special) return Value;
     QString S = Value;
-    S.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    S.replace(u'\r', u'\n');
     S.replace(QStringLiteral("\""), QStringLiteral("\"\""));
     return QLatin1Char('"') + S + QLatin1Char('"');
 }

@@ -49,8 +49,9 @@ bool IsRecordPaste(const QString& Text);
 // line is kept; a grid drops those beyond its field count.
 QList<QStringList> SplitPasteText(const QString& Text);
 
-// A value as copied: unchanged, or, when it holds a tab, CR, LF or double quote, with CR LF
-// and lone CR turned into LF and enclosed in double quotes with inner quotes doubled.
+// A value as copied: unchanged, or, when it holds a tab, CR, LF or double quote, enclosed in
+// double quotes with inner quotes doubled. Line breaks stay as they are, so that a copied value
+// pastes back unchanged.
 QString CopyValueText(const QString& Value);
 
 // Builds the copy text record by record: values (already read as full text) quoted as

@@ -57,8 +57,9 @@ TEST(DBGridPasteText, OnlyTabsOrLineFeedsMakeARecordPaste) {
 
 TEST(DBGridCopyText, QuotesValuesThatHoldSeparatorsOrQuotes) {
     const QList<std::pair<QString, QString>> Cases = {
-        {u"plain"_s, u"plain"_s},       {QString(), QString()},           {u"a\"b"_s, u"\"a\"\"b\""_s},
-        {u"p\tq"_s, u"\"p\tq\""_s},     {u"l1\r\nl2"_s, u"\"l1\nl2\""_s}, {u"l1\rl2\n"_s, u"\"l1\nl2\n\""_s},
+        {u"plain"_s, u"plain"_s},           {QString(), QString()},
+        {u"a\"b"_s, u"\"a\"\"b\""_s},       {u"p\tq"_s, u"\"p\tq\""_s},
+        {u"l1\r\nl2"_s, u"\"l1\r\nl2\""_s}, {u"l1\rl2\n"_s, u"\"l1\rl2\n\""_s},
         {u"\"\""_s, u"\"\"\"\"\"\""_s},
     };
     for (const auto& [Value, Copied] : Cases) EXPECT_EQ(CopyValueText(Value), Copied) << Value.toStdString();
@@ -82,6 +83,7 @@ TEST(DBGridCopyText, CopiedRecordsPasteBackUnchanged) {
     const QList<QStringList> Records = {
         {u"k1"_s, u"tab\there"_s, u"say \"hi\""_s},
         {u"k2"_s, u"two\nlines"_s, QString()},
+        {u"k3"_s, u"windows\r\nlines\rand a lone cr"_s, u"\t"_s},
         {u"\"lead"_s, u"x"_s, u"trail\""_s},
     };
     TGridCopyText Copy;
