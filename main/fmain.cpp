@@ -95,26 +95,20 @@ void TfrmMain::FormCreate() {
     LoadOptions();
     GlobalClientHome = GlobalOption.OracleHome;
     if (!ConnectionManager) ConnectionManager = new TkxConnectionManager;
+    try {
+        LoadSQLLogIndex();
+    } catch (const std::exception&) {
+    }
     cmbDBNameChange();
 }
 
-void TfrmMain::FormClose() {
-    // Windows destroyed after this point find no registry.
-    delete std::exchange(ConnectionManager, nullptr);
+void TfrmMain::SaveSettings() {
     try {
         SaveOptions();
     } catch (const ERegistryException& e) {
         ShowMessageBox(u"設定の保存に失敗しました。\n"_qs + e.Message(), MB_OK | MB_ICONERROR,
                        QApplication::applicationDisplayName(), this);
     }
-}
-
-void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    event->accept();
 }
 
 QWidget* TfrmMain::Form() {

@@ -43,6 +43,10 @@ public:
     void cmbDBNameChange();
     // The tool bars docked in their three rows, all shown.
     void ResetToolBars();
+    // GUI\MAIN: the window state and place, the bars, and the workspace values (kept for the
+    // workspace list). Loading does nothing without the key.
+    void LoadMainLayout();
+    void SaveMainLayout();
 
     // The application's help handler, and the status bar whose panel 2 carries the texts.
     THTMLHelp* hlpMain;
@@ -53,7 +57,11 @@ protected:
 
 private:
     void FormCreate();
+    bool FormCloseQuery();
     void FormClose();
+    void SaveSettings();
+    void LoadSQLLogIndex();
+    void SaveSQLLogIndex();
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
@@ -76,6 +84,10 @@ private:
     QHash<QString, QAction*> FNewButtons;
     QList<QToolBar*> FToolBars;
     QMenu* mnuToolbar = nullptr;
+    bool FWorkSpace = true;
+    int FWorkSpaceStyle = 0;
+    int FWorkSpaceAlign = 2;
+    int FWorkSpaceSize = 100;
     bool FClosed = false;
 };
 
