@@ -606,6 +606,14 @@ void TCustomGrid::MoveRow(int FromIndex, int ToIndex) {
 // ---------------------------------------------------------------------------------------------
 // Editor host
 
+void TCustomGrid::TakeFocusBack() {
+    // The editor was just hidden: taking the focus must not show it again.
+    const bool Old = FTakingFocusBack;
+    FTakingFocusBack = true;
+    setFocus();
+    FTakingFocusBack = Old;
+}
+
 bool TCustomGrid::HasFocusHere() const {
     return hasFocus() || (FInplaceEdit && FInplaceEdit->hasFocus());
 }
@@ -632,7 +640,7 @@ void TCustomGrid::HideEditor() {
     if (FInplaceEdit) {
         const bool HadFocus = FInplaceEdit->hasFocus();
         FInplaceEdit->hide();
-        if (HadFocus) setFocus();
+        if (HadFocus) TakeFocusBack();
     }
     InvalidateCell(FCurrent.X, FCurrent.Y);
 }
@@ -644,7 +652,7 @@ void TCustomGrid::PlaceEditor() {
         if (FInplaceEdit->isVisible()) {
             const bool HadFocus = FInplaceEdit->hasFocus();
             FInplaceEdit->hide();
-            if (HadFocus) setFocus();
+            if (HadFocus) TakeFocusBack();
         }
         if (!CanEditShow()) FEditorMode = false;
         return;
@@ -918,7 +926,7 @@ void TCustomGrid::resizeEvent(QResizeEvent* E) {
 
 void TCustomGrid::focusInEvent(QFocusEvent* E) {
     QAbstractScrollArea::focusInEvent(E);
-    if ((FOptions & goAlwaysShowEditor) && CanEditShow()) {
+    if ((FOptions & goAlwaysShowEditor) && !FTakingFocusBack && CanEditShow()) {
         ShowEditor();
         if (FInplaceEdit && FInplaceEdit->isVisible()) FInplaceEdit->setFocus();
     }
@@ -1002,7 +1010,7 @@ void TCustomGrid::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
                     FEditorMode = false;
                     const bool HadFocus = FInplaceEdit->hasFocus();
                     FInplaceEdit->hide();
-                    if (HadFocus) setFocus();
+                    if (HadFocus) TakeFocusBack();
                 }
                 Key = 0;
             }

@@ -243,6 +243,7 @@ private:
     void BarReleased(Qt::Orientation Bar);
     void TimedScrollTick();
     bool HasFocusHere() const;
+    void TakeFocusBack();
     void FinishCountChange();
 
     QVector<int> FColWidths;
@@ -257,7 +258,7 @@ private:
     TGridCoord FTopLeft{1, 1};
     bool FDefaultDrawing = true;
     bool FEditorMode = false;
-    bool FInEditorChange = false;
+    bool FTakingFocusBack = false;
     QPointer<TCustomGridInplaceEdit> FInplaceEdit;
     TGridState FGridState = TGridState::gsNormal;
     int FSizingIndex = -1;

@@ -321,6 +321,11 @@ TEST_F(CustomGridTest, EditorShowsEditsStoresAndCancels) {
     Key(Qt::Key_Down);
     EXPECT_TRUE(E->isVisible());
     EXPECT_EQ(E->geometry(), grid.CellRect(2, 4));
+    // Hidden on purpose, it stays hidden though the grid takes the focus back.
+    grid.HideEditor();
+    QApplication::processEvents();
+    EXPECT_FALSE(E->isVisible());
+    EXPECT_TRUE(grid.hasFocus());
 }
 
 // A data-grid stand-in: the host of the data grids' editor.
