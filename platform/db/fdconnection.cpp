@@ -547,6 +547,9 @@ bool TFDConnection::SendPrefetch(TFDQuery* owner, const QByteArray& sql) {
     if (!Connected() || m_busy || m_prefetchOwner || !m_pendingHousekeeping.empty() ||
         PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
         return false;
+    TFDStatement st;
+    st.Text = sql;
+    ReportStatement(st);
     if (!PQsendQueryParams(m_conn.get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         return false;
     m_statusBeforePrefetch = PQTRANS_IDLE;

@@ -736,9 +736,15 @@ bool TFDQuery::IsSequenced() const {
 
 // --- navigation ---
 
+bool TFDQuery::LeaveEditing() {
+    CheckBrowseMode();
+    // A post whose error was dropped leaves the record in edit or insert: no move then.
+    return State() != dsEdit && State() != dsInsert;
+}
+
 void TFDQuery::First() {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     const int from = m_ord;
     m_eof = !GoOrd(1);
     m_bof = true;
@@ -747,7 +753,7 @@ void TFDQuery::First() {
 
 void TFDQuery::Next() {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     const int from = m_ord;
     if (m_ord == 0 || !GoOrd(m_ord + 1)) {
         m_eof = true;
@@ -760,7 +766,7 @@ void TFDQuery::Next() {
 
 void TFDQuery::Prior() {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     const int from = m_ord;
     if (m_ord <= 1 || !GoOrd(m_ord - 1)) {
         m_bof = true;
@@ -773,7 +779,7 @@ void TFDQuery::Prior() {
 
 void TFDQuery::Last() {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     const int from = m_ord;
     TotalRows();
     const int total = KnownRecords();
@@ -785,7 +791,7 @@ void TFDQuery::Last() {
 
 int TFDQuery::MoveBy(int distance) {
     if (!m_active || distance == 0) return 0;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return 0;
     if (m_ord == 0) return 0;
     const int from = m_ord;
     const qint64 target = qint64(from) + distance;
@@ -809,7 +815,7 @@ int TFDQuery::MoveBy(int distance) {
 
 void TFDQuery::SetRecNo(int recNo) {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     const int from = m_ord;
     if (GoOrd(recNo)) {
         m_bof = false;

@@ -317,6 +317,8 @@ private:
     TInserted* FindInserted(qint64 id);
     // Makes ordinal the current record, fetching as needed; false when there is none.
     bool GoOrd(int ordinal);
+    // Leaves edit or insert before a move; false when the record stays in it.
+    bool LeaveEditing();
     void AfterMove(TMoveKind kind, int distance, int fromOrd);
     void ClampAfterChange(int ordinal);
 

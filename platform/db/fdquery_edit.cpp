@@ -266,7 +266,7 @@ void TFDQuery::Edit() {
 }
 
 void TFDQuery::Insert() {
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     RequireEditable();
     if (!CanModify()) return;
     TInserted rec;
@@ -310,7 +310,7 @@ void TFDQuery::Insert() {
 }
 
 void TFDQuery::Append() {
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     RequireEditable();
     if (!CanModify()) return;
     TotalRows();
@@ -509,7 +509,7 @@ bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
 
 void TFDQuery::GotoBookmark(const TBookmark& bookmark) {
     if (!m_active) return;
-    CheckBrowseMode();
+    if (!LeaveEditing()) return;
     char kind = 0;
     qint64 value = 0;
     const int ordinal = BookmarkValid(bookmark) && ReadBookmark(bookmark, &kind, &value)

@@ -332,6 +332,26 @@ TEST_F(DatasetTest, PostOfARowGoneElsewhereRaisesNamingTheTableAndKeepsTheValue)
     EXPECT_THROW(q.Delete(), EFDException);
 }
 
+TEST_F(DatasetTest, APostWhoseErrorIsDroppedStaysAndStopsTheMove) {
+    TUpdateToCommit commit(true);
+    TFDQuery q(&Conn());
+    OpenItems(q);
+    q.Next();
+    q.Edit();
+    q.FieldByName(QStringLiteral("id")).SetAsString(QStringLiteral("1"));  // a duplicate key
+    int dropped = 0;
+    const TFDRaiseErrorProc old =
+        SetRaiseFDErrorProc([&](QObject*, const EFDException&, TFDErrorOrigin) { ++dropped; });
+    q.Next();
+    SetRaiseFDErrorProc(old);
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(q.State(), dsEdit);
+    EXPECT_EQ(q.RecNo(), 2);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+    q.Cancel();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+}
+
 TEST_F(DatasetTest, ResultsThatCannotBeModified) {
     Conn().ExecSQL(QStringLiteral("CREATE VIEW kx_grid.v AS SELECT * FROM ") + Table);
     Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.nokey (a int, b text)"));
