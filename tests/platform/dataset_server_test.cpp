@@ -648,6 +648,15 @@ TEST_F(DatasetTest, CursorInsideATransaction) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("reopen the result"))) << e.what();
     }
     EXPECT_THROW(q.Last(), EFDException);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 100);
+    // Posting a row in hand still works.
+    {
+        TUpdateToCommit commit(true);
+        q.Edit();
+        q.Fields(0).SetAsString(QStringLiteral("-100"));
+        q.Post();
+        EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM kx_grid.big WHERE id = -100")), u"1");
+    }
 
     // A failing fetch inside a transaction leaves it usable.
     Conn().StartTransaction();
