@@ -627,6 +627,26 @@ TEST_F(DatasetTest, BookmarksSurviveRefetchesAndFollowDatasetOrder) {
     EXPECT_EQ(q.RecordCount(), 99999);
 }
 
+TEST_F(DatasetTest, FarRowsAreReachedByMovesNotFetches) {
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.SetFetchPageSize(1000);
+    q.Open(QStringLiteral("SELECT g FROM generate_series(1, 100000) g"));
+    q.Last();
+    TStatementCapture capture;
+    q.SetRecNo(30000);  // far back in a materialised result: rewind, then forward
+    EXPECT_EQ(q.Fields(0).AsInteger(), 30000);
+    q.SetRecNo(90000);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 90000);
+    QStringList cursorStatements;
+    for (const auto& s : capture.Starting({QStringLiteral("MOVE"), QStringLiteral("FETCH")}))
+        cursorStatements << s.text.section(u' ', 0, 2);
+    EXPECT_EQ(cursorStatements,
+              (QStringList{QStringLiteral("MOVE ABSOLUTE 0"), QStringLiteral("MOVE FORWARD 29000"),
+                           QStringLiteral("FETCH FORWARD 1000"), QStringLiteral("MOVE ABSOLUTE 89000"),
+                           QStringLiteral("FETCH FORWARD 1000")}));
+}
+
 TEST_F(DatasetTest, CursorInsideATransaction) {
     Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.big (id int PRIMARY KEY)"));
     Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.big SELECT generate_series(1, 100000)"));
