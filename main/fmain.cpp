@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
+#include "main/fmain_menubar.h"
 #include "main/fobject.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/msgbox.h"
@@ -45,6 +48,17 @@ TfrmMain::TfrmMain(QWidget* parent)
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    // The menu bar, the tool-bar area, the bars and the task bar in the program's bar colour.
+    auto* BarStyle = new TkxBarStyle(QApplication::style()->name());
+    BarStyle->setParent(this);
+    menuBar()->setStyle(BarStyle);
+    for (QToolBar* T : std::as_const(FToolBars)) T->setStyle(BarStyle);
+    {
+        QPalette P = palette();
+        P.setColor(QPalette::Window, MainBarColor);
+        setPalette(P);
+    }
+    FTaskBar->setAutoFillBackground(true);
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
