@@ -8,9 +8,11 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include "core/kxmacro.h"
 #include "core/kxreg.h"
 #include "core/kxsub_fderror.h"
-#include "core/kxmacro.h"
+#include "core/kxsub_options.h"
+#include "platform/db/dataset.h"
 #include "platform/db/fdwait.h"
 #include "platform/ui/escwatch.h"
 
@@ -81,6 +83,9 @@ void InitializeCoreServices() {
     GlobalReserveWords.clear();
     GlobalMacroList = new TkxMacroList;
     GlobalAlertPaths.clear();
+
+    // The data layer's posts follow the commit-on-every-edit option.
+    SetFDUpdateToCommitProc([] { return GlobalOption.UpdateToCommit; });
 
     GlobalRegistry = new TkxRegistry;
     GlobalRegistry->SetRootKey(HKEY_CURRENT_USER);
