@@ -598,15 +598,54 @@ TEST_F(LogonTest, ASilentAbortEndsTheLogonWithoutADialog) {
         Logons.push_back(Values);
         Abort();
     });
+    {
+        TkxRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(SettingsKeyPath(u"GUI\\LOGON"_qs), true));
+        reg.WriteInteger(u"Width"_qs, 480);
+        reg.WriteInteger(u"Height"_qs, 100);  // below the minimum height
+    }
     EXPECT_EQ(WithDialogs({},
                           [] {
-                              EXPECT_FALSE(TfrmLogon::ShowWindow(u"h"_qs, u"1"_qs, u"d"_qs, {}, u"u"_qs,
+                              EXPECT_FALSE(TfrmLogon::ShowWindow(u" h "_qs, u"1"_qs, u"d"_qs, {}, u" u "_qs,
                                                                  u"p"_qs, true));
                           }),
               0);
-    EXPECT_EQ(Logons.size(), 1u);
+    ASSERT_EQ(Logons.size(), 1u);
+    EXPECT_EQ(Logons[0].UserID, u"u"_qs) << "given values are trimmed";
+    EXPECT_EQ(Logons[0].Host, u"h"_qs);
+    EXPECT_EQ(Logons[0].Color, clBtnFace);
     EXPECT_TRUE(Errors.isEmpty());
     EXPECT_FALSE(TkxRegistry().KeyExists(SettingsKeyPath(u"DATABASE"_qs)));
+    EXPECT_EQ(ValueOf(u"GUI\\LOGON"_qs, u"Width"_qs), u"480"_qs);
+    EXPECT_EQ(ValueOf(u"GUI\\LOGON"_qs, u"Height"_qs), u"500"_qs);
+}
+
+TEST_F(LogonTest, ImportSavesTheMatchThenReloadsWhatTheImportWrote) {
+    RequireKeyring();
+    WriteEntry({u"DB000"_qs, u"u"_qs, u"d"_qs, u"h"_qs, u"5432"_qs});
+    int imports = 0;
+    TfrmLogon::SetImportRoutine([&](TkxListView* List) {
+        ++imports;
+        EXPECT_EQ(List->ItemCount(), 1);
+        WriteEntry({u"DB001"_qs, u"imported"_qs, u"d"_qs, u"h"_qs, u"5432"_qs});
+        return true;
+    });
+    TfrmLogon dialog(Main->Form());
+    dialog.LoadConnectionList();
+    dialog.UpdateActions();
+    EXPECT_TRUE(dialog.actImport->isEnabled());
+    Fill(dialog, u"u"_qs, QString(), u"d"_qs, u"h"_qs, u"5432"_qs);
+    dialog.txtComment->setText(u"取込前"_qs);
+    TkxMsgAnswerScope answers;
+    dialog.actImportExecute();
+    TfrmLogon::SetImportRoutine({});
+    EXPECT_EQ(imports, 1);
+    EXPECT_FALSE(dialog.chkSave->Checked()) << "chkSave is restored";
+    EXPECT_EQ(ValueOf(u"DATABASE\\DB000"_qs, u"Comment"_qs), u"取込前"_qs);
+    EXPECT_EQ(ValueOf(u"DATABASE"_qs, u"UserID"_qs), u"<none>"_qs);
+    EXPECT_EQ(ListedKeys(dialog), (QStringList{u"DB000"_qs, u"DB001"_qs}));
+    ASSERT_EQ(answers.Requests.size(), 1);
+    EXPECT_EQ(answers.Requests[0].Text, u"接続情報を取り込みました。"_qs);
 }
 
 TEST_F(LogonTest, AgainstTheSandbox) {
