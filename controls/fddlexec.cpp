@@ -243,24 +243,11 @@ void TfrmDDLExec::Start(TfrmObjectIntf* AOwner, QStringList* ASQL, QStringList* 
 }
 
 void TfrmDDLExec::LoadPlacement() {
-    TkxRegistry Reg;
-    if (!Reg.OpenKey(SettingsKeyPath(LogKey), false)) {
-        PlaceForm(this, -1, -1);
-        return;
-    }
-    const int Left = Reg.GetInteger(u"Left"_s, x());
-    const int Top = Reg.GetInteger(u"Top"_s, y());
-    resize(Reg.GetInteger(u"Width"_s, width()), Reg.GetInteger(u"Height"_s, height()));
-    PlaceForm(this, Top, Left);
+    LoadFormPlacement(this, LogKey);
 }
 
 void TfrmDDLExec::SavePlacement() const {
-    TkxRegistry Reg;
-    Reg.OpenKey(SettingsKeyPath(LogKey), true);  // when that fails, the first write raises
-    Reg.WriteInteger(u"Left"_s, x());
-    Reg.WriteInteger(u"Top"_s, y());
-    Reg.WriteInteger(u"Width"_s, width());
-    Reg.WriteInteger(u"Height"_s, height());
+    SaveFormPlacement(this, LogKey);
 }
 
 void TfrmDDLExec::FlushLog() {

@@ -150,24 +150,11 @@ void TfrmDDLPreview::SaveClick() {
 }
 
 void TfrmDDLPreview::LoadPlacement() {
-    TkxRegistry Reg;
-    if (!Reg.OpenKey(SettingsKeyPath(PreviewKey), false)) {
-        PlaceForm(this, -1, -1);
-        return;
-    }
-    const int Left = Reg.GetInteger(u"Left"_s, x());
-    const int Top = Reg.GetInteger(u"Top"_s, y());
-    resize(Reg.GetInteger(u"Width"_s, width()), Reg.GetInteger(u"Height"_s, height()));
-    PlaceForm(this, Top, Left);
+    LoadFormPlacement(this, PreviewKey);
 }
 
 void TfrmDDLPreview::SavePlacement() const {
-    TkxRegistry Reg;
-    Reg.OpenKey(SettingsKeyPath(PreviewKey), true);  // when that fails, the first write raises
-    Reg.WriteInteger(u"Left"_s, x());
-    Reg.WriteInteger(u"Top"_s, y());
-    Reg.WriteInteger(u"Width"_s, width());
-    Reg.WriteInteger(u"Height"_s, height());
+    SaveFormPlacement(this, PreviewKey);
 }
 
 bool TfrmDDLPreview::ShowWindow(QStringList& ASQL, const QString& Schema, const QString& ObjName) {

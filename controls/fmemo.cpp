@@ -144,24 +144,11 @@ QString TfrmMemo::Comment() const {
 }
 
 void TfrmMemo::LoadPlacement() {
-    TkxRegistry Reg;
-    if (!Reg.OpenKey(SettingsKeyPath(CommentKey), false)) {
-        PlaceForm(this, -1, -1);
-        return;
-    }
-    const int Left = Reg.GetInteger(u"Left"_s, x());
-    const int Top = Reg.GetInteger(u"Top"_s, y());
-    resize(Reg.GetInteger(u"Width"_s, width()), Reg.GetInteger(u"Height"_s, height()));
-    PlaceForm(this, Top, Left);
+    LoadFormPlacement(this, CommentKey);
 }
 
 void TfrmMemo::SavePlacement() const {
-    TkxRegistry Reg;
-    Reg.OpenKey(SettingsKeyPath(CommentKey), true);  // when that fails, the first write raises
-    Reg.WriteInteger(u"Left"_s, x());
-    Reg.WriteInteger(u"Top"_s, y());
-    Reg.WriteInteger(u"Width"_s, width());
-    Reg.WriteInteger(u"Height"_s, height());
+    SaveFormPlacement(this, CommentKey);
 }
 
 bool TfrmMemo::event(QEvent* E) {

@@ -83,6 +83,12 @@ QPoint PlaceFormPos(const QRect& Desktop, const std::optional<QRect>& MainWindow
 // (GlobalMainWindow->Form(), unless Form is that window) and Form's frame size.
 void PlaceForm(QWidget* Form, int Top, int Left);
 
+// A dialog's placement under GUI-style settings key SubKey (Left, Top, Width, Height): loading
+// sizes and places it by PlaceForm, centred when the key is missing; saving writes the four
+// values whatever the window state, and raises when the key cannot be written.
+void LoadFormPlacement(QWidget* Form, const QString& SubKey);
+void SaveFormPlacement(const QWidget* Form, const QString& SubKey);
+
 // ---- Operating system texts
 
 bool IsServerOS(const TOSVersionInfo& V);

@@ -9,6 +9,7 @@
 #include "core/kxmainintf.h"
 #include "core/kxreg.h"
 #include "core/kxsub_env.h"
+#include "core/kxsub_options.h"
 
 namespace {
 
@@ -101,4 +102,25 @@ void PlaceForm(QWidget* Form, int Top, int Left) {
         if (main && main != Form) mainWindow = main->frameGeometry();
     }
     Form->move(PlaceFormPos(DesktopRect(), mainWindow, Form->frameGeometry().size(), Top, Left));
+}
+
+void LoadFormPlacement(QWidget* Form, const QString& SubKey) {
+    TkxRegistry Reg;
+    if (!Reg.OpenKey(SettingsKeyPath(SubKey), false)) {
+        PlaceForm(Form, -1, -1);
+        return;
+    }
+    const int Left = Reg.GetInteger(u"Left"_qs, Form->x());
+    const int Top = Reg.GetInteger(u"Top"_qs, Form->y());
+    Form->resize(Reg.GetInteger(u"Width"_qs, Form->width()), Reg.GetInteger(u"Height"_qs, Form->height()));
+    PlaceForm(Form, Top, Left);
+}
+
+void SaveFormPlacement(const QWidget* Form, const QString& SubKey) {
+    TkxRegistry Reg;
+    Reg.OpenKey(SettingsKeyPath(SubKey), true);  // when that fails, the first write raises
+    Reg.WriteInteger(u"Left"_qs, Form->x());
+    Reg.WriteInteger(u"Top"_qs, Form->y());
+    Reg.WriteInteger(u"Width"_qs, Form->width());
+    Reg.WriteInteger(u"Height"_qs, Form->height());
 }

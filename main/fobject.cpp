@@ -31,18 +31,6 @@ namespace {
 // The program's name as the server lists it.
 constexpr char16_t ProgramName[] = u"kxp";
 
-// Closes the query when the statement is done, also when it failed.
-class TQueryCloser {
-public:
-    explicit TQueryCloser(TFDQuery& Query) : FQuery(Query) {}
-    ~TQueryCloser() { FQuery.Close(); }
-    TQueryCloser(const TQueryCloser&) = delete;
-    TQueryCloser& operator=(const TQueryCloser&) = delete;
-
-private:
-    TFDQuery& FQuery;
-};
-
 void SetStatusText(const QString& Text) {
     if (frmMain) frmMain->SetStatusText(Text);
 }
@@ -119,7 +107,7 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
     SPID = GetMySID();
     try {
         TFDQuery& Q = OpenSQL(u"SELECT version()"_qs);
-        TQueryCloser Closer(Q);
+        TFDQueryCloser Closer(Q);
         if (!Q.Eof()) {
             // The identity as the connection reports it (the same text, unless a test setting
             // forces another).
@@ -233,7 +221,7 @@ void TfrmObject::ExecuteSQL(const QString& SQLText) {
     Q.SetParamCreate(false);
     Q.Params().Clear();
     Q.SetSQL(SQLText);
-    TQueryCloser Closer(Q);
+    TFDQueryCloser Closer(Q);
     Q.Prepare();
     if (Q.CommandKind() == TFDCommandKind::Select)
         Q.Open();
@@ -255,14 +243,14 @@ void TfrmObject::GetSchemaInfo(QStringList& ListData, bool ObjList) {
     TkxWaitCursor Wait(crSQLWait);
     ListData.clear();
     TFDQuery& Q = OpenSQL(SchemaListSQL(ObjList, FPostgresPlus, FDBVer));
-    TQueryCloser Closer(Q);
+    TFDQueryCloser Closer(Q);
     for (Q.First(); !Q.Eof(); Q.Next()) ListData << Q.Fields(0).AsString();
 }
 
 int TfrmObject::GetMySID() {
     try {
         TFDQuery& Q = OpenSQL(u"SELECT pg_backend_pid()"_qs);
-        TQueryCloser Closer(Q);
+        TFDQueryCloser Closer(Q);
         return Q.Eof() ? 0 : Q.Fields(0).AsInteger();
     } catch (const EKxException&) {
         return -1;

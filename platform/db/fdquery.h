@@ -375,3 +375,15 @@ private:
     std::vector<char> m_editSet;  // per column: set by the user
     TTableInfo m_table;
 };
+
+// Closes the query at the end of a scope, also when the statement failed.
+class TFDQueryCloser {
+public:
+    explicit TFDQueryCloser(TFDQuery& Query) : FQuery(Query) {}
+    ~TFDQueryCloser() { FQuery.Close(); }
+    TFDQueryCloser(const TFDQueryCloser&) = delete;
+    TFDQueryCloser& operator=(const TFDQueryCloser&) = delete;
+
+private:
+    TFDQuery& FQuery;
+};

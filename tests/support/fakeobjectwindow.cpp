@@ -13,22 +13,6 @@
 
 namespace kxtest {
 
-namespace {
-
-// Closes the query when the statement is done, also when it failed.
-class TQueryCloser {
-public:
-    explicit TQueryCloser(TFDQuery& Query) : FQuery(Query) {}
-    ~TQueryCloser() { FQuery.Close(); }
-    TQueryCloser(const TQueryCloser&) = delete;
-    TQueryCloser& operator=(const TQueryCloser&) = delete;
-
-private:
-    TFDQuery& FQuery;
-};
-
-}  // namespace
-
 TFakeObjectWindow::TFakeObjectWindow(const TPgTempDatabase& Database, QWidget* Parent)
     : QWidget(Parent), FConnection(std::make_unique<TFDConnection>()), FFormID(NewFormID()) {
     Database.FillParams(FConnection->Params());
@@ -54,7 +38,7 @@ void TFakeObjectWindow::ExecuteSQL(const QString& SQLText) {
     q.SetParamCreate(false);
     q.Params().Clear();
     q.SetSQL(SQLText);
-    TQueryCloser closer(q);
+    TFDQueryCloser closer(q);
     FExecuted << SQLText;
     q.Prepare();
     if (q.CommandKind() == TFDCommandKind::Select)
@@ -72,7 +56,7 @@ void TFakeObjectWindow::GetSchemaInfo(QStringList& ListData, bool ObjList) {
     q.Close();
     q.SetParamCreate(false);
     q.SetSQL(sql);
-    TQueryCloser closer(q);
+    TFDQueryCloser closer(q);
     FExecuted << sql;
     q.Open();
     for (q.First(); !q.Eof(); q.Next()) ListData << q.Fields(0).AsString();
