@@ -1,8 +1,8 @@
 // kxp: the program's entry.
 
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QLibraryInfo>
 #include <QSocketNotifier>
@@ -32,6 +32,11 @@ void InstallTerminateHandler(QWidget* mainWindow) {
     QObject::connect(notifier, &QSocketNotifier::activated, mainWindow, [mainWindow] {
         char c;
         [[maybe_unused]] auto n = ::read(g_signalPipe[0], &c, 1);
+        // An open dialog (the logon, a question) is closed first, so its own loop ends too.
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->close();
+            if (QApplication::activeModalWidget() == modal) break;
+        }
         mainWindow->close();
     });
     struct sigaction action {};
@@ -67,7 +72,10 @@ int main(int argc, char* argv[]) {
         TfrmMain mainWindow;
         InstallTerminateHandler(&mainWindow);
         mainWindow.show();
-        QTimer::singleShot(0, &mainWindow, [&mainWindow] { ShowStoreWarnings(&mainWindow); });
+        QTimer::singleShot(0, &mainWindow, [&mainWindow] {
+            ShowStoreWarnings(&mainWindow);
+            mainWindow.FirstShow();
+        });
         rc = QApplication::exec();
     }
     FinalizeCoreServices();

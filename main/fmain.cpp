@@ -22,6 +22,7 @@
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
+#include "main/flogon.h"
 #include "main/fmain_menubar.h"
 #include "main/fobject.h"
 #include "platform/ui/mdi.h"
@@ -85,11 +86,15 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     frmMain = this;
     GlobalMainWindow = this;
+    TfrmLogon::SetCreateConnectionRoutine([this](const TLogonValues& V) {
+        new TfrmObject(this, V.Host, V.Port, V.Database, V.Schema, V.UserID, V.Password, V.Color);
+    });
     SetChildWindowsHook([this] { return MDIChildren(); });
     FormCreate();
 }
 
 TfrmMain::~TfrmMain() {
+    TfrmLogon::SetCreateConnectionRoutine({});
     if (GlobalMainWindow == this) {
         SetChildWindowsHook({});
         GlobalMainWindow = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
+#include "main/fmain_cmdline.h"
 
 class QAction;
 class QMdiArea;
@@ -43,6 +44,9 @@ public:
     void cmbDBNameChange();
     // The tool bars docked in their three rows, all shown.
     void ResetToolBars();
+    // Once, after the window is first shown: the layout, then the logon of the command line
+    // (the dialog when it names no user).
+    void FirstShow();
     // GUI\MAIN: the window state and place, the bars, and the workspace values (kept for the
     // workspace list). Loading does nothing without the key.
     void LoadMainLayout();
@@ -70,6 +74,8 @@ private:
     void OpenWindowOf(const QString& ActionName, const QString& ClassName);
     // COMMIT or ROLLBACK on the current connection, then BEGIN when every edit is not committed.
     void EndTransaction(bool Commit);
+    // The logon dialog, or at once with the values of a command line that names a user.
+    void Logon(const TkxCommandLineLogon& Values);
     void Logoff();
     void TileChildren(bool Horizontal);
     // The options dialog; a changed commit-on-every-edit reaches every connection.

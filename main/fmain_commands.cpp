@@ -16,6 +16,7 @@
 #include "controls/kxstsbar.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
+#include "main/flogon.h"
 #include "main/fmain.h"
 #include "main/fmain_actions.h"
 #include "main/fmain_windows.h"
@@ -74,6 +75,7 @@ void TfrmMain::CreateActions() {
 
     connect(Action(u"actDBCommit"_qs), &QAction::triggered, this, [this] { EndTransaction(true); });
     connect(Action(u"actDBRollback"_qs), &QAction::triggered, this, [this] { EndTransaction(false); });
+    connect(Action(u"actDBLogon"_qs), &QAction::triggered, this, [this] { Logon(TkxCommandLineLogon()); });
     connect(Action(u"actDBLogoff"_qs), &QAction::triggered, this, [this] { Logoff(); });
     connect(Action(u"actFileExit"_qs), &QAction::triggered, this, &QWidget::close);
     connect(Action(u"actWindowCascade"_qs), &QAction::triggered, FMdiArea, &QMdiArea::cascadeSubWindows);
@@ -369,8 +371,7 @@ void TfrmMain::UpdateCommands() {
     for (const char* N : {"actToolCommandSetup", "actToolReportSetup", "actToolOption", "actToolEditorOption",
                           "actToolScriptOption", "actHelpSupport"})
         Set(N, true);
-    // The logon dialog is not built yet.
-    Set("actDBLogon", false);
+    Set("actDBLogon", true);
     // The home-page commands come with the start-up menus.
     Set("actHelpHomePageTop", false);
     Set("actHelpHomePageFAQ", false);
@@ -403,6 +404,29 @@ void TfrmMain::EndTransaction(bool Commit) {
     } catch (const std::exception&) {
         ShowException(std::current_exception());
     }
+}
+
+void TfrmMain::Logon(const TkxCommandLineLogon& Values) {
+    // With a user name the logon runs at once; the dialog opens when it fails.
+    const bool AutoPass = !Values.UserID.isEmpty();
+    try {
+        if (AutoPass)
+            TfrmLogon::ShowWindow(Values.Host, Values.Port, Values.DBName, Values.Schema, Values.UserID,
+                                  Values.Password, true);
+        else
+            TfrmLogon::ShowWindow({}, {}, {}, {}, {}, {}, false);
+    } catch (const EAbort&) {
+    } catch (const std::exception&) {
+        ShowException(std::current_exception());
+    }
+}
+
+void TfrmMain::FirstShow() {
+    LoadMainLayout();
+    QStringList Arguments = QCoreApplication::arguments();
+    if (!Arguments.isEmpty()) Arguments.removeFirst();
+    QCoreApplication::processEvents();
+    Logon(ParseCommandLine(Arguments));
 }
 
 void TfrmMain::Logoff() {
