@@ -56,6 +56,15 @@ public:
 QVariant ConnectionItemData(TfrmObjectIntf* Window);
 TfrmObjectIntf* ConnectionWindowOfItem(const QComboBox* Combo, int Index);
 
+// A child window whose top-level menus join the main window's menu bar while it is active:
+// each replaces the main items of its group index (the menu action's "groupIndex" property)
+// and stands among them by that index.
+class TkxMergedMenus {
+public:
+    virtual ~TkxMergedMenus() = default;
+    virtual QList<QMenu*> MergedMenus() const = 0;
+};
+
 // The tab data of a task-bar tab for Window, and the window of a tab (nullptr for none).
 QVariant TaskTabData(QObject* Window);
 QObject* WindowOfTaskTab(const QTabBar* Bar, int Index);

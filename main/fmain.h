@@ -69,6 +69,8 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
+    // The main window's menu items with those of the active child merged in.
+    void MergeMenus(QWidget* Child);
     void ShowNewObjectButtons();
     void UpdateCommands();
     void OpenWindowOf(const QString& ActionName, const QString& ClassName);
@@ -88,6 +90,7 @@ private:
     TkxMemoProp FEditor;
     QHash<QString, QAction*> FActions;
     QHash<QString, QAction*> FNewButtons;
+    QList<QAction*> FMainMenuItems;
     QList<QToolBar*> FToolBars;
     QMenu* mnuToolbar = nullptr;
     bool FWorkSpace = true;

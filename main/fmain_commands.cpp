@@ -9,8 +9,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabBar>
 #include <QToolBar>
+
+#include <algorithm>
 
 #include "controls/kxhhelp.h"
 #include "controls/kxstsbar.h"
@@ -258,6 +261,26 @@ void TfrmMain::CreateMenus() {
     QMenu* Window = Top("mnuWindow", u"ウィンドウ(&W)", 5);
     Add(Window, {"actWindowCascade", "actWindowTileH", "actWindowTileV", "actWindowMinimizeAll", "",
                  "actWindowClose"});
+    // The open children below the items, the active one checked; picking one activates it.
+    connect(Window, &QMenu::aboutToShow, this, [this, Window] {
+        for (QAction* A : Window->actions())
+            if (A->property("childWindow").isValid()) delete A;
+        const QList<QMdiSubWindow*> Subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+        if (!Subs.isEmpty()) Window->addSeparator()->setProperty("childWindow", true);
+        int N = 0;
+        for (QMdiSubWindow* Sub : Subs) {
+            QAction* A = Window->addAction(u"&%1 %2"_qs.arg(++N).arg(Sub->windowTitle()));
+            A->setProperty("childWindow", true);
+            A->setCheckable(true);
+            A->setChecked(Sub == FMdiArea->activeSubWindow());
+            QPointer<QMdiSubWindow> Target = Sub;
+            connect(A, &QAction::triggered, this, [this, Target] {
+                if (!Target) return;
+                if (Target->isMinimized()) Target->showNormal();
+                FMdiArea->setActiveSubWindow(Target);
+            });
+        }
+    });
 
     QMenu* Help = Top("mnuHelp", u"ヘルプ(&H)", 5);
     Add(Help, {"actHelp", ""});
@@ -276,6 +299,28 @@ void TfrmMain::CreateMenus() {
     Tips->setProperty("groupIndex", 5);
     // The tips come with the start-up checks, which are not built yet.
     Tips->setEnabled(false);
+
+    FMainMenuItems = Bar->actions();
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* Sub) { MergeMenus(Sub ? Sub->widget() : nullptr); });
+}
+
+void TfrmMain::MergeMenus(QWidget* Child) {
+    QList<QAction*> Items = FMainMenuItems;
+    auto Group = [](const QAction* A) { return A->property("groupIndex").toInt(); };
+    if (const auto* Merged = dynamic_cast<const TkxMergedMenus*>(Child)) {
+        for (QMenu* M : Merged->MergedMenus()) {
+            QAction* A = M->menuAction();
+            const int G = Group(A);
+            Items.removeIf([&](QAction* I) { return Group(I) == G && FMainMenuItems.contains(I); });
+            auto At = std::find_if(Items.begin(), Items.end(), [&](QAction* I) { return Group(I) > G; });
+            Items.insert(At, A);
+        }
+    }
+    QMenuBar* Bar = menuBar();
+    if (Bar->actions() == Items) return;
+    for (QAction* A : Bar->actions()) Bar->removeAction(A);
+    Bar->addActions(Items);
 }
 
 void TfrmMain::CreateToolBars() {

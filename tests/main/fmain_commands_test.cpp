@@ -9,13 +9,16 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
 #include <memory>
 
 #include "controls/kxstsbar.h"
+#include "core/kxmainintf.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_editor.h"
@@ -186,6 +189,58 @@ TEST_F(MainCommands, TilingReloadAndKeyCarriers) {
     Edit->setCursorPosition(0);
     QTest::keyClick(Edit, Qt::Key_Delete);
     EXPECT_EQ(Edit->text(), u"bc"_qs);
+}
+
+// A child with a menu of group 2 for the main menu bar.
+class TMenuChild : public QWidget, public TkxMergedMenus {
+public:
+    TMenuChild() : Menu(new QMenu(u"オブジェクトリスト(&O)"_qs, this)) {
+        Menu->menuAction()->setProperty("groupIndex", 2);
+    }
+    QList<QMenu*> MergedMenus() const override { return {Menu}; }
+    QMenu* Menu;
+};
+
+TEST_F(MainCommands, AnActiveChildsMenusJoinTheBarAndTheWindowMenuListsTheChildren) {
+    Main->show();
+    auto TopTexts = [this] {
+        QStringList T;
+        for (QAction* A : Main->menuBar()->actions()) T << A->text();
+        return T.mid(0, 4);
+    };
+    auto* Plain = new QWidget;
+    Plain->setWindowTitle(u"plain"_qs);
+    QMdiSubWindow* PlainSub = Main->mdiArea()->addSubWindow(Plain);
+    PlainSub->show();
+    auto* Child = new TMenuChild;
+    Child->setWindowTitle(u"list"_qs);
+    QPointer<QMdiSubWindow> Sub = Main->mdiArea()->addSubWindow(Child);
+    Sub->show();
+    Main->mdiArea()->setActiveSubWindow(Sub);
+    EXPECT_EQ(TopTexts(), (QStringList{u"ファイル(&F)"_qs, u"編集(&E)"_qs, u"オブジェクトリスト(&O)"_qs,
+                                       u"表示(&V)"_qs}));
+
+    auto* Window = Main->findChild<QMenu*>(u"mnuWindow"_qs);
+    ASSERT_TRUE(Window);
+    emit Window->aboutToShow();
+    QStringList Listed;
+    QAction* Checked = nullptr;
+    for (QAction* A : Window->actions())
+        if (A->property("childWindow").isValid() && !A->isSeparator()) {
+            Listed << A->text();
+            if (A->isChecked()) Checked = A;
+        }
+    EXPECT_EQ(Listed, (QStringList{u"&1 plain"_qs, u"&2 list"_qs}));
+    ASSERT_TRUE(Checked);
+    EXPECT_EQ(Checked->text(), u"&2 list"_qs);
+    Window->actions()[Window->actions().indexOf(Checked) - 1]->trigger();
+    EXPECT_EQ(Main->mdiArea()->activeSubWindow(), PlainSub);
+    EXPECT_EQ(TopTexts()[2], u"表示(&V)"_qs);
+
+    Main->mdiArea()->setActiveSubWindow(Sub);
+    Sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(TopTexts().contains(u"オブジェクトリスト(&O)"_qs));
 }
 
 // ---- on the sandbox
