@@ -40,6 +40,7 @@ TfrmMain::TfrmMain(QWidget* parent)
       FPopEditor(new QMenu(this)) {
     setObjectName(u"frmMain"_qs);
     setWindowTitle(QApplication::applicationDisplayName());
+    setWindowIcon(ObjectImages().Icon(0));
     FMdiArea->setObjectName(u"mdiMain"_qs);
     FDBName->setObjectName(u"cmbDBName"_qs);
     FDBName->setMinimumContentsLength(40);
@@ -171,7 +172,7 @@ const TImageList* TfrmMain::imgMain() {
 }
 
 const TImageList* TfrmMain::imgButton() {
-    return nullptr;
+    return &ButtonImages();
 }
 
 void TfrmMain::SetStatusText(const QString& Text) {

@@ -31,6 +31,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
 #include "sqlfixture.h"
@@ -80,6 +81,14 @@ TEST_F(MainCommands, MenusActionsAndKeys) {
     EXPECT_EQ(Main->Action(u"actEditComment"_qs)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
     for (const QString& Name : ShortCutValueNames())
         EXPECT_TRUE(Main->Action(ShortCutActionName(Name))) << Name.toStdString();
+    // Every image a command names is there, also at the buttons' 20 pixels.
+    for (QAction* A : Main->findChildren<QAction*>()) {
+        const int Image = A->property("imageIndex").isValid() ? A->property("imageIndex").toInt() : -1;
+        if (Image < 0) continue;
+        EXPECT_TRUE(Main->imgMain()->HasImage(Image)) << A->objectName().toStdString();
+        EXPECT_TRUE(Main->imgButton()->HasImage(Image)) << A->objectName().toStdString();
+    }
+    EXPECT_EQ(Main->imgButton()->Width(), 20);
     // The editor commands are there but not yet usable.
     EXPECT_FALSE(On("actEditFind"));
 
