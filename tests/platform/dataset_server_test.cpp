@@ -15,18 +15,8 @@
 
 namespace {
 
+using kxtest::EngineError;
 using kxtest::PgDatabaseTest;
-
-// Runs call and returns the engine error it raised (a default one when it raised none).
-template <typename F>
-EFDDBEngineException EngineError(F call) {
-    try {
-        call();
-    } catch (const EFDDBEngineException& e) {
-        return e;
-    }
-    return EFDDBEngineException(QStringLiteral("(none)"), QStringLiteral("no error"));
-}
 
 // Captures every statement sent while it lives.
 class TStatementCapture {

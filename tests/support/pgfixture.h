@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/fderror.h"
+
 class TFDConnection;
 class TFDConnectionParams;
 
@@ -50,5 +52,16 @@ private:
     std::unique_ptr<TPgTempDatabase> m_db;
     std::unique_ptr<TFDConnection> m_conn;
 };
+
+// Runs call and returns the engine error it raised (a default one when it raised none).
+template <typename F>
+EFDDBEngineException EngineError(F call) {
+    try {
+        call();
+    } catch (const EFDDBEngineException& e) {
+        return e;
+    }
+    return EFDDBEngineException(QStringLiteral("(none)"), QStringLiteral("no error"));
+}
 
 }  // namespace kxtest
