@@ -387,10 +387,16 @@ void TfrmMain::ResetToolBars() {
 }
 
 void TfrmMain::ShowNewObjectButtons() {
-    auto* Current = dynamic_cast<TfrmObject*>(CurrentForm());
+    // Without a connection all but the EDB-only buttons; with one, by its version and flavour.
+    TfrmObjectIntf* Current = CurrentForm();
     const bool Edb = Current && Current->g_bPostgresPlus();
-    for (const char* Name : {"btnNewPack", "btnNewSynonym"})
-        if (QAction* A = FNewButtons.value(QString::fromLatin1(Name))) A->setVisible(Edb);
+    const int Ver = Current ? Current->DBVer() : 999999;
+    const std::pair<const char*, bool> Rules[] = {
+        {"btnNewMView", Ver >= 90300}, {"btnNewAgrg", Ver >= 90400}, {"btnNewProc", Edb || Ver >= 110000},
+        {"btnNewPack", Edb},           {"btnNewSynonym", Edb},
+    };
+    for (const auto& [Name, Visible] : Rules)
+        if (QAction* A = FNewButtons.value(QString::fromLatin1(Name))) A->setVisible(Visible);
 }
 
 void TfrmMain::UpdateCommands() {

@@ -317,6 +317,8 @@ TEST_F(MainCommandsServer, EnablingByVersionAndFlavour) {
         EXPECT_TRUE(On("actAdminUser"));
         EXPECT_FALSE(On("actAdminLock"));  // not registered
         EXPECT_EQ(On("actAdminDBLink"), C.DBLink);
+        // The new-object buttons of the flavour: packages and synonyms on EDB only.
+        EXPECT_EQ(Main->findChild<QAction*>(u"btnNewPack"_qs)->isVisible(), C.DBLink);
         EXPECT_EQ(On("actAdminEventList"), C.EventList);
         qobject_cast<QMdiSubWindow*>(W->parentWidget())->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
