@@ -82,6 +82,8 @@ private:
     void TileChildren(bool Horizontal);
     // The options dialog; a changed commit-on-every-edit reaches every connection.
     void RunOptions();
+    // The editor settings onto every SQL editor of every child window, frames included.
+    void ApplyEditorPropToAll();
 
     QMdiArea* FMdiArea;
     QComboBox* FDBName;

@@ -15,7 +15,9 @@
 
 #include <algorithm>
 
+#include "controls/kxeditorsettings.h"
 #include "controls/kxhhelp.h"
+#include "controls/kxmemo.h"
 #include "controls/kxstsbar.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
@@ -94,11 +96,16 @@ void TfrmMain::CreateActions() {
     connect(Action(u"actHelp"_qs), &QAction::triggered, this,
             [] { ApplicationHelpCommand(HELP_CONTENTS, 0); });
     connect(Action(u"actToolOption"_qs), &QAction::triggered, this, [this] { RunOptions(); });
+    connect(Action(u"actToolEditorOption"_qs), &QAction::triggered, this, [this] {
+        if (OpenRegisteredWindow(u"TfrmEditorOption"_qs, {})) ApplyEditorPropToAll();
+    });
 
     // The commands that open windows of other parts of the program.
     for (QAction* A : std::as_const(FActions)) {
         const QString Class = WindowClassOfAction(A->objectName());
-        if (Class.isEmpty() || A->objectName() == u"actToolOption"_qs) continue;
+        if (Class.isEmpty() || A->objectName() == u"actToolOption"_qs ||
+            A->objectName() == u"actToolEditorOption"_qs)
+            continue;
         connect(A, &QAction::triggered, this,
                 [this, Name = A->objectName(), Class] { OpenWindowOf(Name, Class); });
     }
@@ -511,6 +518,14 @@ void TfrmMain::TileChildren(bool Horizontal) {
             Subs[I]->setGeometry(Left, 0, Right - Left, Area.height());
         }
     }
+}
+
+void TfrmMain::ApplyEditorPropToAll() {
+    for (QWidget* Child : MDIChildren())
+        for (TkxMemo* Memo : Child->findChildren<TkxMemo*>()) {
+            ApplyEditorSettings(Memo);
+            Memo->update();
+        }
 }
 
 void TfrmMain::RunOptions() {

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "controls/kxmemo.h"
 #include "controls/kxstsbar.h"
 #include "core/kxmainintf.h"
 #include "core/kxreg.h"
@@ -198,6 +199,25 @@ TEST_F(MainCommands, TilingReloadAndKeyCarriers) {
     Edit->setCursorPosition(0);
     QTest::keyClick(Edit, Qt::Key_Delete);
     EXPECT_EQ(Edit->text(), u"bc"_qs);
+}
+
+TEST_F(MainCommands, EditorOptionsReachEveryEditorOfEveryChild) {
+    auto* Child = new QWidget;
+    auto* Frame = new QWidget(Child);
+    auto* Memo = new TkxMemo(Frame, nullptr);
+    Main->mdiArea()->addSubWindow(Child)->show();
+    bool Accept = false;
+    RegisterWindowOpener(u"TfrmEditorOption"_qs, [&](const TkxOpenArgs&) {
+        Main->prpEditor().Font.Size = 21;
+        return Accept;
+    });
+    Main->cmbDBNameChange();
+    Main->Action(u"actToolEditorOption"_qs)->trigger();
+    EXPECT_NE(Memo->font().pointSize(), 21) << "a cancelled dialog changes no editor";
+    Accept = true;
+    Main->Action(u"actToolEditorOption"_qs)->trigger();
+    EXPECT_EQ(Memo->font().pointSize(), 21);
+    RegisterWindowOpener(u"TfrmEditorOption"_qs, {});
 }
 
 // A child with a menu of group 2 for the main menu bar.
