@@ -10,10 +10,13 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "xvfb.h"
 
 namespace {
 
-QString ProgramPath() { return QDir(QStringLiteral(KXP_BINARY_DIR)).filePath(QStringLiteral("app/kxp")); }
+QString ProgramPath() {
+    return QDir(QStringLiteral(KXP_BINARY_DIR)).filePath(QStringLiteral("app/kxp"));
+}
 
 QProcessEnvironment ProgramEnvironment(const QTemporaryDir& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,21 +50,11 @@ TEST(KxpProgram, StartsAndClosesOffscreen) {
 }
 
 TEST(KxpProgram, ShowsItsTitledMainWindowOnAnXServer) {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
-    ASSERT_FALSE(xvfb.isEmpty() || xwininfo.isEmpty()) << "Xvfb and xwininfo are needed (scripts/deps)";
-
-    // A display number of our own: Xvfb picks one and writes it to the given descriptor.
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    QByteArray displayNumber;
-    while (!displayNumber.contains('\n') && server.waitForReadyRead(10000)) displayNumber += server.readAllStandardOutput();
-    ASSERT_TRUE(displayNumber.contains('\n')) << "Xvfb did not report its display";
-    const QString display = QStringLiteral(":") + QString::fromLatin1(displayNumber.trimmed());
+    kxtest::TXvfb server;
+    ASSERT_FALSE(server.Display().isEmpty() || xwininfo.isEmpty())
+        << "Xvfb and xwininfo are needed (scripts/deps)";
+    const QString display = server.Display();
 
     QTemporaryDir home;
     QProcessEnvironment env = ProgramEnvironment(home);
@@ -77,9 +70,6 @@ TEST(KxpProgram, ShowsItsTitledMainWindowOnAnXServer) {
         const QString tree = QString::fromUtf8(info.readAllStandardOutput());
         EXPECT_TRUE(tree.contains(QStringLiteral("\"Kestrix for Postgres\""))) << tree.toStdString();
     });
-
-    server.terminate();
-    server.waitForFinished(5000);
 }
 
 }  // namespace
