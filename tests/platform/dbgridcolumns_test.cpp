@@ -389,4 +389,19 @@ TEST_F(DBGridItemsServerTest, StateAndRebuildMakeOneStoredItemPerField) {
     EXPECT_EQ(Rows.Items(2)->Title()->Caption(), QStringLiteral("amount"));
 }
 
+TEST_F(DBGridItemsServerTest, MovingAGeneratedColumnMovesItsFieldFirst) {
+    TFDQuery Q(&Conn());
+    OpenResult(Q);
+    TStandInGrid Grid;
+    Grid.Data = &Q;
+    TDBGridColumns Columns(&Grid);
+    for (int I = 0; I < Q.FieldCount(); ++I) Columns.AddGenerated()->SetField(&Q.Fields(I));
+    Columns.Items(0)->SetIndex(2);
+    EXPECT_EQ(Q.FieldByName(QStringLiteral("id")).Index(), 2);
+    EXPECT_EQ(Q.Fields(0).FieldName(), QStringLiteral("name"));
+    EXPECT_EQ(Columns.Items(2)->FieldName(), QStringLiteral("id"));
+    EXPECT_EQ(Columns.Items(0)->FieldName(), QStringLiteral("name"));
+    EXPECT_EQ(Grid.LayoutDepth, 0);
+}
+
 }  // namespace
