@@ -4,10 +4,8 @@
 #include <unistd.h>
 #include <csignal>
 
-#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QTranslator>
 
 #include "controls/kxcontrols.h"
 #include "core/kxsub.h"
@@ -57,13 +55,8 @@ void ShowStoreWarnings(QWidget* parent) {
 
 int main(int argc, char* argv[]) {
     TkxApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kxp"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kestrix for Postgres"));
-
     // The user interface is Japanese: so are the platform's own dialog texts.
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    app.UseProgramIdentity();
 
     InitializeCoreServices();
     InitializeControls();

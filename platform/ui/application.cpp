@@ -1,5 +1,6 @@
 #include "platform/ui/application.h"
 
+#include <QLibraryInfo>
 #include <QWidget>
 #include <QtDebug>
 
@@ -84,4 +85,11 @@ bool TkxApplication::GuardedNotify(QObject* Receiver, QEvent* Event) {
         ShowException(std::current_exception());
     }
     return false;
+}
+
+void TkxApplication::UseProgramIdentity() {
+    setApplicationName(QStringLiteral("kxp"));
+    setApplicationDisplayName(QStringLiteral("Kestrix for Postgres"));
+    if (FQtTexts.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTexts);
 }

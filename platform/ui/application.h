@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 // The silent abort: ends the current command without a message.
 class EAbort : public std::exception {
@@ -44,7 +45,14 @@ public:
 
     bool notify(QObject* Receiver, QEvent* Event) override;
 
+    // The program's names ("kxp", "Kestrix for Postgres") and the platform's own dialog texts
+    // in Japanese, as the program and its sample programs show them.
+    void UseProgramIdentity();
+
     // What notify does, for any QApplication: QApplication::notify under the guard; false when
     // an exception ended the dispatch.
     static bool GuardedNotify(QObject* Receiver, QEvent* Event);
+
+private:
+    QTranslator FQtTexts;
 };

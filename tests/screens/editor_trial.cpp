@@ -5,12 +5,10 @@
 //   kx_editor_trial [schema]
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <memory>
 
@@ -112,11 +110,7 @@ int main(int argc, char** argv) {
     qputenv("KXP_CONFIG_DIR", ConfigDir.path().toUtf8());
     qputenv("XDG_DATA_HOME", DataDir.path().toUtf8());
     TkxApplication App(argc, argv);
-    QApplication::setApplicationName(u"kxp"_s);
-    QApplication::setApplicationDisplayName(u"Kestrix for Postgres"_s);
-    QTranslator Qt;
-    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        App.installTranslator(&Qt);
+    App.UseProgramIdentity();
     InitializeCoreServices();
     InitializeControls();
     if (GlobalReserveWords.isEmpty()) FillKeywords(GlobalReserveWords);

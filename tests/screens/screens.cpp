@@ -10,14 +10,12 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -453,11 +451,7 @@ int main(int argc, char** argv) {
     qputenv("KXP_CONFIG_DIR", ConfigDir.path().toUtf8());
     qputenv("XDG_DATA_HOME", DataDir.path().toUtf8());
     TkxApplication App(argc, argv);
-    QApplication::setApplicationName(u"kxp"_s);
-    QApplication::setApplicationDisplayName(u"Kestrix for Postgres"_s);
-    QTranslator Qt;
-    if (Qt.load(u"qtbase_ja"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        App.installTranslator(&Qt);
+    App.UseProgramIdentity();
     g_dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screens"_s;
     QDir().mkpath(g_dir);
     InitializeCoreServices();
