@@ -133,6 +133,13 @@ void TDataSet::BufferedRange(int* first, int* last) const {
     }
 }
 
+bool TDataSet::ReadBookmarkRecord(const TBookmark& bookmark) {
+    const int ordinal = Active() ? BookmarkOrdinal(bookmark) : 0;
+    if (ordinal <= 0) return false;
+    SetReadOrdinal(ordinal == CurrentOrdinal() ? 0 : ordinal);
+    return true;
+}
+
 void TDataSet::CheckBrowseMode() {
     if (m_state != dsEdit && m_state != dsInsert) return;
     DataEvent(TDataEvent::UpdateData);

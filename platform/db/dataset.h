@@ -83,6 +83,10 @@ public:
     virtual bool BookmarkValid(const TBookmark& bookmark) const = 0;
     // <0, 0, >0 in dataset order; an empty bookmark sorts first.
     virtual int CompareBookmarks(const TBookmark& a, const TBookmark& b) const = 0;
+    // Makes the fields read the record of bookmark without moving the current record (as a
+    // link's ActiveRecord does); false when it names no record. ReadCurrentRecord ends it.
+    bool ReadBookmarkRecord(const TBookmark& bookmark);
+    void ReadCurrentRecord() { SetReadOrdinal(0); }
 
     virtual int FieldCount() const = 0;
     virtual TFDField& Fields(int index) = 0;
@@ -123,6 +127,8 @@ protected:
     // The record the fields read: 0 means the current one.
     virtual void SetReadOrdinal(int ordinal) = 0;
     virtual int ReadOrdinal() const = 0;
+    // Ordinal of the record of bookmark; 0 when it names none.
+    virtual int BookmarkOrdinal(const TBookmark& bookmark) const = 0;
     // Ordinal range the links hold; the dataset keeps those rows in memory.
     void BufferedRange(int* first, int* last) const;
 

@@ -249,6 +249,7 @@ protected:
     int RecordsUpTo(int want) override;
     void SetReadOrdinal(int ordinal) override { m_readOrd = ordinal; }
     int ReadOrdinal() const override { return m_readOrd; }
+    int BookmarkOrdinal(const TBookmark& bookmark) const override;
 
 private:
     friend class TFDField;

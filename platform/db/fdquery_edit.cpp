@@ -507,14 +507,17 @@ bool TFDQuery::BookmarkValid(const TBookmark& bookmark) const {
     return m_deleted.count(int(value)) == 0;
 }
 
+int TFDQuery::BookmarkOrdinal(const TBookmark& bookmark) const {
+    char kind = 0;
+    qint64 value = 0;
+    if (!BookmarkValid(bookmark) || !ReadBookmark(bookmark, &kind, &value)) return 0;
+    return OrdinalOf(kind == 'I' ? TRecKey{0, value} : TRecKey{int(value), 0});
+}
+
 void TFDQuery::GotoBookmark(const TBookmark& bookmark) {
     if (!m_active) return;
     if (!LeaveEditing()) return;
-    char kind = 0;
-    qint64 value = 0;
-    const int ordinal = BookmarkValid(bookmark) && ReadBookmark(bookmark, &kind, &value)
-                            ? OrdinalOf(kind == 'I' ? TRecKey{0, value} : TRecKey{int(value), 0})
-                            : 0;
+    const int ordinal = BookmarkOrdinal(bookmark);
     const int from = m_ord;
     if (ordinal == 0 || !GoOrd(ordinal)) {
         RaiseError(QStringLiteral("The record of the bookmark was not found."));
