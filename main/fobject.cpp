@@ -214,39 +214,6 @@ int TfrmObject::TaskTabIndex() const {
     return -1;
 }
 
-void TfrmObject::ExecuteSQL(const QString& SQLText) {
-    TkxWaitCursor Wait(crSQLWait);
-    TFDQuery& Q = *FExec;
-    Q.Close();
-    Q.SetParamCreate(false);
-    Q.Params().Clear();
-    Q.SetSQL(SQLText);
-    TFDQueryCloser Closer(Q);
-    Q.Prepare();
-    if (Q.CommandKind() == TFDCommandKind::Select)
-        Q.Open();
-    else
-        Q.ExecSQL();
-}
-
-TFDQuery& TfrmObject::OpenSQL(const QString& SQLText) {
-    TFDQuery& Q = *FExec;
-    Q.Close();
-    Q.SetParamCreate(false);
-    Q.Params().Clear();
-    Q.SetSQL(SQLText);
-    Q.Open();
-    return Q;
-}
-
-void TfrmObject::GetSchemaInfo(QStringList& ListData, bool ObjList) {
-    TkxWaitCursor Wait(crSQLWait);
-    ListData.clear();
-    TFDQuery& Q = OpenSQL(SchemaListSQL(ObjList, FPostgresPlus, FDBVer));
-    TFDQueryCloser Closer(Q);
-    for (Q.First(); !Q.Eof(); Q.Next()) ListData << Q.Fields(0).AsString();
-}
-
 int TfrmObject::GetMySID() {
     try {
         TFDQuery& Q = OpenSQL(u"SELECT pg_backend_pid()"_qs);

@@ -39,15 +39,45 @@ public:
     bool DBAMODE() const override { return false; }
     TFDQuery& qryCodeAssist() override { return *FCodeAssist; }
 
-    // One statement with parameter markers off (":" is never a marker): prepared, opened when
-    // it is a query, executed otherwise, and closed; the SQL-wait cursor meanwhile. Errors
-    // raise after the query was closed.
+    // The statement runner. Every call first closes what the last one left open on the one
+    // shared query.
+    //
+    // One statement, run to its end with its rows dropped as they come; the SQL-wait cursor
+    // meanwhile. Without ParamData, ":" is never a marker; with it, the :NAME markers are bound
+    // as text in order of first use, and a count that differs raises before anything is sent.
+    // Afterwards, failed or not, the transaction is restarted (RestartTransaction).
     void ExecuteSQL(const QString& SQLText) override;
-    // Opens one statement, parameter markers off, on the runner's query and returns it open;
-    // it stays valid until the next call of the runner. Errors raise.
+    void ExecuteSQL(const QString& SQLText, const QStringList& ParamData);
+    // A statement list: blocks end at lines that trim to ";", blank blocks are not sent. Stops
+    // at the first error; with IgnoreError runs on (inside a transaction each block under its
+    // own savepoint) and returns the number of blocks that failed.
+    int ExecuteSQL(const QStringList& SQLText, bool IgnoreError);
+    // Opens one statement on the runner's query and returns it open; it stays valid until the
+    // next call of the runner. Errors raise.
     TFDQuery& OpenSQL(const QString& SQLText);
+    TFDQuery& OpenSQL(const QString& SQLText, const QStringList& ParamData);
+    // With commit-on-every-edit off, BEGIN when the connection is idle.
+    void RestartTransaction();
+    // S1 from server version Version on, else S2.
+    QString VerStr(int Version, const QString& S1, const QString& S2) const;
+
+    // Catalog lists; each fills ListData in one assignment.
+    // Login roles, then "public" when AddPublic.
+    void GetUser(QStringList& ListData, bool AddPublic);
+    // Roles without login.
+    void GetRole(QStringList& ListData);
+    void GetTBS(QStringList& ListData);
+    // Database links (EDB servers only).
+    void GetDBLink(QStringList& ListData);
     // The schema names; with ObjList the object tree's form (pg_toast, folded temporary schemas).
     void GetSchemaInfo(QStringList& ListData, bool ObjList) override;
+    // The names of the objects of kind ObjectType in Schema (a blank schema: in every schema).
+    // A kind without a list raises naming it.
+    void GetObject(QStringList& ListData, const QString& Schema, const QString& ObjectType);
+    // The data type names for type pickers; ObjType is not used.
+    void GetDataType(QStringList& ListData, int ObjType);
+    // The statement of GetObject: with BySchema, bound to :SCHEMA.
+    QString ObjectListSQL(const QString& ObjectType, bool BySchema) const;
     // The server process id of the connection; 0 without a row, -1 when the query fails.
     int GetMySID();
 
@@ -67,6 +97,7 @@ protected:
     void changeEvent(QEvent* Event) override;
 
 private:
+    void Run(const QString& SQLText, const QStringList* ParamData);
     void Connect(const QString& Host, const QString& Port, const QString& SID, const QString& Schema,
                  const QString& UserID, const QString& Password, TColor Color);
     void Unlist();

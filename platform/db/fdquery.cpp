@@ -833,6 +833,11 @@ int TFDQuery::RecordCount() {
 // --- fields ---
 
 TFDField& TFDQuery::Fields(int index) {
+    if (!m_active && m_order.empty()) {
+        RaiseError(QStringLiteral("The query is closed: its fields cannot be read."));
+        static TFDField none;
+        return none;
+    }
     if (index < 0 || index >= int(m_order.size())) {
         RaiseError(
             QStringLiteral("Field index %1 is out of range (%2 fields).").arg(index).arg(m_order.size()));
@@ -850,6 +855,11 @@ TFDField* TFDQuery::FindField(const QString& name) {
 
 TFDField& TFDQuery::FieldByName(const QString& name) {
     if (TFDField* f = FindField(name)) return *f;
+    if (!m_active && m_order.empty()) {
+        RaiseError(QStringLiteral("The query is closed: its fields cannot be read."));
+        static TFDField none;
+        return none;
+    }
     RaiseError(QStringLiteral("Field \"%1\" not found.").arg(name));
     static TFDField none;
     return none;

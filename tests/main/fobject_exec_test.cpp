@@ -1,0 +1,146 @@
+// The connection window's statement runner and catalog lists against the sandbox.
+
+#include <gtest/gtest.h>
+
+#include "dbcapture.h"
+#include "fobject_fixture.h"
+#include "platform/db/fderror.h"
+#include "platform/exception.h"
+
+namespace {
+
+using kxtest::ConnectionWindow;
+using kxtest::TStatementCapture;
+
+class StatementRunner : public ConnectionWindow {
+protected:
+    // Whether the second connection sees the table.
+    bool Visible(const QString& Table) {
+        return Scalar(Conn(), u"SELECT count(*) FROM pg_class WHERE relname = '"_qs + Table + u"'"_qs) ==
+               u"1";
+    }
+};
+
+TEST_F(StatementRunner, ListsRunTheirBlocksAndStopOrGoOnAfterErrors) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    TStatementCapture Capture;
+    // Five lines: two statements; the blank block between the ";" lines is not sent.
+    const QStringList Two = {u"CREATE TABLE \"Sales\".a (x int)"_qs, u"  ;  "_qs, u""_qs, u";"_qs,
+                             u"CREATE TABLE \"Sales\".b (x int DEFAULT '1'::int);"_qs};
+    EXPECT_EQ(W->ExecuteSQL(Two, false), 0);
+    const auto Creates = Capture.Starting({u"CREATE"_qs});
+    ASSERT_EQ(Creates.size(), 2u);
+    EXPECT_EQ(Creates[1].text, u"CREATE TABLE \"Sales\".b (x int DEFAULT '1'::int);"_qs);
+    EXPECT_TRUE(Visible(u"b"_qs));
+
+    // Stops at the first error; with IgnoreError runs on and counts the failures.
+    const QStringList Failing = {u"CREATE TABLE \"Sales\".a (x int)"_qs, u";"_qs,
+                                 u"CREATE TABLE \"Sales\".c (x int)"_qs};
+    EXPECT_THROW(W->ExecuteSQL(Failing, false), EFDDBEngineException);
+    EXPECT_FALSE(Visible(u"c"_qs));
+    EXPECT_EQ(W->ExecuteSQL(Failing, true), 1);
+    EXPECT_TRUE(Visible(u"c"_qs));
+    // Two statements in one block fail.
+    EXPECT_EQ(W->ExecuteSQL(QStringList{u"SELECT 1; SELECT 2"_qs}, true), 1);
+    W->close();
+}
+
+TEST_F(StatementRunner, InsideTheEditTransactionFailuresKeepTheOtherBlocks) {
+    GlobalOption.UpdateToCommit = false;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    const QStringList Blocks = {u"CREATE TABLE \"Sales\".a (x int)"_qs, u";"_qs, u"SELECT 1/0"_qs, u";"_qs,
+                                u"CREATE TABLE \"Sales\".b (x int)"_qs};
+    EXPECT_EQ(W->ExecuteSQL(Blocks, true), 1);
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    EXPECT_FALSE(Visible(u"a"_qs));  // not committed yet
+    W->ExecuteSQL(u"COMMIT"_qs);
+    EXPECT_TRUE(Visible(u"a"_qs));
+    EXPECT_TRUE(Visible(u"b"_qs));
+    // After COMMIT, even a failed one, the connection is in a transaction again.
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_ANY_THROW(W->ExecuteSQL(u"SELECT 1/0"_qs));
+    EXPECT_ANY_THROW(W->ExecuteSQL(u"COMMIT"_qs));
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    W->close();
+}
+
+TEST_F(StatementRunner, ParametersAndTheSharedQuery) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    TStatementCapture Capture;
+    TFDQuery& Q = W->OpenSQL(u"SELECT :B || :A || :B, '::' || 'x'::text"_qs, {u"1"_qs, u"2"_qs});
+    EXPECT_EQ(Q.Fields(0).AsString(), u"121");
+    EXPECT_EQ(Q.Fields(1).AsString(), u"::x");
+    // A later call closes the result; reading it raises.
+    W->ExecuteSQL(u"SELECT 1"_qs);
+    EXPECT_FALSE(Q.Active());
+    EXPECT_THROW((void)Q.Fields(0), EFDException);
+    // A wrong number of values is refused before anything is sent.
+    Capture.Clear();
+    EXPECT_THROW(W->ExecuteSQL(u"SELECT :A, :B"_qs, {u"1"_qs}), EFDException);
+    EXPECT_TRUE(Capture.Starting({u"SELECT"_qs}).empty());
+    W->ExecuteSQL(u"CREATE TABLE \"Sales\".t (v text)"_qs);
+    W->ExecuteSQL(u"INSERT INTO \"Sales\".t VALUES (:V)"_qs, {u"it's"_qs});
+    EXPECT_EQ(Scalar(Conn(), u"SELECT v FROM \"Sales\".t"_qs), u"it's");
+    EXPECT_EQ(W->VerStr(W->DBVer(), u"new"_qs, u"old"_qs), u"new");
+    EXPECT_EQ(W->VerStr(W->DBVer() + 1, u"new"_qs, u"old"_qs), u"old");
+    W->close();
+}
+
+TEST_F(StatementRunner, CatalogLists) {
+    Conn().ExecSQL(u"CREATE TABLE \"Sales\".point (x int)"_qs);
+    Conn().ExecSQL(u"CREATE TYPE \"Sales\".mood AS ENUM ('a')"_qs);
+    Conn().ExecSQL(u"CREATE FUNCTION \"Sales\".f() RETURNS int LANGUAGE sql AS 'SELECT 1'"_qs);
+    Conn().ExecSQL(u"CREATE VIEW public.v AS SELECT 1 AS a"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QStringList L;
+    W->GetUser(L, true);
+    EXPECT_TRUE(L.contains(kxtest::Server().user));
+    EXPECT_EQ(L.last(), u"public");
+    W->GetRole(L);
+    EXPECT_TRUE(L.contains(u"pg_monitor"));
+    W->GetTBS(L);
+    EXPECT_TRUE(L.contains(u"pg_default"));
+    EXPECT_ANY_THROW(W->GetDBLink(L));
+
+    W->GetObject(L, u"Sales"_qs, u"TABLE"_qs);
+    EXPECT_EQ(L, QStringList{u"point"_qs});
+    W->GetObject(L, u"Sales"_qs, u"FUNCTION"_qs);
+    EXPECT_EQ(L, QStringList{u"f"_qs});
+    W->GetObject(L, u"Sales"_qs, u"TYPE"_qs);
+    EXPECT_TRUE(L.contains(u"mood"));
+    // A blank schema lists every schema's objects.
+    W->GetObject(L, u" "_qs, u"VIEW"_qs);
+    EXPECT_TRUE(L.contains(u"v"));
+    EXPECT_TRUE(L.contains(u"pg_stat_activity"));
+    try {
+        W->GetObject(L, u"Sales"_qs, u"INDEX"_qs);
+        ADD_FAILURE() << "no error for a kind without a list";
+    } catch (const EKxException& E) {
+        EXPECT_TRUE(E.Message().contains(u"INDEX"));
+    }
+
+    W->GetDataType(L, 0);
+    for (const char16_t* Name : {u"timestamp(6) without time zone[]", u"serial", u"interval DAY TO SECOND[]",
+                                 u"integer", u"point", u"Sales.mood", u"Sales.mood[]"})
+        EXPECT_TRUE(L.contains(QString::fromUtf16(Name))) << QString::fromUtf16(Name).toStdString();
+    for (const char16_t* Name : {u"void", u"record", u"trigger", u"timestamp with time zone"})
+        EXPECT_FALSE(L.contains(QString::fromUtf16(Name))) << QString::fromUtf16(Name).toStdString();
+    EXPECT_EQ(L.indexOf(u"bigserial"_qs) < L.indexOf(u"Sales.mood"_qs), true);
+    W->close();
+}
+
+TEST_F(StatementRunner, ObjectListStatementTexts) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    // The exact texts of two kinds, as a later window opens them.
+    const QString Sql = W->ObjectListSQL(u"TABLE"_qs, true);
+    EXPECT_TRUE(Sql.startsWith(u"SELECT  TblInf.relname "_qs)) << Sql.toStdString();
+    EXPECT_TRUE(Sql.contains(u"TblNsp.nspname = :SCHEMA"_qs));
+    EXPECT_TRUE(Sql.endsWith(u" ORDER BY      TblInf.relname"_qs));
+    EXPECT_TRUE(W->ObjectListSQL(u"DATABASE LINK"_qs, true).contains(u"Nsp.nspname = :SCHEMA"_qs));
+    EXPECT_FALSE(W->ObjectListSQL(u"VIEW"_qs, false).contains(u":SCHEMA"_qs));
+    W->close();
+}
+
+}  // namespace
