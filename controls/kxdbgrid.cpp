@@ -1,0 +1,59 @@
+#include "controls/kxdbgrid.h"
+
+#include "core/kxsub_msg.h"
+#include "platform/db/fdquery.h"
+#include "platform/ui/dbgridshared.h"
+#include "platform/ui/msgbox.h"
+
+TDBGridOptions DBGridStoredOptions(TDBGridOptions Value) {
+    if (Value & dgRowSelect) Value &= ~TDBGridOptions(dgEditing | dgAlwaysShowEditor);
+    return Value;
+}
+
+TGridOptions DBGridBaseOptions(TDBGridOptions Value) {
+    TGridOptions O = 0;
+    if (Value & dgColLines) O |= goFixedVertLine | goVertLine;
+    if (Value & dgRowLines) O |= goFixedHorzLine | goHorzLine;
+    if (Value & dgColumnResize) O |= goColSizing | goColMoving;
+    if (Value & dgTabs) O |= goTabs;
+    if (Value & dgRowSelect) O |= goRowSelect;
+    if (Value & dgEditing) O |= goEditing;
+    if (Value & dgAlwaysShowEditor) O |= goAlwaysShowEditor;
+    return O;
+}
+
+QString DBGridEditText(TFDField* Field) {
+    if (!Field) return QString();
+    switch (Field->DataType()) {
+        case ftBlob:
+            return BlobEditText(Field->AsBytes());
+        case ftMemo:
+        case ftWideMemo:
+            return Field->AsString();
+        default:
+            return Field->Text();
+    }
+}
+
+int DBGridEditLimit(TFDField* Field) {
+    if (!Field) return 0;
+    switch (Field->DataType()) {
+        case ftString:
+        case ftWideString:
+        case ftFixedWideChar:
+            return Field->Size() > 0 ? Field->Size() : 0;
+        default:
+            return 0;
+    }
+}
+
+bool DBGridTextEditable(TFDField* Field) {
+    return Field && Field->DataType() != ftBlob && Field->DataType() != ftMemo;
+}
+
+bool DBGridConfirmDelete(TDBGridOptions Options, int Count) {
+    if (!(Options & dgConfirmDelete)) return true;
+    const QString Text = Count < 2 ? QStringLiteral("レコードを削除しますか？")
+                                   : QStringLiteral("選択されたレコードをすべて削除してよいですか？");
+    return ShowMsg(Text, MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+}
