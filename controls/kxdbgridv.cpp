@@ -435,6 +435,8 @@ bool TkxDBGridV::FocusField(TFDField* Field) {
 }
 
 void TkxDBGridV::InvalidateCurrentRecord() {
+    // A walk with the controls disabled (select all) repaints everything once at the end.
+    if (TDataSet* DS = DataSet(); DS && DS->ControlsDisabled()) return;
     InvalidateRow(Row());
 }
 

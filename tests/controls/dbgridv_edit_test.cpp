@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dbgridv_fixture.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -183,6 +184,31 @@ TEST_F(DBGridVEditTest, PostsFollowTheCommitOption) {
     EXPECT_TRUE(Conn().InTransaction());
     Conn().Commit();
     EXPECT_EQ(Seen(QStringLiteral("SELECT a FROM kx_grid.t WHERE id = 2")), QStringList{u"off"_qs});
+}
+
+TEST_F(DBGridVEditTest, AFailedPostIsShownAndKeepsTheRecordAndTheTypedValue) {
+    TCommitOption Commit(true);
+    OpenT();
+    QStringList Shown;
+    SetShowExceptionRoutine([&](std::exception_ptr E) { Shown << ExceptionText(E); });
+    struct TRestore {
+        ~TRestore() { SetShowExceptionRoutine({}); }
+    } Restore;
+    Grid->MoveToColumn(Grid->IndicatorOffset(), 0);
+    Editor()->selectAll();
+    QTest::keyClicks(Editor(), u"2"_qs);
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_TRUE(Shown.at(0).contains(u"t_pkey"_qs)) << qPrintable(Shown.at(0));
+    EXPECT_EQ(Query->State(), dsEdit);
+    EXPECT_EQ(Query->RecNo(), 1);
+    EXPECT_EQ(Editor()->text(), u"2"_qs);
+    EXPECT_EQ(Seen(QStringLiteral("SELECT id FROM kx_grid.t WHERE a = 'a1'")), QStringList{u"1"_qs});
+    // Escape twice gives the record back as it was.
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+    EXPECT_EQ(Query->State(), dsBrowse);
+    EXPECT_EQ(Query->FieldByName(u"id"_qs).AsInteger(), 1);
 }
 
 TEST_F(DBGridVEditTest, TheUserSizesAndMovesColumnsAndClicksTitlesAndCells) {
