@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
@@ -65,7 +66,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(FMdiArea, 1);
+    CreateWorkSpace();
+    layout->addWidget(splWorkSpace, 1);
     layout->addWidget(FTaskBar);
     setCentralWidget(central);
     stsMain->setObjectName(u"stsMain"_qs);

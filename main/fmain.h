@@ -10,8 +10,11 @@
 
 class QAction;
 class QMdiArea;
+class QSplitter;
 class QToolBar;
 class THTMLHelp;
+class TfrmObject;
+class TkxListView;
 class TkxStatusBar;
 
 class TfrmMain : public QMainWindow, public TfrmMainIntf {
@@ -47,14 +50,29 @@ public:
     // Once, after the window is first shown: the layout, then the logon of the command line
     // (the dialog when it names no user).
     void FirstShow();
-    // GUI\MAIN: the window state and place, the bars, and the workspace values (kept for the
-    // workspace list). Loading does nothing without the key.
+    // GUI\MAIN: the window state and place, the bars, and the workspace list's visibility, view
+    // style, side and size. Loading does nothing without the key.
     void LoadMainLayout();
     void SaveMainLayout();
+
+    // Rebuilds the workspace list for the open connection windows but EraseForm. The entries
+    // come with the workspace commands: until then the list stays empty.
+    void ShowWorkSpace(TfrmObject* EraseForm = nullptr);
+    // The workspace list's alignment commands (1 top, 2 bottom, 3 left, 4 right): the list and
+    // its splitter move to that side of the child area. Nothing while the list is hidden.
+    void AlignWorkSpace(int Align);
+    // The View menu's "ワークスペース": shows or hides the list with its splitter; a shown list
+    // takes its alignment again.
+    void mnuWorkSpaceClick(bool Show);
+    int WorkSpaceAlign() const { return FWorkSpaceAlign; }
+    int WorkSpaceSize() const { return FWorkSpaceSize; }
 
     // The application's help handler, and the status bar whose panel 2 carries the texts.
     THTMLHelp* hlpMain;
     TkxStatusBar* stsMain;
+    // The workspace list and the splitter that holds it beside the child area.
+    TkxListView* lstWorkSpace = nullptr;
+    QSplitter* splWorkSpace = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,6 +87,9 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
+    void CreateWorkSpace();
+    // The list's height (top, bottom) or width (left, right) becomes FWorkSpaceSize.
+    void ApplyWorkSpaceSize();
     // The main window's menu items with those of the active child merged in.
     void MergeMenus(QWidget* Child);
     void ShowNewObjectButtons();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "controls/kxcomctrls.h"
 #include "controls/kxeditorsettings.h"
 #include "controls/kxhhelp.h"
 #include "controls/kxmemo.h"
@@ -212,6 +213,8 @@ void TfrmMain::CreateMenus() {
             IDYES)
             ResetToolBars();
     });
+    QAction* WorkSpaceItem = Check(Display->addAction(u"ワークスペース"_qs), "mnuWorkSpace");
+    connect(WorkSpaceItem, &QAction::triggered, this, &TfrmMain::mnuWorkSpaceClick);
     QAction* TaskBarItem = Check(Display->addAction(u"タスクバー"_qs), "mnuTaskBar");
     connect(TaskBarItem, &QAction::triggered, FTaskBar, &QWidget::setVisible);
     QAction* StatusItem = Check(Display->addAction(u"ステータスバー"_qs), "mnuStsbar");
@@ -237,8 +240,9 @@ void TfrmMain::CreateMenus() {
         if (QMdiSubWindow* Sub = FMdiArea->activeSubWindow())
             if (Sub->widget()) SendMessage(Sub->widget(), WM_REFRESHLIST);
     });
-    connect(Display, &QMenu::aboutToShow, this, [this, Reload, TaskBarItem, StatusItem] {
+    connect(Display, &QMenu::aboutToShow, this, [this, Reload, WorkSpaceItem, TaskBarItem, StatusItem] {
         Reload->setEnabled(FDBName->count() > 0);
+        WorkSpaceItem->setChecked(!lstWorkSpace->isHidden());
         TaskBarItem->setChecked(FTaskBar->isVisible());
         StatusItem->setChecked(stsMain->isVisible());
         const char* Bars[] = {"pnlDB", "pnlEdit", "pnlTool", "pnlAdmin", "pnlTool2", "pnlNewObj"};

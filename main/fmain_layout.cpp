@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "controls/kxCommonData.h"
+#include "controls/kxcomctrls.h"
 #include "controls/kxforms.h"
 #include "controls/kxstsbar.h"
 #include "core/kxreg.h"
@@ -84,8 +85,12 @@ void TfrmMain::LoadMainLayout() {
     const QSize Client = centralWidget() ? centralWidget()->size() : size();
     const int Half = std::max(1, (FWorkSpaceAlign <= 2 ? Client.height() : Client.width()) / 2);
     FWorkSpaceSize = std::clamp(ReadInt(Reg, u"WorkSpaceSize"_qs, FWorkSpaceSize), 1, Half);
+    lstWorkSpace->setVisible(FWorkSpace);
+    // Kept for the icon views, which come with the workspace commands.
+    if (FWorkSpaceStyle >= 0 && FWorkSpaceStyle <= 3) lstWorkSpace->SetViewStyle(TViewStyle(FWorkSpaceStyle));
     FTaskBar->setVisible(ReadFlag(Reg, u"TaskBar"_qs, true));
     stsMain->setVisible(ReadFlag(Reg, u"StatusBar"_qs, true));
+    AlignWorkSpace(FWorkSpaceAlign);
 
     // Docked bars form rows by their tops (within half a bar's height), each row by left.
     struct TPlaced {
@@ -147,7 +152,7 @@ void TfrmMain::SaveMainLayout() {
     }
     Reg.WriteBool(u"TaskBar"_qs, !FTaskBar->isHidden());
     Reg.WriteBool(u"StatusBar"_qs, !stsMain->isHidden());
-    Reg.WriteBool(u"WorkSpace"_qs, FWorkSpace);
+    Reg.WriteBool(u"WorkSpace"_qs, !lstWorkSpace->isHidden());
     Reg.WriteInteger(u"WorkSpaceStyle"_qs, FWorkSpaceStyle);
     Reg.WriteInteger(u"WorkSpaceAlign"_qs, FWorkSpaceAlign);
     if (FWorkSpaceAlign >= 1 && FWorkSpaceAlign <= 4) Reg.WriteInteger(u"WorkSpaceSize"_qs, FWorkSpaceSize);

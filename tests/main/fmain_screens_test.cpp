@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "controls/kxcomctrls.h"
 #include "controls/kxforms.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
@@ -64,6 +65,11 @@ TEST(MainScreensInner, GrabsWithTheBarColour) {
         QMenuBar* Menu = Main.menuBar();
         const QPoint RightEnd = Menu->mapTo(&Main, QPoint(Menu->width() - 3, Menu->height() / 2));
         EXPECT_EQ(Shot.pixelColor(RightEnd), Bar);
+        // The empty workspace list at the bottom, under the child area and its splitter.
+        EXPECT_TRUE(Main.lstWorkSpace->isVisible());
+        EXPECT_EQ(Main.lstWorkSpace->height(), 100);
+        EXPECT_GT(Main.lstWorkSpace->mapTo(&Main, QPoint()).y(),
+                  Main.mdiArea()->mapTo(&Main, QPoint()).y() + Main.mdiArea()->height());
         Shot.save(QDir(Dir).filePath(u"main-no-connection.png"_qs));
 
         if (kxtest::HasServer()) {
