@@ -289,5 +289,6 @@ private:
     bool FInEvent = false;
     Qt::KeyboardModifiers FEventShift;
     bool FTabDown = false;
+    bool FFocusInside = false;
     QMetaObject::Connection FFocusConnection;
 };

@@ -57,6 +57,8 @@ void TkxDBGridH::KeepMarks() {
 void TkxDBGridH::MarkCurrentRecord() {
     // Raises while the link is inactive.
     const bool Already = FSelectedCols.CurrentRowSelected();
+    // Without dgMultiSelect no record is marked.
+    if (!(FOptions & dgMultiSelect)) return;
     const TBookmark Current = DataSet()->GetBookmark();
     if (Current.isEmpty()) return;
     // The previous move's mark goes, unless the selection changed in between (the user
@@ -665,21 +667,19 @@ void TkxDBGridH::ScrollBarAction(Qt::Orientation Bar, TScrollCode Code, int Pos)
 // ---------------------------------------------------------------------------------------------
 // Focus
 
-void TkxDBGridH::FocusChanged(QWidget* Old, QWidget* Now) {
-    auto Inside = [this](QWidget* W) {
-        if (!W) return false;
-        if (W == this) return true;
-        TCustomGridInplaceEdit* Ed = InplaceEditor();
-        return Ed && (W == Ed || Ed->isAncestorOf(W) || W->parentWidget() == Ed);
-    };
-    const bool WasIn = Inside(Old);
-    const bool IsIn = Inside(Now);
+void TkxDBGridH::FocusChanged(QWidget*, QWidget* Now) {
+    // Only a move to another control of the same window leaves the grid; a window losing
+    // the activation does not.
+    if (!Now || Now->window() != window()) return;
+    TCustomGridInplaceEdit* Ed = InplaceEditor();
+    const bool IsIn = Now == this || (Ed && (Now == Ed || Ed->isAncestorOf(Now)));
+    const bool WasIn = FFocusInside;
+    FFocusInside = IsIn;
     if (!WasIn && IsIn) {
         if (OnEnter) OnEnter(this);
         return;
     }
-    if (!WasIn || IsIn || !Now) return;
-    // Leaving the grid.
+    if (!WasIn || IsIn) return;
     try {
         if (FDataLink.Active()) {
             if ((FOptions & dgCancelOnExit) && InsertUntouched())
@@ -688,7 +688,9 @@ void TkxDBGridH::FocusChanged(QWidget* Old, QWidget* Now) {
                 WriteEditText();
         }
     } catch (...) {
+        // The field refused the text: the focus goes back to the grid where it can.
         if (CanTakeFocus()) {
+            FFocusInside = true;
             setFocus();
             ShowException(std::current_exception());
         }

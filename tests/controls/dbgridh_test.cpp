@@ -1,157 +1,18 @@
 // The grid with one record a column, shown offscreen over editable results on the sandbox
-// server: layout and column widths, selection by keys and mouse, piled-up marks, record moves
+// server: layout and column widths, selection by mouse and keys, piled-up marks, record moves
 // that append, cancel and commit, paste, copy and clear, and a screen grab.
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QClipboard>
 #include <QDir>
-#include <QLineEdit>
 #include <QScrollBar>
-#include <QTest>
 
-#include <memory>
-#include <optional>
-#include <vector>
-
-#include "controls/kxdbgridh.h"
-#include "core/kxsub_msg.h"
-#include "pgfixture.h"
-#include "platform/db/dataset.h"
-#include "platform/db/fdconnection.h"
-#include "platform/db/fdquery.h"
-#include "platform/ui/msgbox.h"
-#include "testenv.h"
+#include "dbgridh_fixture.h"
 
 namespace {
 
-using kxtest::PgDatabaseTest;
-
-// Captures the statements sent while it lives.
-class TSentStatements {
-public:
-    TSentStatements()
-        : FOld(SetFDStatementHook(
-              [this](const QByteArray& Text, const std::vector<std::optional<QByteArray>>&) {
-                  Texts << QString::fromUtf8(Text);
-              })) {}
-    ~TSentStatements() { SetFDStatementHook(FOld); }
-    TSentStatements(const TSentStatements&) = delete;
-    TSentStatements& operator=(const TSentStatements&) = delete;
-
-    QStringList Posts() const {
-        QStringList R;
-        for (const QString& T : Texts)
-            if (T.startsWith(u"INSERT ") || T.startsWith(u"UPDATE ") || T.startsWith(u"DELETE ")) R << T;
-        return R;
-    }
-    QStringList Texts;
-
-private:
-    TFDStatementHook FOld;
-};
-
-class TUpdateToCommit {
-public:
-    explicit TUpdateToCommit(bool On) : FOld(SetFDUpdateToCommitProc([On] { return On; })) {}
-    ~TUpdateToCommit() { SetFDUpdateToCommitProc(FOld); }
-    TUpdateToCommit(const TUpdateToCommit&) = delete;
-    TUpdateToCommit& operator=(const TUpdateToCommit&) = delete;
-
-private:
-    std::function<bool()> FOld;
-};
-
-TkxMsgAnswer Answer(int Button) {
-    TkxMsgAnswer A;
-    A.Button = Button;
-    return A;
-}
-
-class DbGridH : public PgDatabaseTest {
-protected:
-    void SetUp() override {
-        KX_REQUIRE_SERVER();
-        PgDatabaseTest::SetUp();
-        Conn().ExecSQL(u"CREATE SCHEMA kx_grid"_qs);
-        Conn().ExecSQL(u"CREATE TABLE kx_grid.t (id int PRIMARY KEY, a text, b text, c text, d int)"_qs);
-        Conn().ExecSQL(
-            u"INSERT INTO kx_grid.t SELECT i, 'a' || i, 'b' || i, 'c' || i, i FROM generate_series(1, 30) i"_qs);
-        Conn().ExecSQL(u"CREATE TABLE kx_grid.p (x text PRIMARY KEY, y text, z text DEFAULT 'df')"_qs);
-        Other = NewConnection();
-        TkxDBGridH::SetWholeRecord(false);
-    }
-    void TearDown() override {
-        Grid.reset();
-        Source.reset();
-        Query.reset();
-        Other.reset();
-        PgDatabaseTest::TearDown();
-    }
-
-    // A shown, active grid over Sql with the data frame's options.
-    void Open(const QString& Sql, int Width = 600, int Height = 300, bool ReadOnly = false) {
-        Grid.reset();
-        Source.reset();
-        Query.reset();
-        Query = std::make_unique<TFDQuery>(&Conn());
-        Query->UpdateOptions().ReadOnly = ReadOnly;
-        Query->Open(Sql);
-        Source = std::make_unique<TDataSource>();
-        Source->SetDataSet(Query.get());
-        Grid = std::make_unique<TkxDBGridH>();
-        Grid->SetOptions(DBGridInitialOptions | dgMultiSelect);
-        Grid->resize(Width, Height);
-        Grid->SetDataSource(Source.get());
-        Grid->show();
-        QApplication::setActiveWindow(Grid.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Grid.get()));
-        Grid->setFocus();
-        QApplication::processEvents();
-    }
-
-    QWidget* KeyTarget() const {
-        QWidget* E = Grid->InplaceEditor();
-        return E && E->isVisible() ? E : static_cast<QWidget*>(Grid.get());
-    }
-    void Key(Qt::Key K, Qt::KeyboardModifiers M = Qt::NoModifier) {
-        QTest::keyClick(KeyTarget(), K, M);
-        QApplication::processEvents();
-    }
-    // The centre of a grid cell in viewport coordinates.
-    QPoint CellPoint(int ACol, int ARow) const { return Grid->GetCellRect(ACol, ARow).center(); }
-    void Click(int ACol, int ARow, Qt::KeyboardModifiers M = Qt::NoModifier,
-               Qt::MouseButton Button = Qt::LeftButton) {
-        QTest::mouseClick(Grid->viewport(), Button, M, CellPoint(ACol, ARow));
-        QApplication::processEvents();
-    }
-    // Records of a query on the second connection, fields joined by "|", NULL as "~".
-    QStringList Committed(const QString& Sql) {
-        TFDQuery Q(Other.get());
-        Q.Open(Sql);
-        QStringList R;
-        for (Q.First(); !Q.Eof(); Q.Next()) {
-            QStringList F;
-            for (int I = 0; I < Q.FieldCount(); ++I)
-                F << (Q.Fields(I).IsNull() ? u"~"_qs : Q.Fields(I).AsString());
-            R << F.join(u'|');
-        }
-        return R;
-    }
-    // Left and Right leave the editor while its whole text is selected.
-    void SelectEditorText() {
-        auto* E = qobject_cast<QLineEdit*>(Grid->InplaceEditor());
-        ASSERT_TRUE(E);
-        E->selectAll();
-    }
-    QString Clipboard() const { return QApplication::clipboard()->text(); }
-
-    std::unique_ptr<TFDConnection> Other;
-    std::unique_ptr<TFDQuery> Query;
-    std::unique_ptr<TDataSource> Source;
-    std::unique_ptr<TkxDBGridH> Grid;
-};
+using kxtest::Answer;
+using kxtest::TSentStatements;
+using kxtest::TUpdateToCommit;
+using DbGridH = kxtest::DbGridHTest;
 
 const QString TSql = u"SELECT id, a, b, c, d FROM kx_grid.t ORDER BY id"_qs;
 
