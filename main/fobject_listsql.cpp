@@ -1,6 +1,7 @@
 #include "main/fobject_listsql.h"
 
 #include <array>
+#include <utility>
 
 #include "core/kxsub_catalog.h"
 #include "core/kxsub_quote.h"
@@ -562,6 +563,12 @@ QString ObjectListTypeMapSQL() {
            u"NA.oid ORDER BY TY.oid"_qs;
 }
 
+QString ObjectListTypeLookupSQL() {
+    return u"SELECT TY.typname, NA.nspname FROM pg_type TY LEFT JOIN pg_namespace NA ON TY.typnamespace = "
+           u"NA.oid "
+           u"WHERE TY.oid = $1"_qs;
+}
+
 TBoundSQL SequenceValuesSQL(const QString& Schema, const QString& Name, int DBVer) {
     if (DBVer >= 100000)
         return {
@@ -738,12 +745,28 @@ QString RoutineSignature(const QString& AryType, const QString& AryMode, TTypeMa
 TObjectListRow ObjectListRow(const TObjectListSQL& Sql, const QStringList& Fields, TTypeMap& Map,
                              const QString& LoginSchema, const TTypeLookup& Lookup,
                              const TSequenceValues& Sequence) {
+    return TObjectListRowBuilder(Sql, Map, LoginSchema, Lookup, Sequence).Row(Fields);
+}
+
+TObjectListRowBuilder::TObjectListRowBuilder(const TObjectListSQL& Sql, TTypeMap& Map,
+                                             const QString& LoginSchema, TTypeLookup Lookup,
+                                             TSequenceValues Sequence)
+    : m_sql(Sql),
+      m_map(Map),
+      m_loginSchema(LoginSchema),
+      m_lookup(std::move(Lookup)),
+      m_sequence(std::move(Sequence)) {}
+
+TObjectListRow TObjectListRowBuilder::Row(const QStringList& Fields) {
     TObjectListRow row;
     const QString kindText = Fields.value(0);
     const TObjectKind kind = GetObjectKind(kindText);
     row.Caption = Fields.value(1);
     row.ImageIndex = kind;
-    const std::vector<TFieldRule> rules = ObjectListFieldRules(Sql, kind);
+    auto found = m_rules.find(kind);
+    if (found == m_rules.end()) found = m_rules.insert(kind, ObjectListFieldRules(m_sql, kind));
+    const std::vector<TFieldRule>& rules = *found;
+    row.SubItems.reserve(Fields.size());
     QString argTypes;  // the oids of the argument-type field, for the signature
     for (qsizetype f = 2; f < Fields.size(); ++f) {
         const QString& v = Fields[f];
@@ -759,10 +782,10 @@ TObjectListRow ObjectListRow(const TObjectListSQL& Sql, const QStringList& Field
                 break;
             case TFieldRule::ArgTypes:
                 argTypes = v;
-                row.SubItems << RoutineArgTypes(v, Map, LoginSchema, Lookup);
+                row.SubItems << RoutineArgTypes(v, m_map, m_loginSchema, m_lookup);
                 break;
             case TFieldRule::Signature:
-                row.SubItems << RoutineSignature(argTypes, v, Map, LoginSchema, Lookup);
+                row.SubItems << RoutineSignature(argTypes, v, m_map, m_loginSchema, m_lookup);
                 break;
             case TFieldRule::TriggerTiming:
                 row.SubItems << TriggerTiming(v);
@@ -772,7 +795,7 @@ TObjectListRow ObjectListRow(const TObjectListSQL& Sql, const QStringList& Field
                 break;
             case TFieldRule::SequenceValues: {
                 std::optional<QStringList> values;
-                if (Sequence) values = Sequence(Fields.value(2), Fields.value(1));
+                if (m_sequence) values = m_sequence(Fields.value(2), Fields.value(1));
                 for (int i = 0; i < 6; ++i) row.SubItems << (values ? values->value(i) : QString());
                 break;
             }

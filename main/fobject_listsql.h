@@ -91,6 +91,8 @@ QStringList UpdateFindHistory(const QStringList& Items, const QString& Text);
 
 // The type map statement (one row a type: oid, name, schema).
 QString ObjectListTypeMapSQL();
+// The name and schema of the one type whose oid is bound as $1 (a type the map misses).
+QString ObjectListTypeLookupSQL();
 
 // The per-row query of the detailed SEQUENCE list: six fields (last value, minimum, maximum,
 // increment, "YES"/"NO" cycling, cache). From 100000 it reads pg_sequences with the schema and
@@ -169,3 +171,20 @@ using TSequenceValues = std::function<std::optional<QStringList>(const QString& 
 TObjectListRow ObjectListRow(const TObjectListSQL& Sql, const QStringList& Fields, TTypeMap& Map,
                              const QString& LoginSchema, const TTypeLookup& Lookup = {},
                              const TSequenceValues& Sequence = {});
+
+// The same for every row of one fill, with the rules of each row kind worked out once. Sql and
+// Map must outlive it.
+class TObjectListRowBuilder {
+public:
+    TObjectListRowBuilder(const TObjectListSQL& Sql, TTypeMap& Map, const QString& LoginSchema,
+                          TTypeLookup Lookup = {}, TSequenceValues Sequence = {});
+    TObjectListRow Row(const QStringList& Fields);
+
+private:
+    const TObjectListSQL& m_sql;
+    TTypeMap& m_map;
+    QString m_loginSchema;
+    TTypeLookup m_lookup;
+    TSequenceValues m_sequence;
+    QHash<int, std::vector<TFieldRule>> m_rules;
+};

@@ -704,8 +704,9 @@ protected:
     }
 
     // The rows of a statement, made by the row rules.
-    std::vector<TObjectListRow> Rows(const TObjectListSQL& s, int dbVer) {
-        TTypeMap map = ReadTypeMap();
+    std::vector<TObjectListRow> Rows(const TObjectListSQL& s, int dbVer, TTypeMap map = {},
+                                     const TTypeLookup& lookup = {}) {
+        if (map.isEmpty()) map = ReadTypeMap();
         std::vector<TObjectListRow> rows;
         TFDQuery q(&Conn()), seq(&Conn());
         Run(q, s.SQL, s.Values);
@@ -717,10 +718,11 @@ protected:
             seq.Close();
             return v;
         };
+        TObjectListRowBuilder builder(s, map, u"public"_qs, lookup, sequence);
         for (; !q.Eof(); q.Next()) {
             QStringList fields;
             for (int i = 0; i < q.FieldCount(); ++i) fields << q.Fields(i).AsString();
-            rows.push_back(ObjectListRow(s, fields, map, u"public"_qs, {}, sequence));
+            rows.push_back(builder.Row(fields));
         }
         return rows;
     }
@@ -893,4 +895,29 @@ TEST_F(ObjectListServer, RowsOfTheFixture) {
     const TObjectListRow* tmp = Find(temps, u"tmp_other"_qs);
     ASSERT_TRUE(tmp);
     EXPECT_TRUE(tmp->SubItems.value(0).startsWith(u"pg_temp_"_qs));
+}
+
+TEST_F(ObjectListServer, TypeMadeAfterTheMapIsLookedUpOnce) {
+    TUseLowerName lower(true);
+    const int ver = Scalar(u"SHOW server_version_num"_qs).toInt();
+    const TTypeMap map = ReadTypeMap();
+    Conn().ExecSQL(u"CREATE TYPE s2.late AS ENUM ('x')"_qs);
+    Conn().ExecSQL(u"CREATE FUNCTION s2.g(s2.late, int) RETURNS int LANGUAGE sql AS $$SELECT 1$$"_qs);
+    int calls = 0;
+    TFDQuery one(&Conn());
+    const TTypeLookup lookup = [&](quint32 oid) -> std::optional<TTypeName> {
+        ++calls;
+        Run(one, ObjectListTypeLookupSQL(), {QString::number(oid)});
+        if (one.Eof()) return std::nullopt;
+        return TTypeName{one.Fields(0).AsString(), one.Fields(1).AsString()};
+    };
+    TObjectListInput in;
+    in.Node = {u"FUNCTION"_qs, u"s2"_qs};
+    in.TreeData = true;
+    in.DBVer = ver;
+    const auto rows = Rows(BuildObjectListStatement(in), ver, map, lookup);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].SubItems.value(3), u"s2.late,int4"_qs);
+    EXPECT_EQ(rows[0].SubItems.value(12), u"\"s2\".\"late\",\"int4\""_qs);
+    EXPECT_EQ(calls, 1);
 }
