@@ -84,6 +84,27 @@ TEST_F(MainWindowTest, LoadsTheOptionsAtCreationAndWritesThemAtClose) {
     EXPECT_EQ(MainKeyValues(), before);
 }
 
+TEST_F(MainWindowTest, AnEmptyWorkbookExtensionBecomesXlsx) {
+    const struct {
+        const char16_t *Stored, *Ext, *Filter;
+    } Cases[] = {{nullptr, u".xlsx", u"Excelファイル(*.xlsx)|*.xlsx"},
+                 {u"", u".xlsx", u"Excelファイル(*.xlsx)|*.xlsx"},
+                 {u".xls", u".xls", u"Excelファイル(*.xls)|*.xls"}};
+    for (const auto& C : Cases) {
+        TkxRegistry reg;
+        reg.OpenKey(SettingsKeyPath(), true);
+        if (C.Stored)
+            reg.WriteString(u"ExcelExt"_qs, QString::fromUtf16(C.Stored));
+        else
+            reg.DeleteValue(u"ExcelExt"_qs);
+        TfrmMain window;
+        EXPECT_EQ(GlobalOption.ExcelExt, QString::fromUtf16(C.Ext));
+        EXPECT_EQ(GlobalExcelFilter, QString::fromUtf16(C.Filter));
+        window.close();
+        EXPECT_EQ(reg.ValueExists(u"ExcelExt"_qs), C.Stored != nullptr) << "the extension is not written";
+    }
+}
+
 TEST_F(MainWindowTest, AFailedSaveIsShownOnceAndTheStoreIsLeftAsItWas) {
     auto* window = new TfrmMain;
     window->show();
