@@ -119,7 +119,7 @@ enum class TFieldRule : quint8 {
 };
 
 // The rules of the fields from field 2 on (index 0 is field 2) for a row of kind RowKind (the
-// kind of the row's field 0) in the list of Sql.
+// kind of the row's field 0) in the list of Sql; a field past the end of the vector is Text.
 std::vector<TFieldRule> ObjectListFieldRules(const TObjectListSQL& Sql, TObjectKind RowKind);
 
 // A relation size in bytes (as text) in KB: the 64-bit integer divided by 1024, with ","
