@@ -397,16 +397,18 @@ void TkxDBGridV::keyReleaseEvent(QKeyEvent* E) {
 }
 
 void TkxDBGridV::inputMethodEvent(QInputMethodEvent* E) {
-    // A composition opens the editor and goes on in it.
-    if ((!E->preeditString().isEmpty() || !E->commitString().isEmpty()) && CanEditShow()) {
-        ShowEditor();
-        if (TCustomGridInplaceEdit* Ed = InplaceEditor(); Ed && Ed->isVisible()) {
-            Ed->setFocus();
-            QCoreApplication::sendEvent(Ed, E);
-            return;
-        }
+    // A composition opens the editor and goes on in it, when the cell may change.
+    if (E->preeditString().isEmpty() && E->commitString().isEmpty()) {
+        TCustomGrid::inputMethodEvent(E);
+        return;
     }
-    TCustomGrid::inputMethodEvent(E);
+    E->accept();
+    if (!CanEditShow()) return;
+    ShowEditor();
+    TCustomGridInplaceEdit* Ed = InplaceEditor();
+    if (!Ed || !Ed->isVisible() || !Ed->EditCanModify()) return;
+    Ed->setFocus();
+    QCoreApplication::sendEvent(Ed, E);
 }
 
 bool TkxDBGridV::EditCommand(TEditCommand Command) {

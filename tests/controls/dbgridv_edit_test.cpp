@@ -2,6 +2,7 @@
 // shows and accepts, Escape, leaving the grid, the commit option, and the columns the user
 // sizes, moves and clicks.
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -209,6 +210,41 @@ TEST_F(DBGridVEditTest, AFailedPostIsShownAndKeepsTheRecordAndTheTypedValue) {
     QTest::keyClick(Editor(), Qt::Key_Escape);
     EXPECT_EQ(Query->State(), dsBrowse);
     EXPECT_EQ(Query->FieldByName(u"id"_qs).AsInteger(), 1);
+}
+
+TEST_F(DBGridVEditTest, DraggingBelowTheRowsGoesOnPastTheBufferUntilReleased) {
+    OpenT();
+    const int Buffered = Grid->DataLink()->BufferCount();
+    const QPoint Start = CellPoint(ColOf(1), RowOf(1));
+    const QPoint Below(Start.x(), Grid->viewport()->height() + 20);
+    QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, Start);
+    QTest::mouseMove(Grid->viewport(), Below);
+    for (int I = 0; I < 50 && Query->RecNo() <= Buffered; ++I) QTest::qWait(20);
+    EXPECT_GT(Query->RecNo(), Buffered);
+    QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, Below);
+    const int Reached = Query->RecNo();
+    QTest::qWait(200);
+    EXPECT_EQ(Query->RecNo(), Reached);
+}
+
+TEST_F(DBGridVEditTest, AnInputMethodCompositionOpensTheEditor) {
+    TCommitOption Commit(true);
+    Grid->SetOptions(Grid->Options() & ~TDBGridOptions(dgAlwaysShowEditor));
+    OpenT();
+    Grid->MoveToColumn(Grid->IndicatorOffset() + 1, 0);
+    ASSERT_FALSE(Editor() && Editor()->isVisible());
+    QInputMethodEvent Compose;
+    Compose.setCommitString(u"あ"_qs);
+    QApplication::sendEvent(Grid.get(), &Compose);
+    ASSERT_TRUE(Editor() && Editor()->isVisible());
+    EXPECT_EQ(Editor()->text(), u"あ"_qs);
+    EXPECT_EQ(Query->State(), dsEdit);
+    QTest::keyClick(Editor(), Qt::Key_Down);
+    EXPECT_EQ(Seen(QStringLiteral("SELECT a FROM kx_grid.t WHERE id = 1")), QStringList{u"あ"_qs});
+    // A read-only grid takes no composition.
+    Grid->SetReadOnly(true);
+    QApplication::sendEvent(Grid.get(), &Compose);
+    EXPECT_EQ(Query->State(), dsBrowse);
 }
 
 TEST_F(DBGridVEditTest, TheUserSizesAndMovesColumnsAndClicksTitlesAndCells) {
