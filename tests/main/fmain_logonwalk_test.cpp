@@ -124,6 +124,7 @@ protected:
         EXPECT_EQ(W->windowTitle(), u"オブジェクトリスト - "_qs + ConnectionText());
         EXPECT_EQ(Main.cmbDBName()->currentText(), ConnectionText());
         EXPECT_EQ(Main.pagTaskBar()->count(), 1);
+        EXPECT_EQ(Main.pagTaskBar()->tabText(0), ConnectionText().left(10) + u"…"_qs);
         EXPECT_EQ(Scalar(W->dbsMain(), u"SHOW search_path"_qs), u"\"Sales\""_qs);
         EXPECT_EQ(
             Scalar(Conn(), u"SELECT application_name FROM pg_stat_activity WHERE pid = %1"_qs.arg(W->SPID)),
@@ -191,6 +192,8 @@ TEST_F(LogonWalk, LogOnSaveRestartPickCommitLogOffExit) {
             Exit(Main);
         });
     EXPECT_FALSE(Backend(Pid)) << "the exit closed the connection";
+    EXPECT_TRUE(TkxRegistry().KeyExists(SettingsKeyPath(u"GUI\\MAIN"_qs)))
+        << "the first exit wrote the layout";
     {
         QFile Settings(TRegStore::User().FilePath());
         ASSERT_TRUE(Settings.open(QIODevice::ReadOnly));
