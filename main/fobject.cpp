@@ -60,6 +60,7 @@ TfrmObject::TfrmObject(QWidget* AOwner, const QString& Host, const QString& Port
     FObject = std::make_unique<TFDQuery>(FConnection.get());
     FExec = std::make_unique<TFDQuery>(FConnection.get());
     FCodeAssist = std::make_unique<TFDQuery>(FConnection.get());
+    CreateControls();
     Connect(Host, Port, SID, Schema, UserID, Password, i_colorIndex);
 }
 
@@ -129,6 +130,7 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
         if (ConnectionManager) {
             ConnectionManager->AddConnection(FFormID, FMySid, UserID, DBName, Schema, Color);
             FRegistered = true;
+            SetConnectionColor();
         }
         if (!GlobalOption.UpdateToCommit) ExecuteSQL(u"BEGIN"_qs);
 
@@ -140,7 +142,10 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
             P.SetValue(u"MetaDefSchema"_qs, Login);
         }
         try {
-            ExecuteSQL(u"set search_path to "_qs + QuoteIdent(Login));
+            // Under a forced EDB identity the imitated EDB catalogs stay ahead of pg_catalog.
+            const QString Head =
+                FPostgresPlus && FConnection->ServerIdentityForced() ? u"edbsim, pg_catalog, "_qs : QString();
+            ExecuteSQL(u"set search_path to "_qs + Head + QuoteIdent(Login));
         } catch (const EKxException&) {
         }
         if (UserID.isEmpty()) P.SetValue(u"OSAuthent"_qs, u"Yes"_qs);
@@ -169,12 +174,15 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
             Bar->setCurrentIndex(Tab);
         }
 
+        SetUpTreeAndList();
+
         if (QMdiArea* Area = GlobalMainWindow ? GlobalMainWindow->mdiArea() : nullptr) {
             FSubWindow = Area->addSubWindow(this);
             FSubWindow->setAttribute(Qt::WA_DeleteOnClose, false);
             connect(Area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* Sub) {
                 if (Sub && Sub == FSubWindow) FormActivate();
             });
+            LoadLayout();
             FSubWindow->show();
         }
     } catch (...) {
@@ -256,6 +264,8 @@ bool TfrmObject::FormCloseQuery() {
 
 void TfrmObject::FormClose() {
     SetStatusText(QString());
+    SaveLayout();
+    SaveTreeState();
     if (!GlobalOption.UpdateToCommit && FConnection->Connected()) {
         try {
             FObject->Close();

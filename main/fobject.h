@@ -14,9 +14,18 @@
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
 
+class QAction;
 class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 class TFDConnection;
 class TFDQuery;
+class TkxComboBox;
+class TkxListView;
 
 class TfrmObject : public QWidget, public TfrmObjectIntf {
     Q_OBJECT
@@ -92,12 +101,64 @@ public:
     // The connect timeout in seconds (the LoginTimeout parameter); tests may shorten it.
     static inline int LoginTimeout = 15;
 
+    // The object tree: the database, its schemas and object kinds in one of two orders. The
+    // rebuild sets a selection but fills no list.
+    void ShowTree();
+    // The tree's schema filter: 0 all schemas, 1 the login schema, 2 the chosen schemas.
+    int Disp = 0;
+    // The node selected when the tree's menu last opened.
+    QTreeWidgetItem* FRSelected = nullptr;
+    // The list kind shown (prefix of the saved column widths) and the kind of the last fill.
+    QString FViewType;
+    QString g_TreeDispState;
+    // The image index a tree node carries (its kind code, 1 for the root, 4 or 126 for schemas).
+    static int NodeImage(const QTreeWidgetItem* Node);
+
+    // Window placement under GUI\OBJECT.
+    void LoadLayout();
+    void SaveLayout();
+    // The find panel and list header in the connection's background colour.
+    void SetConnectionColor();
+    // One of the window's own actions by name (actLogon, actNew, actUser …); nullptr if none.
+    QAction* ObjectAction(const QString& Name) const;
+
+    QWidget* pnlTree = nullptr;
+    QWidget* pnlObject = nullptr;
+    QWidget* pnlFind = nullptr;
+    QWidget* pnlListHeader = nullptr;
+    QSplitter* spl1 = nullptr;
+    QTreeWidget* lstTree = nullptr;
+    QToolButton* btnTree1 = nullptr;
+    QToolButton* btnTree2 = nullptr;
+    QToolButton* btnLevel0 = nullptr;
+    QToolButton* btnLevel1 = nullptr;
+    QToolButton* btnWhere = nullptr;
+    QToolButton* btnGrep = nullptr;
+    TkxComboBox* cmbTree = nullptr;
+    TkxComboBox* cmbFind = nullptr;
+    TkxListView* lstObject = nullptr;
+    QMenu* popTree = nullptr;
+    QTimer* tmrKeepAlive = nullptr;
+
+signals:
+    // The tree's selection settled (50 ms after the last change).
+    void TreeNodeChanged();
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
 private:
     void Run(const QString& SQLText, const QStringList* ParamData);
+    void CreateControls();
+    // Creation steps after the connection is listed: tree settings, layout, list style.
+    void SetUpTreeAndList();
+    void btnTreeClick();
+    void cmbTreeChange(int Index);
+    void lstTreeChange();
+    void popTreePopup();
+    void tmrKeepAliveTimer();
+    void SaveTreeState();
     void Connect(const QString& Host, const QString& Port, const QString& SID, const QString& Schema,
                  const QString& UserID, const QString& Password, TColor Color);
     void Unlist();
@@ -115,4 +176,7 @@ private:
     bool FRegistered = false;
     bool FClosed = false;
     QMdiSubWindow* FSubWindow = nullptr;
+    QTimer* FTreeChange = nullptr;
+    std::unique_ptr<TFDQuery> FKeepAlive;
+    bool FKeepAliveFailed = false;
 };

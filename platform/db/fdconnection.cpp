@@ -235,6 +235,10 @@ QString TFDConnection::ServerVersion() const {
     return forced.isEmpty() ? m_serverVersion : forced;
 }
 
+bool TFDConnection::ServerIdentityForced() const {
+    return !m_forcedVersion.isEmpty() || !qEnvironmentVariableIsEmpty("KXP_FORCE_SERVER_VERSION");
+}
+
 bool TFDConnection::IsEDB() const {
     return ServerVersion().contains(u"EnterpriseDB", Qt::CaseInsensitive);
 }

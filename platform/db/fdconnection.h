@@ -109,6 +109,8 @@ public:
     bool IsEDB() const;
     void SetForcedServerVersion(const QString& versionText) { m_forcedVersion = versionText; }
     QString ForcedServerVersion() const { return m_forcedVersion; }
+    // True while a forced text stands in for the server's own.
+    bool ServerIdentityForced() const;
 
     // Tracing of the connection: errors are delayed by the error filter while it is on.
     bool Tracing() const { return m_tracing; }

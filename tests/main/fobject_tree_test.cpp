@@ -1,0 +1,203 @@
+// The connection window's object tree, its filter and menu, the window layout and the
+// keep-alive tick, against the sandbox.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "controls/kxstdctl.h"
+#include "core/kxreg.h"
+#include "dbcapture.h"
+#include "fobject_fixture.h"
+
+namespace {
+
+using kxtest::ConnectionWindow;
+
+class ObjectTree : public ConnectionWindow {
+protected:
+    void SetUp() override {
+        ConnectionWindow::SetUp();
+        if (IsSkipped()) return;
+        Conn().ExecSQL(u"CREATE SCHEMA \"b_Mixed\""_qs);
+        Conn().ExecSQL(u"CREATE SCHEMA a_low"_qs);
+        for (bool TkxOption::*Show :
+             {&TkxOption::ShowTable, &TkxOption::ShowIndex, &TkxOption::ShowView, &TkxOption::ShowProc,
+              &TkxOption::ShowFunc, &TkxOption::ShowPack, &TkxOption::ShowType, &TkxOption::ShowTrigger,
+              &TkxOption::ShowSeq, &TkxOption::ShowSynonym, &TkxOption::ShowMView, &TkxOption::ShowConst,
+              &TkxOption::ShowRule, &TkxOption::ShowAgrg})
+            GlobalOption.*Show = true;
+        GlobalOption.TreeSort = 0;
+        GlobalOption.UserFirst = false;
+    }
+    void SetStored(const QString& Key, int Disp, const QString& Schemas) {
+        TkxRegistry Reg;
+        ASSERT_TRUE(Reg.OpenKey(u"\\Software\\Maravel\\KXP24\\OBJECTTREE\\"_qs + Key, true));
+        Reg.WriteInteger(u"Disp"_qs, Disp);
+        Reg.WriteString(u"Schema"_qs, Schemas);
+    }
+    // The tree as lines: one per node, indented two blanks a level, "text [image]".
+    static QStringList Lines(QTreeWidget* Tree, bool WithImages = false) {
+        QStringList Out;
+        std::function<void(QTreeWidgetItem*, int)> Walk = [&](QTreeWidgetItem* Node, int Level) {
+            Out << QString(Level * 2, u' ') + Node->text(0) +
+                       (WithImages ? u" ["_qs + QString::number(TfrmObject::NodeImage(Node)) + u"]"_qs
+                                   : QString());
+            for (int I = 0; I < Node->childCount(); ++I) Walk(Node->child(I), Level + 1);
+        };
+        for (int I = 0; I < Tree->topLevelItemCount(); ++I) Walk(Tree->topLevelItem(I), 0);
+        return Out;
+    }
+    static QStringList Children(QTreeWidgetItem* Node) {
+        QStringList Out;
+        for (int I = 0; I < Node->childCount(); ++I) Out << Node->child(I)->text(0);
+        return Out;
+    }
+};
+
+const QStringList PgKinds = {u"TABLE"_qs,      u"INDEX"_qs,    u"VIEW"_qs,
+                             u"PROCEDURE"_qs,  u"FUNCTION"_qs, u"TYPE"_qs,
+                             u"TRIGGER"_qs,    u"SEQUENCE"_qs, u"MATERIALIZED VIEW"_qs,
+                             u"CONSTRAINT"_qs, u"RULE"_qs,     u"AGGREGATE"_qs};
+
+TEST_F(ObjectTree, SchemaThenKindOrderSelectsTheLoginSchema) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QTreeWidget* T = W->lstTree;
+    ASSERT_EQ(T->topLevelItemCount(), 1);
+    QTreeWidgetItem* Root = T->topLevelItem(0);
+    EXPECT_EQ(Root->text(0), Database().Name());
+    EXPECT_EQ(TfrmObject::NodeImage(Root), 1);
+    // Sorted without regard to case; the temporary and TOAST groups have their own kinds.
+    const QStringList Schemas = Children(Root);
+    EXPECT_LT(Schemas.indexOf(u"a_low"_qs), Schemas.indexOf(u"b_Mixed"_qs));
+    EXPECT_LT(Schemas.indexOf(u"b_Mixed"_qs), Schemas.indexOf(u"information_schema"_qs));
+    QTreeWidgetItem* Sales = Root->child(Schemas.indexOf(u"Sales"_qs));
+    EXPECT_EQ(Children(Sales), PgKinds);
+    EXPECT_EQ(TfrmObject::NodeImage(Sales), 126);
+    EXPECT_EQ(TfrmObject::NodeImage(Root->child(Schemas.indexOf(u"public"_qs))), 4);
+    EXPECT_EQ(TfrmObject::NodeImage(Sales->child(0)), 45);
+    EXPECT_EQ(T->currentItem(), Sales);
+    EXPECT_TRUE(Sales->isExpanded());
+    EXPECT_EQ(Children(Root->child(Schemas.indexOf(u"pg_toast"_qs))),
+              (QStringList{u"TABLE"_qs, u"INDEX"_qs}));
+
+    // Options switch kinds off; the rebuild keeps the tree's signals quiet.
+    GlobalOption.ShowIndex = false;
+    int Changes = 0;
+    QObject::connect(W, &TfrmObject::TreeNodeChanged, [&] { ++Changes; });
+    W->ShowTree();
+    Sales = T->topLevelItem(0)->child(Schemas.indexOf(u"Sales"_qs));
+    EXPECT_FALSE(Children(Sales).contains(u"INDEX"_qs));
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 150) QApplication::processEvents();
+    EXPECT_EQ(Changes, 0);
+    // Selection changes settle into one reload.
+    T->setCurrentItem(Sales->child(0));
+    T->setCurrentItem(Sales->child(1));
+    Clock.restart();
+    while (Clock.elapsed() < 150) QApplication::processEvents();
+    EXPECT_EQ(Changes, 1);
+    W->close();
+}
+
+TEST_F(ObjectTree, KindThenSchemaOrderFiltersAndPublicSynonyms) {
+    GlobalOption.TreeSort = 1;
+    // Filter 2 with the chosen schemas; PUBLIC under SYNONYM needs an EDB server, so the kinds
+    // here are those of PostgreSQL.
+    SetStored(Database().Name(), 2, u"sales\r\npublic"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    EXPECT_TRUE(W->btnTree2->isChecked());
+    EXPECT_EQ(W->Disp, 2);
+    QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+    EXPECT_EQ(Children(Root), PgKinds);
+    EXPECT_EQ(Children(Root->child(0)), (QStringList{u"public"_qs, u"Sales"_qs}));
+    EXPECT_EQ(TfrmObject::NodeImage(Root->child(0)->child(1)), 126);
+    EXPECT_EQ(W->lstTree->currentItem(), Root);
+
+    // Filter 1: the login schema alone; the choice is written back at close.
+    W->cmbTree->setCurrentIndex(1);
+    emit W->cmbTree->activated(1);
+    EXPECT_EQ(Children(W->lstTree->topLevelItem(0)->child(0)), QStringList{u"Sales"_qs});
+    // The other order, from the button.
+    W->btnTree1->click();
+    EXPECT_EQ(GlobalOption.TreeSort, 0);
+    EXPECT_EQ(Children(W->lstTree->topLevelItem(0)), QStringList{u"Sales"_qs});
+    W->close();
+    TkxRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\OBJECTTREE\\"_qs + Database().Name()));
+    EXPECT_EQ(Reg.ReadInteger(u"Disp"_qs), 1);
+}
+
+TEST_F(ObjectTree, EmptyChosenListShowsEverySchemaAndAMissingLoginSchemaNothingSelected) {
+    SetStored(Database().Name(), 2, QString());
+    TfrmObject* W = Logon(u"Sales"_qs);
+    EXPECT_TRUE(Children(W->lstTree->topLevelItem(0)).contains(u"a_low"_qs));
+    // Filter 1 when the login schema is not a schema of the list.
+    W->dbsMain().Params().SetValue(u"MetaDefSchema"_qs, u"nowhere"_qs);
+    W->Disp = 1;
+    W->ShowTree();
+    EXPECT_EQ(W->lstTree->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(W->lstTree->currentItem(), nullptr);
+    W->close();
+}
+
+TEST_F(ObjectTree, TheTreeMenuShowsWhatTheNodeAllows) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    auto Visible = [&](const char16_t* Name) {
+        return W->ObjectAction(QString::fromUtf16(Name))->isVisible();
+    };
+    QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+    W->lstTree->setCurrentItem(Root);
+    emit W->lstTree->customContextMenuRequested(QPoint(-10, -10));
+    W->popTree->close();
+    EXPECT_EQ(W->FRSelected, Root);
+    EXPECT_TRUE(Visible(u"actUser"));
+    EXPECT_TRUE(Visible(u"actDBExport"));
+    EXPECT_FALSE(Visible(u"actLogon"));
+    EXPECT_FALSE(Visible(u"actNew"));
+    EXPECT_FALSE(Visible(u"actDBLink"));  // PostgreSQL, not EDB
+    EXPECT_EQ(W->ObjectAction(u"actUser"_qs)->text(), Main->Action(u"actAdminUser"_qs)->text());
+
+    QTreeWidgetItem* Sales = nullptr;
+    for (int I = 0; I < Root->childCount(); ++I)
+        if (Root->child(I)->text(0) == u"Sales"_qs) Sales = Root->child(I);
+    ASSERT_NE(Sales, nullptr);
+    QTreeWidgetItem* Kind = Sales->child(0);  // TABLE of the login schema
+    W->lstTree->setCurrentItem(Kind);
+    emit W->lstTree->customContextMenuRequested(QPoint(-10, -10));
+    W->popTree->close();
+    EXPECT_TRUE(Visible(u"actNew"));
+    EXPECT_EQ(W->ObjectAction(u"actNew"_qs)->property("imageIndex").toInt(), 45);
+    EXPECT_FALSE(Visible(u"actUser"));
+    EXPECT_FALSE(Visible(u"actDBExport"));
+    W->close();
+}
+
+TEST_F(ObjectTree, KeepAliveTicksAndTheLayoutIsKept) {
+    GlobalOption.KeepAliveInterval = 1;
+    kxtest::TStatementCapture Capture;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < 1500) QApplication::processEvents();
+    GlobalOption.KeepAliveInterval = 0;
+    int Ticks = 0;
+    for (const auto& S : Capture.sent) Ticks += S.text == u"SELECT 1 "_qs;
+    EXPECT_GE(Ticks, 1);
+    W->spl1->resize(430, 300);
+    W->spl1->setSizes({123, 300});
+    W->close();
+    TkxRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs));
+    EXPECT_EQ(Reg.ReadInteger(u"TreeWidth"_qs), 123);
+}
+
+}  // namespace
