@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLocale>
 #include <QWheelEvent>
 
 #include "core/kxsub_msg.h"
@@ -59,6 +60,41 @@ TEST_F(DBGridVTest, RowsAreTheBufferedRecords) {
     QApplication::processEvents();
     EXPECT_LT(Grid->DataLink()->BufferCount(), Buffered);
     EXPECT_EQ(Grid->RowCount(), Grid->DataLink()->BufferCount() + Grid->TitleOffset());
+}
+
+TEST_F(DBGridVTest, AFontChangeLaysTheGridOutAgain) {
+    Exec(QStringLiteral("INSERT INTO kx_grid.t SELECT i, 'a', 'b', 'c', 'd' FROM generate_series(6, 100) i"));
+    OpenT();
+    const int Height = Grid->DefaultRowHeight();
+    const int Buffered = Grid->DataLink()->BufferCount();
+    const int Width = Grid->ColWidths(ColOf(1));
+    QFont F = Grid->font();
+    F.setPointSize(F.pointSize() * 2);
+    Grid->setFont(F);
+    EXPECT_GT(Grid->DefaultRowHeight(), Height);
+    EXPECT_LT(Grid->DataLink()->BufferCount(), Buffered);
+    EXPECT_GT(Grid->ColWidths(ColOf(1)), Width);
+    EXPECT_EQ(Grid->TitleFont().pointSize(), F.pointSize());
+    // A title font given stays.
+    QFont T = F;
+    T.setBold(true);
+    Grid->SetTitleFont(T);
+    Grid->setFont(Grid->font());
+    F.setPointSize(F.pointSize() / 2);
+    Grid->setFont(F);
+    EXPECT_TRUE(Grid->TitleFont().bold());
+}
+
+TEST_F(DBGridVTest, ADateTimeOfDisplayWidth18FitsTheShortFormats) {
+    Open(QStringLiteral("SELECT id, now()::timestamp AS ts, now()::date AS d FROM kx_grid.t"));
+    TFDField& Ts = Query->FieldByName(u"ts"_qs);
+    Ts.SetDisplayWidth(18);
+    Query->FieldByName(u"d"_qs).SetDisplayWidth(18);
+    Grid->RequestLayout();
+    const QLocale L;
+    EXPECT_EQ(Ts.DisplayWidth(),
+              int(L.dateFormat(QLocale::ShortFormat).size() + 1 + L.timeFormat(QLocale::ShortFormat).size()));
+    EXPECT_EQ(Query->FieldByName(u"d"_qs).DisplayWidth(), 18);
 }
 
 // The left press table: data or indicator cell, with no modifier, Shift or Ctrl. Before each
