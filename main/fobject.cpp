@@ -58,6 +58,7 @@ TfrmObject::TfrmObject(QWidget* AOwner, const QString& Host, const QString& Port
     Q_UNUSED(AOwner);  // always the main window
     setObjectName(u"frmObject"_qs);
     FObject = std::make_unique<TFDQuery>(FConnection.get());
+    FObject2 = std::make_unique<TFDQuery>(FConnection.get());
     FExec = std::make_unique<TFDQuery>(FConnection.get());
     FCodeAssist = std::make_unique<TFDQuery>(FConnection.get());
     CreateControls();
@@ -265,6 +266,7 @@ bool TfrmObject::FormCloseQuery() {
 void TfrmObject::FormClose() {
     SetStatusText(QString());
     SaveLayout();
+    SaveColumnWidths();
     SaveTreeState();
     if (!GlobalOption.UpdateToCommit && FConnection->Connected()) {
         try {
@@ -293,6 +295,14 @@ void TfrmObject::closeEvent(QCloseEvent* Event) {
     FormClose();
     Event->accept();
     (FSubWindow ? static_cast<QWidget*>(FSubWindow) : this)->deleteLater();
+}
+
+bool TfrmObject::event(QEvent* Event) {
+    if (Event->type() == MessageEventType(WM_REFRESHLIST)) {
+        RunGuarded([this] { ShowObject(false); });
+        return true;
+    }
+    return QWidget::event(Event);
 }
 
 void TfrmObject::changeEvent(QEvent* Event) {

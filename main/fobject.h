@@ -10,6 +10,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+
+#include "main/fobject_listsql.h"
 
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
@@ -94,9 +97,12 @@ public:
     int SPID = 0;
     bool g_Linux_Ver = false;
 
-    // The object list's counts for the status text; the list comes with the window's own issue.
-    int ObjectCount() const { return 0; }
-    int SelectedObjectCount() const { return 0; }
+    // The object list's rows and selected rows, for the status text.
+    int ObjectCount() const;
+    int SelectedObjectCount() const;
+    // Refills the object list for the selected tree node; IsGrep ignores the find box and
+    // leaves its history alone.
+    void ShowObject(bool IsGrep);
 
     // The connect timeout in seconds (the LoginTimeout parameter); tests may shorten it.
     static inline int LoginTimeout = 15;
@@ -145,6 +151,7 @@ signals:
     void TreeNodeChanged();
 
 protected:
+    bool event(QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void changeEvent(QEvent* Event) override;
 
@@ -159,6 +166,11 @@ private:
     void popTreePopup();
     void tmrKeepAliveTimer();
     void SaveTreeState();
+    void SaveColumnWidths();
+    TTypeMap ReadTypeMap();
+    std::optional<QStringList> SequenceValues(const QString& Schema, const QString& Name);
+    // Opens SQLText on the runner's query with Values bound to $1, $2 ….
+    TFDQuery& OpenBound(const QString& SQLText, const QStringList& Values);
     void Connect(const QString& Host, const QString& Port, const QString& SID, const QString& Schema,
                  const QString& UserID, const QString& Password, TColor Color);
     void Unlist();
@@ -168,7 +180,9 @@ private:
     int TaskTabIndex() const;
 
     std::unique_ptr<TFDConnection> FConnection;
-    std::unique_ptr<TFDQuery> FObject, FExec, FCodeAssist;
+    std::unique_ptr<TFDQuery> FObject, FObject2, FExec, FCodeAssist;
+    // The value names the list's column widths were read from.
+    QStringList FColumnWidthNames;
     qint32 FMySid = 0;
     qint32 FFormID;
     int FDBVer = 0;

@@ -20,6 +20,7 @@
 #include "main/fmain_windows.h"
 #include "main/fobject.h"
 #include "platform/db/fdconnection.h"
+#include "platform/ui/application.h"
 #include "platform/ui/imagelist.h"
 
 namespace {
@@ -192,6 +193,7 @@ void TfrmObject::cmbTreeChange(int Index) {
 }
 
 void TfrmObject::lstTreeChange() {
+    RunGuarded([this] { ShowObject(false); });
     emit TreeNodeChanged();
 }
 

@@ -1,0 +1,249 @@
+// The connection window's object list: the fill of the selected tree node, its column widths
+// and the find history.
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "controls/kxcomctrls.h"
+#include "controls/kxstdctl.h"
+#include "core/kxreg.h"
+#include "core/kxsub_options.h"
+#include "core/kxsub_quote.h"
+#include "core/kxsub_workspace.h"
+#include "main/fmain.h"
+#include "main/fobject.h"
+#include "main/fobject_listsql.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "platform/exception.h"
+#include "platform/ui/escwatch.h"
+#include "platform/ui/waitcursor.h"
+
+namespace {
+
+const QString ObjectKey = u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs;
+
+QStringList ChosenSchemas(const QString& Database) {
+    TkxRegistry Reg;
+    const QString Key = u"\\Software\\Maravel\\KXP24\\OBJECTTREE\\"_qs + Database;
+    if (!Reg.KeyExists(Key) || !Reg.OpenKeyReadOnly(Key) || Reg.GetDataType(u"Schema"_qs) != rdString)
+        return {};
+    return Reg.ReadString(u"Schema"_qs).split(QRegularExpression(u"\r?\n"_qs), Qt::SkipEmptyParts);
+}
+
+// The list's change notification is off while it lives.
+class TListChangeOff {
+public:
+    explicit TListChangeOff(QObject* List) : FList(List), FWasBlocked(List->blockSignals(true)) {}
+    ~TListChangeOff() { FList->blockSignals(FWasBlocked); }
+    TListChangeOff(const TListChangeOff&) = delete;
+    TListChangeOff& operator=(const TListChangeOff&) = delete;
+
+private:
+    QObject* FList;
+    bool FWasBlocked;
+};
+
+}  // namespace
+
+int TfrmObject::ObjectCount() const {
+    return lstObject ? lstObject->ItemCount() : 0;
+}
+
+int TfrmObject::SelectedObjectCount() const {
+    return lstObject ? lstObject->SelCount() : 0;
+}
+
+void TfrmObject::SaveColumnWidths() {
+    if (!lstObject || lstObject->ColumnCount() == 0) return;
+    TkxRegistry Reg;
+    if (!Reg.OpenKey(ObjectKey, true)) return;
+    for (int I = 0; I < lstObject->ColumnCount(); ++I) {
+        // Each width goes back under the name it was read from.
+        const QString Name =
+            I < FColumnWidthNames.size() ? FColumnWidthNames.at(I) : FViewType + QString::number(I);
+        Reg.WriteInteger(Name, lstObject->columnWidth(I));
+    }
+}
+
+TFDQuery& TfrmObject::OpenBound(const QString& SQLText, const QStringList& Values) {
+    TFDQuery& Q = *FExec;
+    Q.Close();
+    Q.SetParamCreate(false);
+    Q.Params().Clear();
+    Q.SetSQL(SQLText);
+    for (int I = 0; I < Values.size(); ++I)
+        Q.Params().Add(u"p"_qs + QString::number(I + 1)).SetAsWideString(Values.at(I));
+    Q.Open();
+    return Q;
+}
+
+TTypeMap TfrmObject::ReadTypeMap() {
+    TTypeMap Map;
+    TFDQuery& Q = *FObject2;
+    Q.Close();
+    Q.SetParamCreate(false);
+    Q.Params().Clear();
+    Q.SetSQL(ObjectListTypeMapSQL());
+    TFDQueryCloser Closer(Q);
+    Q.Open();
+    for (; !Q.Eof(); Q.Next()) {
+        if (TkxEscWatcher::Poll()) break;
+        Map.insert(Q.Fields(0).AsString().toUInt(), {Q.Fields(1).AsString(), Q.Fields(2).AsString()});
+    }
+    return Map;
+}
+
+std::optional<QStringList> TfrmObject::SequenceValues(const QString& Schema, const QString& Name) {
+    const TBoundSQL Sql = SequenceValuesSQL(Schema, Name, FDBVer);
+    // Inside a transaction the query stands under a savepoint: its failure must not abort the
+    // user's work or the list's own cursor.
+    const bool Guarded = FConnection->InTransaction() && !FConnection->InFailedTransaction();
+    try {
+        if (Guarded) FConnection->StartTransaction();
+        QStringList Values;
+        {
+            TFDQuery& Q = OpenBound(Sql.SQL, Sql.Values);
+            TFDQueryCloser Closer(Q);
+            if (!Q.Eof())
+                for (int I = 0; I < Q.FieldCount() && I < 6; ++I) Values << Q.Fields(I).AsString();
+        }
+        if (Guarded) FConnection->Commit();
+        while (Values.size() < 6) Values << QString();
+        return Values;
+    } catch (const EKxException&) {
+        if (Guarded) {
+            try {
+                FConnection->Rollback();
+            } catch (const EKxException&) {
+            }
+        }
+        return std::nullopt;
+    }
+}
+
+void TfrmObject::ShowObject(bool IsGrep) {
+    TkxWaitCursor Wait(crSQLWait);
+    SaveColumnWidths();
+    {
+        TListChangeOff Off(lstObject);
+        FObject->Close();
+        lstObject->BeginUpdate();
+        lstObject->ClearItems();
+        lstObject->ClearColumns();
+        lstObject->EndUpdate();
+        FColumnWidthNames.clear();
+    }
+    QTreeWidgetItem* Node = lstTree->currentItem();
+    if (!Node) return;
+    int Level = 0;
+    for (QTreeWidgetItem* P = Node->parent(); P; P = P->parent()) ++Level;
+    const TFDConnectionParams& Params = FConnection->Params();
+    const QString Login = DequoteIdent(Params.Value(u"MetaDefSchema"_qs));
+    const std::optional<TObjectListNode> Listed = ObjectListNode(
+        Level, btnTree1->isChecked(), Node->text(0), Node->parent() ? Node->parent()->text(0) : QString(),
+        Disp, Login, GlobalOption.ShowLevel0, GlobalOption.ShowLevel1);
+    if (!Listed) return;
+
+    TObjectListInput Input;
+    Input.Node = *Listed;
+    Input.Disp = Disp;
+    Input.ChosenSchemas = ChosenSchemas(Params.Value(u"Database"_qs));
+    Input.TreeData = GlobalOption.TreeData;
+    Input.FindAuto = GlobalOption.FindAuto;
+    Input.DBVer = FDBVer;
+    Input.IsEDB = FPostgresPlus;
+    Input.DatabaseName = Params.Value(u"Database"_qs);
+    if (GlobalOption.Find && !IsGrep && !cmbFind->Text().isEmpty()) {
+        const QString Text = cmbFind->Text();
+        Input.FindText = Text;
+        QStringList Items;
+        for (int I = 0; I < cmbFind->count(); ++I) Items << cmbFind->itemText(I);
+        Items = UpdateFindHistory(Items, Text);
+        {
+            const QSignalBlocker Blocker(cmbFind);
+            cmbFind->clear();
+            cmbFind->addItems(Items);
+            cmbFind->setCurrentIndex(0);
+        }
+        SaveWhereHistory(u"%"_qs, u"%"_qs, Items);
+    }
+    const TObjectListSQL Sql = BuildObjectListStatement(Input);
+    g_TreeDispState = Sql.TreeDispState;
+    if (Sql.SQL.isEmpty()) return;
+    FViewType = Sql.ViewType;
+
+    {
+        TkxRegistry Reg;
+        const bool Stored = Reg.KeyExists(ObjectKey) && Reg.OpenKeyReadOnly(ObjectKey);
+        TListChangeOff Off(lstObject);
+        for (const TObjectListColumn& C : Sql.Columns) {
+            TListColumn Column;
+            Column.Caption = C.Caption;
+            Column.Alignment = C.Alignment;
+            Column.Width = Stored && Reg.GetDataType(C.WidthName) == rdInteger ? Reg.ReadInteger(C.WidthName)
+                                                                               : C.DefaultWidth;
+            lstObject->AddColumn(Column);
+            FColumnWidthNames << C.WidthName;
+        }
+    }
+
+    TListChangeOff Off(lstObject);
+    struct TEnd {
+        TfrmObject* Self;
+        bool Updating;
+        ~TEnd() {
+            if (Updating) Self->lstObject->EndUpdate();
+            Self->FObject->Close();
+            if (frmMain) frmMain->SetDefMessage();
+        }
+    } End{this, !GlobalOption.Progress};
+    if (frmMain) frmMain->SetLoopMessage(0, 0);
+    if (End.Updating) lstObject->BeginUpdate();
+    // No other input is handled meanwhile, so a fill never runs into itself; Escape stops it.
+    TkxLongWork Work;
+
+    TTypeMap Map;
+    if (Sql.NeedsTypeMap) Map = ReadTypeMap();
+    TTypeLookup Lookup = [this](quint32 Oid) -> std::optional<TTypeName> {
+        try {
+            TFDQuery& Q = OpenBound(ObjectListTypeLookupSQL(), {QString::number(Oid)});
+            TFDQueryCloser Closer(Q);
+            if (Q.Eof()) return std::nullopt;
+            return TTypeName{Q.Fields(0).AsString(), Q.Fields(1).AsString()};
+        } catch (const EKxException&) {
+            return std::nullopt;
+        }
+    };
+    TObjectListRowBuilder Rows(Sql, Map, Login, Lookup, [this](const QString& Schema, const QString& Name) {
+        return SequenceValues(Schema, Name);
+    });
+
+    TFDQuery& Q = *FObject;
+    Q.SetParamCreate(false);
+    Q.Params().Clear();
+    Q.SetSQL(Sql.SQL);
+    for (int I = 0; I < Sql.Values.size(); ++I)
+        Q.Params().Add(u"p"_qs + QString::number(I + 1)).SetAsWideString(Sql.Values.at(I));
+    Q.Open();
+    QElapsedTimer Painted;
+    Painted.start();
+    QStringList Fields;
+    for (; !Q.Eof(); Q.Next()) {
+        if (TkxEscWatcher::Poll()) break;
+        Fields.clear();
+        for (int I = 0; I < Q.FieldCount(); ++I) Fields << Q.Fields(I).AsString();
+        const TObjectListRow Row = Rows.Row(Fields);
+        TListItem* Item = lstObject->AddItem(Row.Caption);
+        Item->SetImageIndex(Row.ImageIndex);
+        Item->SetSubItems(Row.SubItems);
+        if (!End.Updating && Painted.elapsed() >= 50) {
+            lstObject->viewport()->repaint();
+            Painted.restart();
+        }
+    }
+    if (lstObject->SortKey() != 0) lstObject->AlphaSort();
+}
