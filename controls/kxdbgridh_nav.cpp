@@ -420,17 +420,47 @@ void TkxDBGridH::keyPressEvent(QKeyEvent* E) {
     TCustomGrid::keyPressEvent(E);
 }
 
+namespace {
+
+// The keys the grid handles itself, which no shortcut of its window may take.
+bool GridKey(const QKeyEvent* K) {
+    const Qt::KeyboardModifiers M = K->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    switch (K->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Delete:
+            return M == Qt::NoModifier || M == Qt::ControlModifier;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Insert:
+        case Qt::Key_Backspace:
+        case Qt::Key_F2:
+            return M == Qt::NoModifier;
+        default:
+            break;
+    }
+    if (K->matches(QKeySequence::Copy)) return true;
+    const QString T = K->text();
+    return M == Qt::NoModifier && !T.isEmpty() && T.at(0).isPrint();
+}
+
+}  // namespace
+
 bool TkxDBGridH::event(QEvent* E) {
-    if (E->type() == QEvent::ShortcutOverride) {
-        // Navigation keys, Tab and characters stay in the grid.
-        auto* K = static_cast<QKeyEvent*>(E);
-        const Qt::KeyboardModifiers M = K->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-        if (M == Qt::NoModifier || K->matches(QKeySequence::Copy)) {
-            K->accept();
-            return true;
-        }
+    if (E->type() == QEvent::ShortcutOverride && GridKey(static_cast<QKeyEvent*>(E))) {
+        E->accept();
+        return true;
     }
     if (E->type() == QEvent::KeyPress) {
+        // Tab stays in the grid whatever the options.
         auto* K = static_cast<QKeyEvent*>(E);
         if (K->key() == Qt::Key_Tab || K->key() == Qt::Key_Backtab) {
             keyPressEvent(K);
@@ -487,8 +517,10 @@ void TkxDBGridH::mousePressEvent(QMouseEvent* E) {
     if (Button == Qt::RightButton && FSelectedCols.Count() > 0 && P.y() < FIndicatorOffset + 17) return;
     if (FAcquireFocus && CanTakeFocus()) {
         setFocus(Qt::MouseFocusReason);
+        // A press that could not take the focus is ignored (a window still being activated
+        // gets it later).
         const bool Focused = hasFocus() || (InplaceEditor() && InplaceEditor()->hasFocus());
-        if (!Focused) return;
+        if (!Focused && isActiveWindow()) return;
     }
     if (Button == Qt::LeftButton && E->type() == QEvent::MouseButtonDblClick) {
         if (OnDblClick) OnDblClick(this);

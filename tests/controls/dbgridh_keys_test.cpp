@@ -50,6 +50,26 @@ TEST_F(DbGridH, TabWrapsToTheNeighbouringRecordsAndEnterGoesDown) {
     EXPECT_EQ(Editor(*Grid)->text(), u"b1"_qs);
 }
 
+TEST_F(DbGridH, KeysAndPressesRunUnderTheAutoCommitBracket) {
+    for (const bool On : {true, false}) {
+        SCOPED_TRACE(On);
+        TUpdateToCommit Commit(On);
+        Open(TSql);
+        QList<bool> Seen;
+        Grid->OnKeyDown = [&](QObject*, int& K, Qt::KeyboardModifiers) {
+            if (K != Qt::Key_Control) Seen << Conn().TxOptions().AutoCommit;
+        };
+        Grid->OnRowEnter = [&](QObject*) { Seen << Conn().TxOptions().AutoCommit; };
+        Key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(Query->RecNo(), 30);
+        Key(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(Query->RecNo(), 1);
+        Click(2, 3);
+        EXPECT_EQ(Seen, (QList<bool>{On, On, On}));
+        EXPECT_FALSE(Conn().TxOptions().AutoCommit);
+    }
+}
+
 TEST_F(DbGridH, EscapeReloadsTheTextThenCancelsTheEdit) {
     Open(TSql);
     Key(Qt::Key_Down);
