@@ -591,7 +591,10 @@ void TkxDBGridV::DrawCell(QPainter* P, int ACol, int ARow, const QRect& Rect, TG
         return;
     }
     TActiveRecordScope Scope(FDataLink.get(), DataRow);
-    TFDField* F = Column->Field();
+    // The field map holds each column's field after the layout: no lookup by name per cell.
+    TFDField* F = FDataLink->FieldCount() == FColumns->Count() ? FDataLink->Fields(DataCol) : Column->Field();
+    const TAlignment Alignment =
+        Column->AssignedValues().Contains(cvAlignment) || !F ? Column->Alignment() : F->Alignment();
     const QString Value = F ? F->DisplayText() : QString();
     const int Lo = std::min(FColStart, FColEnd);
     const int Hi = std::max(FColStart, FColEnd);
@@ -606,7 +609,7 @@ void TkxDBGridV::DrawCell(QPainter* P, int ACol, int ARow, const QRect& Rect, TG
         P->setPen(palette().color(QPalette::Text));
     }
     if (!isEnabled()) P->setPen(palette().color(QPalette::Disabled, QPalette::Text));
-    if (FDefaultDrawing) DrawCellText(P, Rect, 2, 2, Value, QtAlignment(Column->Alignment()));
+    if (FDefaultDrawing) DrawCellText(P, Rect, 2, 2, Value, QtAlignment(Alignment));
     if (FColumns->State() == csDefault && OnDrawDataCell) OnDrawDataCell(this, P, Rect, F, State);
     if (OnDrawColumnCell) OnDrawColumnCell(this, P, Rect, DataCol, Column, State);
     if (FDefaultDrawing && (State & gdSelected) &&
