@@ -671,12 +671,9 @@ protected:
         KX_REQUIRE_SERVER();
         PgDatabaseTest::SetUp();
         {
-            // The EDB catalogs the lists read, imitated, with the synonym columns they select.
+            // The EDB catalogs the lists read, imitated.
             auto super = Database().ConnectSuperuser();
             kxtest::RunSqlFile(*super, KX_FIXTURE("edb_imitation.sql"));
-            super->ExecSQL(
-                u"ALTER TABLE edbsim.pg_synonym ADD COLUMN oid oid, ADD COLUMN synobjname name, "
-                u"ADD COLUMN synobjschema name, ADD COLUMN synlink text"_qs);
             const QString role = u"\""_qs + kxtest::Server().user + u"\""_qs;
             super->ExecSQL(u"GRANT USAGE ON SCHEMA edbsim TO "_qs + role);
             super->ExecSQL(u"GRANT SELECT ON ALL TABLES IN SCHEMA edbsim TO "_qs + role);
