@@ -21,6 +21,7 @@
 #include "controls/kxstsbar.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
+#include "core/kxsub_datetime.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
 #include "main/flogon.h"
@@ -116,6 +117,7 @@ void TfrmMain::FormCreate() {
     }
     LoadOptions();
     GlobalClientHome = GlobalOption.OracleHome;
+    SetProgramDateTimeFormats(GlobalOption.DateFormat, GlobalOption.TimeFormat);
     if (!ConnectionManager) ConnectionManager = new TkxConnectionManager;
     try {
         LoadSQLLogIndex();

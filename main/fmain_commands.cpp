@@ -20,6 +20,7 @@
 #include "controls/kxhhelp.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstsbar.h"
+#include "core/kxsub_datetime.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "main/flogon.h"
@@ -535,6 +536,7 @@ void TfrmMain::ApplyEditorPropToAll() {
 void TfrmMain::RunOptions() {
     const bool Before = GlobalOption.UpdateToCommit;
     OpenRegisteredWindow(u"TfrmOption"_qs, {});
+    SetProgramDateTimeFormats(GlobalOption.DateFormat, GlobalOption.TimeFormat);
     if (GlobalOption.UpdateToCommit == Before) return;
     // Every connection follows the new setting; a failure is shown and the others still switch.
     for (int I = 0; I < FDBName->count(); ++I) {
