@@ -25,8 +25,9 @@ Qt::Alignment QtAlignment(TAlignment Value) {
     }
 }
 
+// The height of a line of text in Font.
 int TextHeight(const QFont& Font) {
-    return QFontMetrics(Font).boundingRect(QStringLiteral("Wg")).height();
+    return QFontMetrics(Font).height();
 }
 
 // Restores the link's active record at the end of a scope.
@@ -245,8 +246,11 @@ void TkxDBGridH::LayoutGrid() {
     } else {
         SetColWidths(0, DefaultColWidth());
     }
+    const int Width = viewport()->width();
     UpdateBuffer();
     MeasureHeights();
+    // The heights may have brought the vertical bar in or out.
+    if (viewport()->width() != Width) UpdateBuffer();
     UpdateActive();
     SetScrollBar();
     InvalidateGrid();
@@ -359,6 +363,8 @@ void TkxDBGridH::resizeEvent(QResizeEvent* E) {
     if (FUpdateLock == 0 && FLayoutLock == 0) {
         UpdateBuffer();
         SetScrollBar();
+    } else if (FLayoutLock == 0) {
+        DeferLayout();
     }
     InvalidateGrid();
 }

@@ -283,7 +283,6 @@ private:
     QColor FFixedColor;
     QPainter* FCanvas = nullptr;
     TPendingCall FPendingLayout;
-    bool FLaidOut = false;
     // A press ignored or consumed by the grid: its release does nothing more.
     bool FPressHandled = false;
     bool FInEvent = false;
