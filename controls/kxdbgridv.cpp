@@ -79,7 +79,9 @@ TkxDBGridV::TkxDBGridV(QWidget* Parent)
     connect(FDragTimer, &QTimer::timeout, this, &TkxDBGridV::DragScroll);
     FFocusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
         auto Inside = [this](QWidget* W) { return W && (W == this || isAncestorOf(W)); };
-        if (Inside(Old) && Now && !Inside(Now)) GridExit();
+        // Only a move to another control of the same window leaves the grid; a dialog or a
+        // menu over it does not.
+        if (Inside(Old) && Now && !Inside(Now) && Now->window() == window()) GridExit();
     });
     SetColCount(2);
     SetRowCount(2);

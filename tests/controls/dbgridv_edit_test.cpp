@@ -166,6 +166,18 @@ TEST_F(DBGridVEditTest, LeavingTheGridWritesTheTextAndDropsAnUntouchedNewRecord)
     Other->setFocus();
     EXPECT_EQ(Query->State(), dsBrowse);
     EXPECT_TRUE(Sent.Posts().empty());
+
+    // A question over the grid is not leaving it: Ctrl+Delete on an untouched new record
+    // cancels that record and deletes nothing else.
+    Grid->setFocus();
+    Query->SetRecNo(2);
+    QTest::keyClick(Grid.get(), Qt::Key_Insert);
+    ASSERT_EQ(Query->State(), dsInsert);
+    QLineEdit Dialog;
+    emit qApp->focusChanged(Editor(), &Dialog);
+    EXPECT_EQ(Query->State(), dsInsert);
+    emit qApp->focusChanged(Editor(), Other);
+    EXPECT_EQ(Query->State(), dsBrowse);
 }
 
 TEST_F(DBGridVEditTest, PostsFollowTheCommitOption) {
