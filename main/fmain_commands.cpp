@@ -183,6 +183,9 @@ void TfrmMain::CreateMenus() {
                "actEditMacroLoad",
                "",
                "actEditOpen"});
+    // The editors' context menu: the same items, then the table browser and the templates.
+    for (QAction* A : Edit->actions()) FPopEditor->addAction(A);
+    Add(FPopEditor, {"actViewField", "actViewTemplate"});
 
     QMenu* Display = Top("mnuDisplay", u"表示(&V)", 3);
     Add(Display, {"actViewSQL", "actViewScript", "actViewField", "actViewTemplate", ""});

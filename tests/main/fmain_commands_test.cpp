@@ -72,6 +72,11 @@ TEST_F(MainCommands, MenusActionsAndKeys) {
     EXPECT_EQ(Top, (QStringList{u"ファイル(&F)"_qs, u"編集(&E)"_qs, u"表示(&V)"_qs, u"管理(&A)"_qs,
                                 u"ツール(&T)"_qs, u"ウィンドウ(&W)"_qs, u"ヘルプ(&H)"_qs, u"新機能(&N)"_qs,
                                 u"活用のヒント(&I)"_qs}));
+    // The editors' context menu has the Edit menu's items in its order, then two view commands.
+    QStringList EditItems, PopItems;
+    for (QAction* A : Main->findChild<QMenu*>(u"mnuEdit"_qs)->actions()) EditItems << A->objectName();
+    for (QAction* A : Main->popEditor()->actions()) PopItems << A->objectName();
+    EXPECT_EQ(PopItems, EditItems + QStringList({u"actViewField"_qs, u"actViewTemplate"_qs}));
     QAction* Sql = Main->Action(u"actViewSQL"_qs);
     ASSERT_TRUE(Sql);
     EXPECT_EQ(Sql->text(), u"SQL実行(&S)"_qs);
