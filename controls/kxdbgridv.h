@@ -32,6 +32,8 @@ using TDrawColumnCellEvent = std::function<void(QObject* Sender, QPainter* Paint
 using TMovedEvent = std::function<void(QObject* Sender, int FromIndex, int ToIndex)>;
 using TDBGridKeyEvent = std::function<void(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)>;
 using TDBGridNotifyEvent = std::function<void(QObject* Sender)>;
+// X and Y in the grid's viewport.
+using TDBGridMouseMoveEvent = std::function<void(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y)>;
 
 class TkxDBGridV : public TCustomGrid,
                    public TDBGridEditorHost,
@@ -134,6 +136,7 @@ public:
     TDBGridNotifyEvent OnEditButtonClick;
     TDBGridKeyEvent OnKeyDown;
     TDBGridKeyEvent OnKeyUp;
+    TDBGridMouseMoveEvent OnMouseMove;
 
     // TDBGridItemsHost
     QFont Font() const override { return font(); }

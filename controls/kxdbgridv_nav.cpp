@@ -503,6 +503,10 @@ void TkxDBGridV::mouseDoubleClickEvent(QMouseEvent* E) {
 
 void TkxDBGridV::mouseMoveEvent(QMouseEvent* E) {
     TCustomGrid::mouseMoveEvent(E);
+    if (OnMouseMove) {
+        const QPoint P = E->position().toPoint();
+        OnMouseMove(this, E->modifiers(), P.x(), P.y());
+    }
     if (!FDragSelecting || !(E->buttons() & Qt::LeftButton)) return;
     const int Y = int(E->position().y());
     FDragDirection = Y < 0 ? -1 : (Y >= viewport()->height() ? 1 : 0);

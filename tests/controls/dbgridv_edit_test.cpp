@@ -229,8 +229,11 @@ TEST_F(DBGridVEditTest, DraggingBelowTheRowsGoesOnPastTheBufferUntilReleased) {
     const int Buffered = Grid->DataLink()->BufferCount();
     const QPoint Start = CellPoint(ColOf(1), RowOf(1));
     const QPoint Below(Start.x(), Grid->viewport()->height() + 20);
+    QList<QPoint> Moves;
+    Grid->OnMouseMove = [&](QObject*, Qt::KeyboardModifiers, int X, int Y) { Moves << QPoint(X, Y); };
     QTest::mousePress(Grid->viewport(), Qt::LeftButton, {}, Start);
     QTest::mouseMove(Grid->viewport(), Below);
+    EXPECT_EQ(Moves, QList<QPoint>{Below});
     for (int I = 0; I < 50 && Query->RecNo() <= Buffered; ++I) QTest::qWait(20);
     EXPECT_GT(Query->RecNo(), Buffered);
     QTest::mouseRelease(Grid->viewport(), Qt::LeftButton, {}, Below);
