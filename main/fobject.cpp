@@ -186,6 +186,7 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
             LoadLayout();
             FSubWindow->show();
         }
+        if (frmMain) frmMain->ShowWorkSpace();
     } catch (...) {
         Unlist();
         FConnection->Close();
@@ -265,6 +266,7 @@ bool TfrmObject::FormCloseQuery() {
 
 void TfrmObject::FormClose() {
     SetStatusText(QString());
+    if (frmMain) frmMain->ShowWorkSpace(this);
     SaveLayout();
     SaveColumnWidths();
     SaveTreeState();
