@@ -6,6 +6,7 @@
 #include <QScrollBar>
 
 #include "dbgridh_fixture.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -356,7 +357,80 @@ TEST_F(DbGridH, CtrlCDuringAnEditSendsNothing) {
     EXPECT_EQ(E->text(), u"typed"_qs);
 }
 
+TEST_F(DbGridH, AFailedPostKeepsTheRecordInEdit) {
+    TUpdateToCommit Commit(true);
+    Open(TSql);
+    QStringList Errors;
+    SetShowExceptionRoutine([&](std::exception_ptr E) { Errors << ExceptionText(E); });
+    QTest::keyClicks(KeyTarget(), u"2"_qs);  // id 1 becomes the existing 2
+    SelectEditorText();
+    Key(Qt::Key_Right);
+    SetShowExceptionRoutine({});
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_EQ(Query->State(), dsEdit);
+    EXPECT_EQ(Query->RecNo(), 1);
+    EXPECT_EQ(Query->FieldByName(u"id"_qs).AsString(), u"2"_qs);
+    EXPECT_FALSE(Conn().TxOptions().AutoCommit);
+    EXPECT_FALSE(Conn().InTransaction());
+}
+
+TEST_F(DbGridH, ASelectionFilledFromOutsideKeepsTheMovesMark) {
+    Open(TSql);
+    Key(Qt::Key_Down);  // marks record 1
+    // What the frame's select-all does: every record walked with the controls disabled.
+    Query->DisableControls();
+    for (Query->First(); !Query->Eof(); Query->Next()) Grid->SelectedCols().SetCurrentRowSelected(true);
+    Query->EnableControls();
+    ASSERT_EQ(Grid->SelectedCols().Count(), 30);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Grid->SelectedCols().Count(), 30);
+}
+
 // --- look ---
+
+TEST_F(DbGridH, HighlightAndIndicatorsFollowTheSelection) {
+    Open(TSql);
+    const QColor Highlight = Grid->palette().color(QPalette::Highlight);
+    auto Shot = [&] { return Grid->viewport()->grab().toImage(); };
+    auto Highlighted = [&](const QImage& I, int ACol, int ARow) {
+        const QRect R = Grid->GetCellRect(ACol, ARow);
+        return I.pixelColor(R.left() + 1, R.bottom() - 1) == Highlight;
+    };
+    // Dark pixels of the indicator image in a record's indicator cell.
+    auto Marks = [&](const QImage& I, int ACol) {
+        const QRect R = Grid->GetCellRect(ACol, 0);
+        int N = 0;
+        for (int X = R.left(); X < R.left() + 16; ++X)
+            for (int Y = R.top(); Y <= R.bottom(); ++Y)
+                if (qGray(I.pixel(X, Y)) < 60) ++N;
+        return N;
+    };
+    QImage I = Shot();
+    const int Arrow = Marks(I, 1);
+    EXPECT_GT(Arrow, 0);
+    EXPECT_EQ(Marks(I, 2), 0);
+
+    Click(1, 0);  // the whole record
+    Click(2, 0, Qt::ControlModifier);
+    I = Shot();
+    EXPECT_TRUE(Highlighted(I, 1, 5));
+    EXPECT_TRUE(Highlighted(I, 2, 2));  // (its current cell holds the editor)
+    EXPECT_FALSE(Highlighted(I, 3, 2));
+    const int Dot = Marks(I, 1);
+    const int ArrowDot = Marks(I, 2);
+    EXPECT_GT(Dot, 0);
+    EXPECT_NE(Dot, Arrow);
+    EXPECT_NE(ArrowDot, Dot);
+
+    // Without the flag only the field rows of the range, in either order.
+    TkxDBGridH::SetWholeRecord(false);
+    Grid->SetRowStart(3);
+    Grid->SetRowEnd(1);
+    I = Shot();
+    EXPECT_FALSE(Highlighted(I, 1, 1));
+    for (int R = 2; R <= 4; ++R) EXPECT_TRUE(Highlighted(I, 1, R)) << R;
+    EXPECT_FALSE(Highlighted(I, 1, 5));
+}
 
 TEST_F(DbGridH, ScreenGrab) {
     Open(TSql, 640, 220);
