@@ -197,6 +197,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* E) override;
     void mouseReleaseEvent(QMouseEvent* E) override;
     void mouseDoubleClickEvent(QMouseEvent* E) override;
+    void contextMenuEvent(QContextMenuEvent* E) override;
     void focusInEvent(QFocusEvent* E) override;
     void focusOutEvent(QFocusEvent* E) override;
     bool focusNextPrevChild(bool Next) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -617,9 +618,22 @@ void TkxDBGridH::mouseReleaseEvent(QMouseEvent* E) {
             const int I = SelectedIndex();
             OnCellClick(I >= 0 && I < FRows->Count() ? FRows->Items(I) : nullptr);
         }
-    } else if (E->button() == Qt::RightButton && DataRow < FRows->Count()) {
-        if (QMenu* M = FRows->Items(DataRow)->PopupMenu()) M->popup(mapToGlobal(P));
     }
+    E->accept();
+}
+
+void TkxDBGridH::contextMenuEvent(QContextMenuEvent* E) {
+    // A field row's own menu, in place of the one the window may show.
+    const QPoint P = viewport()->mapFromGlobal(E->globalPos());
+    const TGridCoord Cell = MouseCoord(P.x(), P.y());
+    const int DataRow = RawToDataRow(Cell.Y);
+    if (Cell.X >= 0 && DataRow >= 0 && DataRow < FRows->Count())
+        if (QMenu* M = FRows->Items(DataRow)->PopupMenu()) {
+            M->popup(E->globalPos());
+            E->accept();
+            return;
+        }
+    TCustomGrid::contextMenuEvent(E);
 }
 
 void TkxDBGridH::MouseWheel(int Steps) {

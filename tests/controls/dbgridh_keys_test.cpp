@@ -3,6 +3,8 @@
 // editor texts of binary values, leaving the grid, input-method composition, click events and
 // the grid without dgMultiSelect.
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 
 #include "dbgridh_fixture.h"
@@ -207,6 +209,17 @@ TEST_F(DbGridH, ClicksOnTitlesAndCellsAndTheRightButton) {
     EXPECT_EQ(Query->RecNo(), 1);
     EXPECT_EQ(Grid->Row(), 4);
     EXPECT_EQ(Grid->SelectedCols().Count(), 0);
+
+    // A field row's own menu.
+    QMenu Menu;
+    Menu.addAction(u"x"_qs);
+    Grid->Rows().Items(1)->SetPopupMenu(&Menu);
+    const QPoint At = CellPoint(1, 2);
+    QContextMenuEvent Context(QContextMenuEvent::Mouse, At, Grid->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(Grid->viewport(), &Context);
+    EXPECT_TRUE(Context.isAccepted());
+    EXPECT_TRUE(Menu.isVisible());
+    Menu.hide();
 }
 
 TEST_F(DbGridH, WithoutMultiSelectNothingIsMarked) {
