@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/kxdbgrid.h"
+#include "controls/kxeditorsettings.h"
 #include "platform/ui/customgrid.h"
 #include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridedit.h"
@@ -25,7 +26,8 @@ class TkxDBGridH : public TCustomGrid,
                    public TDBGridEditorHost,
                    public TDBGridLinkHost,
                    public TDBGridItemsHost,
-                   public TEditCommandIntf {
+                   public TEditCommandIntf,
+                   public TkxDataGridSettings {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -132,6 +134,12 @@ public:
     TNotifyEvent OnExit;
     TKeyEvent OnKeyDown;
     TMouseEvent OnMouseMove;
+
+    // TkxDataGridSettings: the data font becomes the grid's font; the default column width
+    // is that of every record column.
+    void SetDataFont(const QFont& Value) override { setFont(Value); }
+    bool HasDefaultColumnWidth() const override { return true; }
+    void SetDefaultColumnWidth(int Width) override { SetDefaultColWidth(Width); }
 
     // TDBGridEditorHost
     int SelectedRecordCount() const override { return FSelectedCols.Count(); }

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include "controls/kxeditorsettings.h"
+#include "core/kxsub_options.h"
 #include "dbgridh_fixture.h"
 
 namespace {
@@ -241,6 +243,15 @@ TEST_F(DbGridH, WithoutMultiSelectNothingIsMarked) {
 
 TEST_F(DbGridH, WidthAndFontFromTheEditorSettings) {
     Open(TSql);
+    const int OldWidth = GlobalOption.DataColWidthH;
+    GlobalOption.DataColWidthH = 12;
+    ApplyEditorSettings(Grid.get());
+    GlobalOption.DataColWidthH = OldWidth;
+    const int Twelve = QFontMetrics(Grid->font()).horizontalAdvance(u"AAAAAAAAAAAA"_qs);
+    EXPECT_EQ(Grid->DefaultColWidth(), Twelve);
+    EXPECT_EQ(Grid->DataLink().BufferCount(),
+              qMax(1, (Grid->viewport()->width() - Grid->GetColWidth(0)) / (Twelve + 1)));
+
     Grid->SetDefaultColWidth(100);
     const int Title = Grid->GetColWidth(0);
     EXPECT_EQ(Grid->DataLink().BufferCount(), (Grid->viewport()->width() - Title) / 101);
