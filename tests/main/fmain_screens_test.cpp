@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_msg.h"
+#include "core/kxsub_options.h"
 #include "main/flogon.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
@@ -121,6 +123,24 @@ TEST(MainScreensInner, GrabsWithTheBarColour) {
         QTest::qWait(300);
         Logon->grab().save(QDir(Dir).filePath(u"logon-dialog.png"_qs));
         delete Logon;
+
+        // A connection window with its tree and the detailed TABLE list of pg_catalog.
+        if (kxtest::HasServer()) {
+            const kxtest::PgServer& S = kxtest::Server();
+            GlobalOption.TreeData = true;
+            GlobalOption.ShowTable = GlobalOption.ShowView = GlobalOption.ShowFunc = true;
+            auto* W = new TfrmObject(&Main, S.host, S.port, S.database, u"pg_catalog"_qs, S.user, S.password,
+                                     0x00C0FFC0);
+            QTreeWidgetItem* Schema = W->lstTree->currentItem();
+            ASSERT_NE(Schema, nullptr);
+            ASSERT_GT(Schema->childCount(), 0);
+            W->lstTree->setCurrentItem(Schema->child(0));  // TABLE
+            W->ShowObject(false);
+            EXPECT_GT(W->ObjectCount(), 10);
+            qobject_cast<QMdiSubWindow*>(W->parentWidget())->showMaximized();
+            QTest::qWait(300);
+            Main.grab().save(QDir(Dir).filePath(u"connection-window.png"_qs));
+        }
         Main.close();
     }
     FinalizeCoreServices();
