@@ -333,6 +333,31 @@ TEST_F(DBGridVTest, ScrollBarFollowsTheRecordNumberOrTheThreePositions) {
     Conn().Rollback();
 }
 
+// Two grids on one source: each its own rows and selection, one whole-row flag for both.
+TEST_F(DBGridVTest, TwoGridsOnOneSourceShareOnlyTheWholeRowFlag) {
+    Exec(QStringLiteral("INSERT INTO kx_grid.t SELECT i, 'a', 'b', 'c', 'd' FROM generate_series(6, 100) i"));
+    OpenT();
+    TkxDBGridV Small;
+    Small.SetOptions(Small.Options() | dgMultiSelect);
+    Small.resize(600, 120);
+    Small.SetDataSource(Source.get());
+    Small.show();
+    QApplication::setActiveWindow(Grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Grid.get()));
+    EXPECT_LT(Small.DataLink()->BufferCount(), Grid->DataLink()->BufferCount());
+    Press(0, RowOf(3));
+    EXPECT_TRUE(TkxDBGridV::WholeRowSelected());
+    EXPECT_EQ(Grid->SelectedRows().Count(), 1);
+    EXPECT_EQ(Small.SelectedRows().Count(), 0);
+    Grid->MoveToColumn(ColOf(1), 0);
+    EXPECT_FALSE(TkxDBGridV::WholeRowSelected());
+    // Far moves keep each window around the current record.
+    Query->SetRecNo(60);
+    EXPECT_EQ(Small.DataLink()->ActiveRecord() + Small.DataLink()->FirstRecord(), 60);
+    EXPECT_EQ(Grid->DataLink()->ActiveRecord() + Grid->DataLink()->FirstRecord(), 60);
+    EXPECT_EQ(Small.Row(), Small.TitleOffset() + Small.DataLink()->ActiveRecord());
+}
+
 TEST_F(DBGridVTest, SelectionOnAnInactiveLinkRaises) {
     OpenT();
     Query->Close();
