@@ -167,6 +167,14 @@ void TkxDBGridV::BeginUpdate() {
 
 void TkxDBGridV::EndUpdate() {
     if (FUpdateLock > 0) --FUpdateLock;
+    if (FUpdateLock == 0 && FResizePending) {
+        // The view changed size while the lock was held: fit the rows now.
+        FResizePending = false;
+        if (FDataLink->Active()) {
+            UpdateRowCount();
+            UpdateScrollBar(Qt::Vertical);
+        }
+    }
 }
 
 void TkxDBGridV::BeginLayout() {
@@ -360,7 +368,9 @@ void TkxDBGridV::ItemChanged(int Index) {
 
 void TkxDBGridV::resizeEvent(QResizeEvent* E) {
     TCustomGrid::resizeEvent(E);
-    if (FUpdateLock == 0 && FDataLink->Active()) {
+    if (FUpdateLock > 0) {
+        FResizePending = true;
+    } else if (FDataLink->Active()) {
         UpdateRowCount();
         UpdateScrollBar(Qt::Vertical);
     }

@@ -276,5 +276,6 @@ private:
     int FDragDirection = 0;
     QTimer* FDragTimer = nullptr;
     bool FInExit = false;
+    bool FResizePending = false;
     QMetaObject::Connection FFocusWatch;
 };

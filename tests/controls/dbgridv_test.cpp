@@ -60,6 +60,23 @@ TEST_F(DBGridVTest, RowsAreTheBufferedRecords) {
     QApplication::processEvents();
     EXPECT_LT(Grid->DataLink()->BufferCount(), Buffered);
     EXPECT_EQ(Grid->RowCount(), Grid->DataLink()->BufferCount() + Grid->TitleOffset());
+    // Columns wider than the view bring the horizontal bar, which takes height from the rows.
+    Grid->resize(400, 300);
+    QApplication::processEvents();
+    ASSERT_TRUE(Grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Grid->RowCount(), Grid->DataLink()->BufferCount() + Grid->TitleOffset());
+    EXPECT_LE(Grid->GetCellRect(1, Grid->RowCount() - 1).bottom(), Grid->viewport()->height());
+    EXPECT_FALSE(Grid->GetCellRect(1, Grid->RowCount() - 1).isEmpty());
+    // Also when the bar comes with the columns of a result opened at this width.
+    Query->Close();
+    QApplication::processEvents();
+    ASSERT_FALSE(Grid->horizontalScrollBar()->isVisible());
+    OpenT();
+    QApplication::processEvents();
+    ASSERT_TRUE(Grid->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(Grid->RowCount(), Grid->DataLink()->BufferCount() + Grid->TitleOffset());
+    EXPECT_LE(Grid->GetCellRect(1, Grid->RowCount() - 1).bottom(), Grid->viewport()->height());
+    EXPECT_FALSE(Grid->GetCellRect(1, Grid->RowCount() - 1).isEmpty());
 }
 
 TEST_F(DBGridVTest, AFontChangeLaysTheGridOutAgain) {
