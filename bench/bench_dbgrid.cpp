@@ -1,0 +1,359 @@
+// The vertical data grid over a 1,000,000-row result (int4 key, md5 text, numeric, timestamptz,
+// boolean) in a 1280 x 800 window, commit-on-every-post on. Timed against psql reading the same
+// SELECT in the same run: P (unaligned, to /dev/null) and P2 (tab-separated, to a file).
+//   open until the first page is painted                       <= 0.5 x P
+//   Ctrl+End until the last row is painted, a thumb jump to the
+//   middle, Ctrl+Home                                          <= 0.25 x P each
+//   peak resident memory over open, 200 x Page Down and jumps  <= 64 MiB above the level before
+//   select every record (controls disabled) and copy them      <= 3 x P2, peak memory
+//                                                                 <= 64 MiB + 3 x the text's UTF-16 size
+// Prints every figure and ratio. A timed program; needs the sandbox server's PG* variables.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "controls/kxdbgridv.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr double MiB = 1024.0 * 1024.0;
+
+// ---------------------------------------------------------------------------------------------
+// Memory
+
+qint64 StatusKiB(const char* Key) {
+    QFile F(QStringLiteral("/proc/self/status"));
+    if (!F.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray Prefix = QByteArray(Key) + ':';
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (Line.startsWith(Prefix))
+            return Line.mid(Prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+qint64 RssBytes() {
+    return StatusKiB("VmRSS") * 1024;
+}
+
+// The peak resident size since Reset: VmHWM after clearing it when the kernel lets us, and
+// always a sampling thread's maximum of VmRSS as a check.
+class TPeakMemory {
+public:
+    TPeakMemory() {
+        FThread = std::thread([this] {
+            while (!FStop.load()) {
+                const qint64 R = RssBytes();
+                qint64 Old = FSampled.load();
+                while (R > Old && !FSampled.compare_exchange_weak(Old, R)) {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~TPeakMemory() {
+        FStop = true;
+        FThread.join();
+    }
+    void Reset() {
+        QFile F(QStringLiteral("/proc/self/clear_refs"));
+        FHwmReset = F.open(QIODevice::WriteOnly) && F.write("5") == 1;
+        F.close();
+        FBase = RssBytes();
+        FSampled = FBase;
+    }
+    qint64 Base() const { return FBase; }
+    // Peak above the level at Reset.
+    qint64 Rise() const {
+        const qint64 Sampled = std::max(FSampled.load(), RssBytes());
+        const qint64 Hwm = FHwmReset ? StatusKiB("VmHWM") * 1024 : 0;
+        return std::max(Sampled, Hwm) - FBase;
+    }
+    bool HwmReset() const { return FHwmReset; }
+
+private:
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::atomic<qint64> FSampled{0};
+    qint64 FBase = 0;
+    bool FHwmReset = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The grid, counting its paints
+
+class TBenchGrid : public TkxDBGridV {
+public:
+    int Paints = 0;
+    // Runs events until a paint after Before has finished; false on a time-out.
+    bool WaitPainted(int Before, int TimeoutMs = 120000) {
+        QElapsedTimer T;
+        T.start();
+        while (Paints == Before) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (T.elapsed() > TimeoutMs) return false;
+        }
+        return true;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* E) override {
+        TkxDBGridV::paintEvent(E);
+        ++Paints;
+    }
+};
+
+void Key(TBenchGrid& Grid, int K, Qt::KeyboardModifiers Mods) {
+    QWidget* W = QApplication::focusWidget();
+    if (!W) W = &Grid;
+    QKeyEvent Press(QEvent::KeyPress, K, Mods);
+    QApplication::sendEvent(W, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, K, Mods);
+    QApplication::sendEvent(W, &Release);
+}
+
+// ---------------------------------------------------------------------------------------------
+// psql baselines
+
+// Seconds psql takes for Sql; Tabs: tab-separated into OutFile, else unaligned to /dev/null.
+double Psql(const QString& Sql, bool Tabs, const QString& OutFile) {
+    QProcess P;
+    QStringList Args{QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t")};
+    if (Tabs) Args << QStringLiteral("-F") << QStringLiteral("\t");
+    Args << QStringLiteral("-c") << Sql;
+    P.setStandardOutputFile(Tabs ? OutFile : QProcess::nullDevice());
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer T;
+    T.start();
+    P.start(QStringLiteral("psql"), Args);
+    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
+        std::fprintf(stderr, "psql failed (%d)\n", P.exitCode());
+        return -1;
+    }
+    return double(T.nsecsElapsed()) / 1e9;
+}
+
+double Median(std::vector<double> V) {
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report
+
+int g_missed = 0;
+
+void Time(const char* What, double Seconds, double Limit, const char* LimitText) {
+    const bool Ok = Seconds <= Limit;
+    if (!Ok) ++g_missed;
+    std::printf("%-46s %9.3f s   target %9.3f s (%s)   ratio %.3f   %s\n", What, Seconds, Limit, LimitText,
+                Seconds / Limit, Ok ? "ok" : "MISSED");
+}
+
+void Memory(const char* What, qint64 Bytes, double Limit, const char* LimitText) {
+    const bool Ok = double(Bytes) <= Limit;
+    if (!Ok) ++g_missed;
+    std::printf("%-46s %9.1f MiB target %9.1f MiB (%s)   ratio %.3f   %s\n", What, double(Bytes) / MiB,
+                Limit / MiB, LimitText, double(Bytes) / Limit, Ok ? "ok" : "MISSED");
+}
+
+double Since(const QElapsedTimer& T) {
+    return double(T.nsecsElapsed()) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication App(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    TFDConnection Conn;
+    Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));  // PG* from the environment
+    try {
+        Conn.Open();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "no server: %s\n", E.what());
+        return 1;
+    }
+
+    // The table, in a schema of its own.
+    const QString Schema = QStringLiteral("kx_gridbench_%1").arg(getpid());
+    const QString Table = Schema + QStringLiteral(".t");
+    struct TDropSchema {
+        TFDConnection& Conn;
+        QString Schema;
+        ~TDropSchema() {
+            try {
+                Conn.ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(Schema));
+            } catch (...) {
+            }
+        }
+    } Drop{Conn, Schema};
+    QElapsedTimer Setup;
+    Setup.start();
+    Conn.ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(Schema));
+    Conn.ExecSQL(
+        QStringLiteral("CREATE TABLE %1 (id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
+                       "stamp timestamptz, flag boolean)")
+            .arg(Table));
+    Conn.ExecSQL(QStringLiteral("INSERT INTO %1 SELECT g, md5(g::text), round((g * 1.37)::numeric, 2), "
+                                "timestamptz '2020-01-01 00:00:00+00' + g * interval '17 seconds', g % 3 = 0 "
+                                "FROM generate_series(1, %2) g")
+                     .arg(Table)
+                     .arg(Rows));
+    Conn.ExecSQL(QStringLiteral("VACUUM ANALYZE %1").arg(Table));
+    std::printf("setup: %d rows in %.1f s\n", Rows, Since(Setup));
+
+    const QString Sql = QStringLiteral("SELECT id, hash, amount, stamp, flag FROM %1").arg(Table);
+    SetFDUpdateToCommitProc([] { return true; });
+
+    // Baselines: three runs each, the median counts.
+    const QString OutFile = QDir::tempPath() + QStringLiteral("/kx_gridbench_%1.tsv").arg(getpid());
+    std::vector<double> PRuns, P2Runs;
+    for (int I = 0; I < 3; ++I) {
+        PRuns.push_back(Psql(Sql, false, OutFile));
+        P2Runs.push_back(Psql(Sql, true, OutFile));
+    }
+    const qint64 TsvBytes = QFileInfo(OutFile).size();
+    QFile::remove(OutFile);
+    if (*std::min_element(PRuns.begin(), PRuns.end()) < 0 ||
+        *std::min_element(P2Runs.begin(), P2Runs.end()) < 0)
+        return 1;
+    const double P = Median(PRuns);
+    const double P2 = Median(P2Runs);
+    std::printf("P  (psql -X -A -t > /dev/null):       %.3f s  (runs %.3f %.3f %.3f)\n", P, PRuns[0],
+                PRuns[1], PRuns[2]);
+    std::printf("P2 (psql -X -A -t -F tab > file):     %.3f s  (runs %.3f %.3f %.3f), file %.1f MiB\n", P2,
+                P2Runs[0], P2Runs[1], P2Runs[2], double(TsvBytes) / MiB);
+
+    TPeakMemory Peak;
+    {
+        TFDQuery Query(&Conn);
+        Query.SetParamCreate(false);
+        TDataSource Source;
+        Source.SetDataSet(&Query);
+        TBenchGrid Grid;
+        Grid.SetOptions(Grid.Options() | dgMultiSelect);
+        Grid.SetDataSource(&Source);
+        Grid.resize(1280, 800);
+        Grid.show();
+        QApplication::setActiveWindow(&Grid);
+        Grid.setFocus();
+        for (int I = 0; I < 100 && !Grid.hasFocus(); ++I)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        TkxDBGridV::SetWholeRowSelected(false);
+
+        // Open, then the jumps and 200 pages down; memory from the level before opening.
+        Peak.Reset();
+        std::printf("resident before opening: %.1f MiB (peak %s)\n", double(Peak.Base()) / MiB,
+                    Peak.HwmReset() ? "VmHWM, reset through clear_refs" : "sampled VmRSS");
+        QElapsedTimer T;
+        int Before = Grid.Paints;
+        T.start();
+        Query.Open(Sql);
+        const double OpenCall = Since(T);
+        if (!Grid.WaitPainted(Before)) return 1;
+        const double Open = Since(T);
+        std::printf("  (Open itself %.3f s; %d records, sequenced %d, %d visible rows, bar 0..%d)\n",
+                    OpenCall, Query.RecordCount(), int(Query.IsSequenced()), Grid.VisibleRowCount(),
+                    Grid.verticalScrollBar()->maximum());
+
+        Before = Grid.Paints;
+        T.restart();
+        Key(Grid, Qt::Key_End, Qt::ControlModifier);
+        if (!Grid.WaitPainted(Before)) return 1;
+        const double CtrlEnd = Since(T);
+        std::printf("  (after Ctrl+End: record %d, bar %d)\n", Query.RecNo(),
+                    Grid.verticalScrollBar()->value());
+
+        Before = Grid.Paints;
+        T.restart();
+        Grid.verticalScrollBar()->setSliderPosition(Query.RecordCount() / 2);  // the thumb dropped there
+        if (!Grid.WaitPainted(Before)) return 1;
+        const double Thumb = Since(T);
+        std::printf("  (after the thumb jump: record %d, bar %d)\n", Query.RecNo(),
+                    Grid.verticalScrollBar()->value());
+
+        Before = Grid.Paints;
+        T.restart();
+        Key(Grid, Qt::Key_Home, Qt::ControlModifier);
+        if (!Grid.WaitPainted(Before)) return 1;
+        const double CtrlHome = Since(T);
+        std::printf("  (after Ctrl+Home: record %d)\n", Query.RecNo());
+
+        T.restart();
+        for (int I = 0; I < 200; ++I) {
+            Before = Grid.Paints;
+            Key(Grid, Qt::Key_PageDown, Qt::NoModifier);
+            if (!Grid.WaitPainted(Before)) return 1;
+        }
+        const double PageDowns = Since(T);
+        const qint64 ScrollRise = Peak.Rise();
+        std::printf("  (200 x Page Down: %.3f s, %.2f ms each, at record %d; rows held %d)\n", PageDowns,
+                    PageDowns * 1000 / 200, Query.RecNo(), Query.RowsHeld());
+
+        // Every record selected, the way select-all walks, then copied as whole records.
+        Peak.Reset();
+        T.restart();
+        Query.DisableControls();
+        Query.First();
+        while (!Query.Eof()) {
+            Grid.SelectedRows().SetCurrentRowSelected(true);
+            Query.Next();
+        }
+        Query.EnableControls();
+        TkxDBGridV::SetWholeRowSelected(true);
+        const double Select = Since(T);
+        QElapsedTimer C;
+        C.start();
+        Grid.EditCommand(TEditCommand::Copy);
+        const double Copy = Since(C);
+        const double SelectCopy = Since(T);
+        const qint64 CopyRise = Peak.Rise();
+        const QString Clip = QApplication::clipboard()->text();
+        const qint64 ClipBytes = qint64(Clip.size()) * 2;
+        const qint64 ClipLines = Clip.count(u'\n');
+        std::printf("  (selected %d records in %.3f s, copy %.3f s: %lld lines, %.1f MiB of UTF-16)\n",
+                    Grid.SelectedRows().Count(), Select, Copy, ClipLines, double(ClipBytes) / MiB);
+        const bool Whole = ClipLines >= Rows && Clip.startsWith(QStringLiteral("1\t"));
+        if (!Whole) std::printf("  the clipboard does not hold every record\n");
+
+        std::printf("\n");
+        Time("open until the first page is painted", Open, 0.5 * P, "0.5 x P");
+        Time("Ctrl+End until the last row is painted", CtrlEnd, 0.25 * P, "0.25 x P");
+        Time("thumb jump to the middle", Thumb, 0.25 * P, "0.25 x P");
+        Time("Ctrl+Home", CtrlHome, 0.25 * P, "0.25 x P");
+        Memory("peak memory: open, 200 x Page Down, jumps", ScrollRise, 64 * MiB, "64 MiB");
+        Time("select every record and copy", SelectCopy, 3 * P2, "3 x P2");
+        Memory("peak memory: select and copy", CopyRise, 64 * MiB + 3.0 * double(ClipBytes),
+               "64 MiB + 3 x clipboard");
+        if (!Whole) ++g_missed;
+        QApplication::clipboard()->clear();
+    }
+    std::printf("%d target(s) missed\n", g_missed);
+    return g_missed ? 2 : 0;
+}
