@@ -208,6 +208,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* E) override;
     void mouseReleaseEvent(QMouseEvent* E) override;
     void inputMethodEvent(QInputMethodEvent* E) override;
+    bool viewportEvent(QEvent* E) override;
     bool focusNextPrevChild(bool Next) override;
     // The editor hands Ctrl+Delete and Insert to the grid.
     bool eventFilter(QObject* Watched, QEvent* E) override;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -543,17 +544,6 @@ void TkxDBGridV::mouseReleaseEvent(QMouseEvent* E) {
     TCustomGrid::mouseReleaseEvent(E);
     E->accept();
     if (Before == TGridState::gsColSizing || Before == TGridState::gsRowSizing) return;
-    if (E->button() == Qt::RightButton) {
-        // A column's own menu.
-        const int DataCol = RawToDataColumn(Cell.X);
-        if (Cell.X >= FIndicatorOffset && DataCol >= 0 && DataCol < FColumns->Count()) {
-            if (QMenu* M = FColumns->Items(DataCol)->PopupMenu()) {
-                M->popup(E->globalPosition().toPoint());
-                E->accept();
-            }
-        }
-        return;
-    }
     if (E->button() != Qt::LeftButton || !FDataLink->Active()) return;
     if (Cell.X < FIndicatorOffset || Cell.Y < 0) return;
     if (Cell.Y < FTitleOffset) {
@@ -562,6 +552,24 @@ void TkxDBGridV::mouseReleaseEvent(QMouseEvent* E) {
     } else if (OnCellClick) {
         OnCellClick(CurrentColumn());
     }
+}
+
+bool TkxDBGridV::viewportEvent(QEvent* E) {
+    // A column's own menu comes up in place of the grid's or the window's.
+    if (E->type() == QEvent::ContextMenu) {
+        auto* C = static_cast<QContextMenuEvent*>(E);
+        const TGridCoord Cell = MouseCoord(C->pos().x(), C->pos().y());
+        const int DataCol = RawToDataColumn(Cell.X);
+        if (C->reason() == QContextMenuEvent::Mouse && Cell.Y >= 0 && Cell.X >= FIndicatorOffset &&
+            DataCol < FColumns->Count()) {
+            if (QMenu* M = FColumns->Items(DataCol)->PopupMenu()) {
+                M->popup(C->globalPos());
+                C->accept();
+                return true;
+            }
+        }
+    }
+    return TCustomGrid::viewportEvent(E);
 }
 
 void TkxDBGridV::MouseWheel(int Steps) {

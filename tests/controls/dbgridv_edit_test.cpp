@@ -2,6 +2,7 @@
 // shows and accepts, Escape, leaving the grid, the commit option, and the columns the user
 // sizes, moves and clicks.
 
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -301,9 +302,23 @@ TEST_F(DBGridVEditTest, TheUserSizesAndMovesColumnsAndClicksTitlesAndCells) {
     QMenu Menu;
     Menu.addAction(u"item"_qs);
     Grid->Columns().Items(0)->SetPopupMenu(&Menu);
-    Press(IO, RowOf(1), {}, Qt::RightButton);
+    bool GridMenu = false;
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(Grid.get(), &QWidget::customContextMenuRequested, [&] { GridMenu = true; });
+    // A right press, and the menu request the platform sends with it.
+    auto RightClick = [&](int ACol, int ARow) {
+        Press(ACol, ARow, {}, Qt::RightButton);
+        const QPoint At = CellPoint(ACol, ARow);
+        QContextMenuEvent E(QContextMenuEvent::Mouse, At, Grid->viewport()->mapToGlobal(At));
+        QApplication::sendEvent(Grid->viewport(), &E);
+    };
+    RightClick(IO, RowOf(1));
     EXPECT_TRUE(Menu.isVisible());
+    EXPECT_FALSE(GridMenu);
     Menu.close();
+    // Elsewhere the grid's own menu request goes on.
+    RightClick(IO + 1, RowOf(1));
+    EXPECT_TRUE(GridMenu);
 }
 
 }  // namespace
