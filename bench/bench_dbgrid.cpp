@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -163,6 +164,15 @@ double Median(std::vector<double> V) {
 // Report
 
 int g_missed = 0;
+int g_sent = 0;  // statements the data layer sent
+
+// Statements sent since the last call.
+int Sent() {
+    static int Last = 0;
+    const int N = g_sent - Last;
+    Last = g_sent;
+    return N;
+}
 
 void Time(const char* What, double Seconds, double Limit, const char* LimitText) {
     const bool Ok = Seconds <= Limit;
@@ -249,6 +259,7 @@ int main(int argc, char** argv) {
     std::printf("P2 (psql -X -A -t -F tab > file):     %.3f s  (runs %.3f %.3f %.3f), file %.1f MiB\n", P2,
                 P2Runs[0], P2Runs[1], P2Runs[2], double(TsvBytes) / MiB);
 
+    SetFDStatementHook([](const QByteArray&, const std::vector<std::optional<QByteArray>>&) { ++g_sent; });
     TPeakMemory Peak;
     {
         TFDQuery Query(&Conn);
@@ -273,37 +284,39 @@ int main(int argc, char** argv) {
                     Peak.HwmReset() ? "VmHWM, reset through clear_refs" : "sampled VmRSS");
         QElapsedTimer T;
         int Before = Grid.Paints;
+        Sent();
         T.start();
         Query.Open(Sql);
         const double OpenCall = Since(T);
         if (!Grid.WaitPainted(Before)) return 1;
         const double Open = Since(T);
-        std::printf("  (Open itself %.3f s; %d records, sequenced %d, %d visible rows, bar 0..%d)\n",
-                    OpenCall, Query.RecordCount(), int(Query.IsSequenced()), Grid.VisibleRowCount(),
-                    Grid.verticalScrollBar()->maximum());
+        std::printf(
+            "  (Open itself %.3f s, %d statements; %d records, sequenced %d, %d visible rows, bar 0..%d)\n",
+            OpenCall, Sent(), Query.RecordCount(), int(Query.IsSequenced()), Grid.VisibleRowCount(),
+            Grid.verticalScrollBar()->maximum());
 
         Before = Grid.Paints;
         T.restart();
         Key(Grid, Qt::Key_End, Qt::ControlModifier);
         if (!Grid.WaitPainted(Before)) return 1;
         const double CtrlEnd = Since(T);
-        std::printf("  (after Ctrl+End: record %d, bar %d)\n", Query.RecNo(),
-                    Grid.verticalScrollBar()->value());
+        std::printf("  (after Ctrl+End: record %d, bar %d, %d statements)\n", Query.RecNo(),
+                    Grid.verticalScrollBar()->value(), Sent());
 
         Before = Grid.Paints;
         T.restart();
         Grid.verticalScrollBar()->setSliderPosition(Query.RecordCount() / 2);  // the thumb dropped there
         if (!Grid.WaitPainted(Before)) return 1;
         const double Thumb = Since(T);
-        std::printf("  (after the thumb jump: record %d, bar %d)\n", Query.RecNo(),
-                    Grid.verticalScrollBar()->value());
+        std::printf("  (after the thumb jump: record %d, bar %d, %d statements)\n", Query.RecNo(),
+                    Grid.verticalScrollBar()->value(), Sent());
 
         Before = Grid.Paints;
         T.restart();
         Key(Grid, Qt::Key_Home, Qt::ControlModifier);
         if (!Grid.WaitPainted(Before)) return 1;
         const double CtrlHome = Since(T);
-        std::printf("  (after Ctrl+Home: record %d)\n", Query.RecNo());
+        std::printf("  (after Ctrl+Home: record %d, %d statements)\n", Query.RecNo(), Sent());
 
         T.restart();
         for (int I = 0; I < 200; ++I) {
@@ -313,8 +326,8 @@ int main(int argc, char** argv) {
         }
         const double PageDowns = Since(T);
         const qint64 ScrollRise = Peak.Rise();
-        std::printf("  (200 x Page Down: %.3f s, %.2f ms each, at record %d; rows held %d)\n", PageDowns,
-                    PageDowns * 1000 / 200, Query.RecNo(), Query.RowsHeld());
+        std::printf("  (200 x Page Down: %.3f s, %.2f ms each, at record %d, %d statements; rows held %d)\n",
+                    PageDowns, PageDowns * 1000 / 200, Query.RecNo(), Sent(), Query.RowsHeld());
 
         // Every record selected, the way select-all walks, then copied as whole records.
         Peak.Reset();
@@ -328,6 +341,7 @@ int main(int argc, char** argv) {
         Query.EnableControls();
         TkxDBGridV::SetWholeRowSelected(true);
         const double Select = Since(T);
+        const int SelectSent = Sent();
         QElapsedTimer C;
         C.start();
         Grid.EditCommand(TEditCommand::Copy);
@@ -337,8 +351,11 @@ int main(int argc, char** argv) {
         const QString Clip = QApplication::clipboard()->text();
         const qint64 ClipBytes = qint64(Clip.size()) * 2;
         const qint64 ClipLines = Clip.count(u'\n');
-        std::printf("  (selected %d records in %.3f s, copy %.3f s: %lld lines, %.1f MiB of UTF-16)\n",
-                    Grid.SelectedRows().Count(), Select, Copy, ClipLines, double(ClipBytes) / MiB);
+        std::printf(
+            "  (selected %d records in %.3f s, %d statements; copy %.3f s, %d statements: %lld lines, "
+            "%.1f MiB of UTF-16)\n",
+            Grid.SelectedRows().Count(), Select, SelectSent, Copy, Sent(), ClipLines,
+            double(ClipBytes) / MiB);
         const bool Whole = ClipLines >= Rows && Clip.startsWith(QStringLiteral("1\t"));
         if (!Whole) std::printf("  the clipboard does not hold every record\n");
 
