@@ -110,7 +110,12 @@ void TCustomGridInplaceEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
             break;
         case Qt::Key_Home:
         case Qt::Key_End:
+        case Qt::Key_Delete:
             ToGrid = Ctrl;
+            break;
+        case Qt::Key_Insert:
+            // Shift+Insert and Ctrl+Insert stay the editor's paste and copy.
+            ToGrid = !(Shift & (Qt::ShiftModifier | Qt::ControlModifier));
             break;
         case Qt::Key_Left:
             ToGrid = Ctrl || (Forward && cursorPosition() == 0 && !hasSelectedText());

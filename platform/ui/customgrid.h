@@ -53,8 +53,8 @@ public:
 
 protected:
     // Key handling before the line edit; Key 0 swallows it. The base hands Up, Down, Page Up,
-    // Page Down, Tab, Escape and Enter, Ctrl+Home and Ctrl+End, Ctrl+Left and Ctrl+Right, and
-    // with goAlwaysShowEditor Left or Right past the ends of the text, to the grid.
+    // Page Down, Tab, Escape and Enter, Insert, Ctrl+Home, Ctrl+End, Ctrl+Delete, Ctrl+Left and
+    // Ctrl+Right, and with goAlwaysShowEditor Left or Right past the ends of the text, to the grid.
     virtual void KeyDown(int& Key, Qt::KeyboardModifiers Shift);
     // Hands Key to the grid's key handling and consumes it.
     void SendToGrid(int Key, Qt::KeyboardModifiers Shift);

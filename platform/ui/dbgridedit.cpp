@@ -130,8 +130,8 @@ void TDBGridInplaceEdit::KeyDown(int& Key, Qt::KeyboardModifiers Shift) {
             GridSetEditText(text());
             SendToGrid(Key, Shift);
             Key = 0;
+            return;
         }
-        return;
     }
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         GridSetEditText(text());

@@ -339,6 +339,12 @@ public:
     QStringList Accepted;
     TEditStyle Style = TEditStyle::esSimple;
     bool ReadOnlyColumn = false;
+    QList<int> GridKeys;  // keys the grid's own handling saw
+
+    void KeyDown(int& Key, Qt::KeyboardModifiers Shift) override {
+        GridKeys << Key;
+        TTestGrid::KeyDown(Key, Shift);
+    }
 
     int SelectedRecordCount() const override { return Selected; }
     void CopySelectedRecords() override { ++Copies; }
@@ -521,6 +527,26 @@ TEST_F(DBGridEditTest, LeftAndRightLeaveTheCellOnlyWithTheWholeTextSelected) {
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(grid.Edited.value({2, 2}), u"typed"_s);
     EXPECT_FALSE(grid.EditorMode());
+}
+
+TEST_F(DBGridEditTest, WithTheEditorAlwaysShownKeysThatBelongToTheGrid) {
+    // Right at the end of typed text leaves the cell.
+    grid.SetOptions(grid.Options() | goAlwaysShowEditor);
+    edit->setText(u"ab"_s);
+    edit->setCursorPosition(2);
+    QTest::keyClick(edit, Qt::Key_Right);
+    EXPECT_EQ(grid.Col(), 3);
+    // Insert and Ctrl+Delete are the grid's; Shift+Insert stays the editor's paste.
+    auto* E = static_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
+    E->setFocus();
+    grid.GridKeys.clear();
+    QTest::keyClick(E, Qt::Key_Insert);
+    QTest::keyClick(E, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(E, Qt::Key_Insert, Qt::ShiftModifier);
+    QList<int> Keys;
+    for (int K : grid.GridKeys)
+        if (K != Qt::Key_Control && K != Qt::Key_Shift) Keys << K;
+    EXPECT_EQ(Keys, (QList<int>{Qt::Key_Insert, Qt::Key_Delete}));
 }
 
 TEST_F(DBGridEditTest, EllipsisButtonAndPickList) {
