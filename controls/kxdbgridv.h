@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/kxdbgrid.h"
+#include "controls/kxeditorsettings.h"
 #include "platform/ui/customgrid.h"
 #include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridedit.h"
@@ -39,7 +40,8 @@ class TkxDBGridV : public TCustomGrid,
                    public TDBGridEditorHost,
                    public TDBGridItemsHost,
                    public TDBGridLinkHost,
-                   public TEditCommandIntf {
+                   public TEditCommandIntf,
+                   public TkxDataGridSettings {
     Q_OBJECT
 public:
     explicit TkxDBGridV(QWidget* Parent = nullptr);
@@ -137,6 +139,12 @@ public:
     TDBGridKeyEvent OnKeyDown;
     TDBGridKeyEvent OnKeyUp;
     TDBGridMouseMoveEvent OnMouseMove;
+
+    // TkxDataGridSettings: the data font becomes the grid's font (the layout follows); the
+    // columns take their widths from their fields, so there is no default column width.
+    void SetDataFont(const QFont& Value) override { setFont(Value); }
+    bool HasDefaultColumnWidth() const override { return false; }
+    void SetDefaultColumnWidth(int) override {}
 
     // TDBGridItemsHost
     QFont Font() const override { return font(); }

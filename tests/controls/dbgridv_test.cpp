@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QWheelEvent>
 
+#include "controls/kxeditorsettings.h"
 #include "core/kxsub_msg.h"
 #include "dbgridv_fixture.h"
 #include "platform/ui/msgbox.h"
@@ -100,6 +101,21 @@ TEST_F(DBGridVTest, AFontChangeLaysTheGridOutAgain) {
     F.setPointSize(F.pointSize() / 2);
     Grid->setFont(F);
     EXPECT_TRUE(Grid->TitleFont().bold());
+}
+
+TEST_F(DBGridVTest, EditorSettingsGiveTheDataFont) {
+    OpenT();
+    const int OldSize = GlobalOption.DataFontSize;
+    const QString OldName = GlobalOption.DataFontName;
+    GlobalOption.DataFontSize = 17;
+    GlobalOption.DataFontName = u"Noto Sans Mono CJK JP"_qs;
+    const int Height = Grid->DefaultRowHeight();
+    ApplyEditorSettings(Grid.get());
+    GlobalOption.DataFontSize = OldSize;
+    GlobalOption.DataFontName = OldName;
+    EXPECT_EQ(Grid->font().pointSize(), 17);
+    EXPECT_TRUE(Grid->font().fixedPitch());
+    EXPECT_GT(Grid->DefaultRowHeight(), Height);
 }
 
 TEST_F(DBGridVTest, ADateTimeOfDisplayWidth18FitsTheShortFormats) {
