@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include "controls/kxeditorsettings.h"
@@ -400,6 +401,31 @@ TEST_F(DBGridVTest, SelectionOnAnInactiveLinkRaises) {
     } catch (const EInvalidGridOperation& E) {
         EXPECT_EQ(QString::fromUtf8(E.what()), u"データセットは閉じているため, この操作は実行できません"_qs);
     }
+}
+
+// The data frame draws its own cells through the hooks, with the default drawing off.
+TEST_F(DBGridVTest, DrawHooksGetEveryDataCellInView) {
+    OpenT();
+    int DataCells = 0;
+    int ColumnCells = 0;
+    QStringList Seen;
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawDataCell = [&](QObject*, QPainter*, const QRect&, TFDField* F, TGridDrawState) {
+        ++DataCells;
+        if (F) Seen << F->AsString();
+    };
+    Grid->OnDrawColumnCell = [&](QObject*, QPainter* P, const QRect& R, int DataCol, TColumn*,
+                                 TGridDrawState) {
+        ++ColumnCells;
+        if (DataCol == 4) P->fillRect(R, Qt::red);
+    };
+    const QImage Shot = Grid->grab().toImage();
+    EXPECT_EQ(ColumnCells, 5 * 5);
+    EXPECT_EQ(DataCells, 5 * 5);
+    EXPECT_TRUE(Seen.contains(u"c4"_qs));
+    const QRect R = Grid->GetCellRect(ColOf(4), RowOf(3));
+    const QPoint Offset = Grid->viewport()->mapTo(Grid.get(), QPoint(0, 0));
+    EXPECT_EQ(Shot.pixelColor(R.center() + Offset), QColor(Qt::red));
 }
 
 // Columns 1 to 3 of the one selected record are highlighted, the others are not; the grab is
