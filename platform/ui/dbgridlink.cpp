@@ -310,7 +310,7 @@ QString CopyGridRecords(TDataSet* DataSet, const QList<TBookmark>& Bookmarks,
         TDataSet* DataSet;
         ~TReadBack() { DataSet->ReadCurrentRecord(); }
     } readBack{DataSet};
-    TGridCopyText text;
+    TGridCopyText text(int(Bookmarks.size()));
     QStringList values;
     values.reserve(int(Fields.size()));
     for (const TBookmark& bookmark : Bookmarks) {
@@ -323,5 +323,5 @@ QString CopyGridRecords(TDataSet* DataSet, const QList<TBookmark>& Bookmarks,
         for (TFDField* field : Fields) values.append(field ? field->AsString() : QString());
         text.AddRecord(values);
     }
-    return text.Text();
+    return text.TakeText();
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/dbgridshared.h"
 
+#include <utility>
+
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -129,10 +131,18 @@ void TGridCopyText::AddRecord(const QStringList& Values) {
         FText += CopyValueText(Values.at(I));
     }
     ++FCount;
+    if (FCount == 1 && FExpected > 1)
+        FText.reserve(qsizetype(double(FText.size() + 2) * FExpected * 1.1) + 2);
 }
 
 QString TGridCopyText::Text() const {
     return FCount > 1 ? FText + QStringLiteral("\r\n") : FText;
+}
+
+QString TGridCopyText::TakeText() {
+    if (FCount > 1) FText += QStringLiteral("\r\n");
+    FCount = 0;
+    return std::exchange(FText, QString());
 }
 
 namespace {

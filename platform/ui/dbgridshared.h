@@ -59,13 +59,18 @@ QString CopyValueText(const QString& Value);
 // a single record has no line end.
 class TGridCopyText {
 public:
+    // ExpectedRecords: how many records will come; room for them is taken after the first.
+    explicit TGridCopyText(int ExpectedRecords = 0) : FExpected(ExpectedRecords) {}
     void AddRecord(const QStringList& Values);
     int RecordCount() const { return FCount; }
     QString Text() const;
+    // The text, finished in place and handed over without a copy; the builder is empty after.
+    QString TakeText();
 
 private:
     QString FText;
     int FCount = 0;
+    int FExpected = 0;
 };
 
 // Record indicators, in their image-list order: current record, record being edited, record

@@ -75,6 +75,12 @@ TEST(DBGridCopyText, OneRecordHasNoLineEndSeveralEndInCrLf) {
     Two.AddRecord({u"b"_s, u"q\""_s});
     EXPECT_EQ(Two.RecordCount(), 2);
     EXPECT_EQ(Two.Text(), u"a\t\"x\ty\"\r\nb\t\"q\"\"\"\r\n"_s);
+    // Taken in place: the same text, the builder empty afterwards.
+    TGridCopyText Taken(2);
+    Taken.AddRecord({u"a"_s, u"x\ty"_s});
+    Taken.AddRecord({u"b"_s, u"q\""_s});
+    EXPECT_EQ(Taken.TakeText(), Two.Text());
+    EXPECT_EQ(Taken.Text(), QString());
 
     EXPECT_EQ(TGridCopyText().Text(), QString());
 }

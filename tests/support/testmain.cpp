@@ -11,8 +11,10 @@ int main(int argc, char** argv) {
     // Never touch the user's real settings: every test process gets its own folder.
     QTemporaryDir configDir;
     if (qEnvironmentVariableIsEmpty("KXP_CONFIG_DIR")) qputenv("KXP_CONFIG_DIR", configDir.path().toUtf8());
+    // Likewise the per-user data folder (history and work files), also when the test run
+    // names one: tests must not see each other's files.
     QTemporaryDir dataDir;
-    if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", dataDir.path().toUtf8());
 
     TkxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kxp-tests"));
