@@ -28,6 +28,7 @@
 #include "main/fmain_actions.h"
 #include "main/fmain_windows.h"
 #include "main/fobject.h"
+#include "main/fobject_open.h"
 #include "platform/db/fdconnection.h"
 #include "platform/exception.h"
 #include "platform/ui/application.h"
@@ -232,8 +233,14 @@ void TfrmMain::CreateMenus() {
     for (QAction* A : {List, Report}) {
         A->setCheckable(true);
         Views->addAction(A);
-        // The object list's view style comes with the connection window's list.
         A->setEnabled(false);
+        // Every open connection window's object list takes the style.
+        connect(A, &QAction::triggered, this, [this, A, List] {
+            A->setChecked(true);
+            for (int I = 0; I < FDBName->count(); ++I)
+                if (auto* W = dynamic_cast<TfrmObject*>(ConnectionWindowOfItem(FDBName, I)))
+                    W->SetListStyle(A == List ? TViewStyle::vsList : TViewStyle::vsReport);
+        });
     }
     Report->setChecked(true);
     Display->addSeparator();
@@ -254,6 +261,10 @@ void TfrmMain::CreateMenus() {
         for (int I = 0; I < 6; ++I)
             if (QToolBar* T = findChild<QToolBar*>(QString::fromLatin1(Bars[I])))
                 Items[I]->setChecked(T->isVisible());
+    });
+    connect(Display, &QMenu::aboutToShow, this, [this, List, Report] {
+        List->setEnabled(FDBName->count() > 0);
+        Report->setEnabled(FDBName->count() > 0);
     });
 
     QMenu* Admin = Top("mnuAdmin", u"管理(&A)", 4);
@@ -377,8 +388,13 @@ void TfrmMain::CreateToolBars() {
         A->setToolTip(Text(B.Hint));
         if (Images) A->setIcon(Images->Icon(B.Image));
         A->setProperty("imageIndex", B.Image);
-        // Opening an empty definition window comes with the connection window's commands.
-        A->setEnabled(false);
+        // The current connection window opens the empty definition window; errors are dropped.
+        connect(A, &QAction::triggered, this, [this, A] {
+            try {
+                if (auto* W = dynamic_cast<TfrmObject*>(CurrentForm())) W->actNewExecute(A);
+            } catch (...) {
+            }
+        });
         NewObj->addAction(A);
         FNewButtons.insert(A->objectName(), A);
     }
@@ -412,6 +428,12 @@ void TfrmMain::ShowNewObjectButtons() {
     };
     for (const auto& [Name, Visible] : Rules)
         if (QAction* A = FNewButtons.value(QString::fromLatin1(Name))) A->setVisible(Visible);
+    // With a connection, each button whose definition window is there.
+    for (QAction* A : std::as_const(FNewButtons)) {
+        const int Kind = A->property("imageIndex").toInt();
+        A->setEnabled(Current && (Kind != 55 || Ver >= 80000) &&
+                      HasDefinitionWindow(DefinitionClassOfKind(Kind)));
+    }
 }
 
 void TfrmMain::UpdateCommands() {

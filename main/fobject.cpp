@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QTabBar>
+#include <QTimer>
 
 #include "controls/kxCommonData.h"
 #include "controls/kxforms.h"
@@ -236,6 +237,18 @@ int TfrmObject::GetMySID() {
 
 void TfrmObject::FormActivate() {
     if (!GlobalMainWindow) return;
+    {
+        // The object commands for the selection, the main window not painted meanwhile.
+        QWidget* Main = GlobalMainWindow->Form();
+        const bool Was = Main->updatesEnabled();
+        Main->setUpdatesEnabled(false);
+        struct TRelease {
+            QWidget* W;
+            bool Was;
+            ~TRelease() { W->setUpdatesEnabled(Was); }
+        } Release{Main, Was};
+        mnuObjectClick();
+    }
     if (QComboBox* Combo = GlobalMainWindow->cmbDBName())
         for (int I = 0; I < Combo->count(); ++I)
             if (ConnectionWindowOfItem(Combo, I) == this) {
@@ -265,6 +278,8 @@ bool TfrmObject::FormCloseQuery() {
 }
 
 void TfrmObject::FormClose() {
+    // A pending tree change reloads nothing any more.
+    if (FTreeChange) FTreeChange->stop();
     SetStatusText(QString());
     if (frmMain) frmMain->ShowWorkSpace(this);
     SaveLayout();

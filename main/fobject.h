@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,8 @@
 
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
+#include "core/kxsub_options.h"
+#include "platform/ui/listview.h"
 
 class QAction;
 class QMdiSubWindow;
@@ -29,8 +32,23 @@ class TFDConnection;
 class TFDQuery;
 class TkxComboBox;
 class TkxListView;
+class TListItem;
 
-class TfrmObject : public QWidget, public TfrmObjectIntf {
+// The statement that renames a listed object, and the name it gets: the typed name, folded to
+// lower case when UseLowerName is off. SQL is empty when that name is the old one.
+struct TRenameStatement {
+    QString NewName;
+    QString SQL;
+};
+// Kind: the row's kind code; Signature: its call signature (sub-item 12) as it stands; Table:
+// the table of a trigger or constraint.
+TRenameStatement RenameStatement(int Kind, const QString& Schema, const QString& OldName,
+                                 const QString& Typed, const QString& Signature, const QString& Table,
+                                 int DBVer, bool UseLowerName);
+// Whether a row of that kind may be renamed in place.
+bool CanRenameKind(int Kind, int DBVer);
+
+class TfrmObject : public QWidget, public TfrmObjectIntf, public TkxMergedMenus {
     Q_OBJECT
 public:
     // Connects as UserID to the database SID on Host:Port with the login schema Schema and
@@ -128,6 +146,32 @@ public:
     // One of the window's own actions by name (actLogon, actNew, actUser …); nullptr if none.
     QAction* ObjectAction(const QString& Name) const;
 
+    // The menu "オブジェクトリスト(&O)", merged into the main menu bar as group 2 and shown as
+    // the list's context menu.
+    QList<QMenu*> MergedMenus() const override;
+    QMenu* mnuObject = nullptr;
+    // Sets the object commands for the selection (the first selected row decides).
+    void mnuObjectClick();
+    // The object commands take the keys of the main window's actions.
+    void SetShortCut();
+    // The list style the main window's View menu chose (list or report).
+    void SetListStyle(TViewStyle Style);
+    // Opens the empty definition window of the Sender's kind (its "imageIndex").
+    void actNewExecute(QObject* Sender);
+
+    // The definition window of one object, with this window as owner; nullptr when none opened
+    // (a code without a window, a window already open, any failure). Never raises. An empty
+    // ObjectName asks for a new object; p_intOID picks a routine's overload (-1: none);
+    // p_strTblNm is the table of a trigger, constraint or rule. ShowRefObject is not used.
+    QWidget* OpenObject(int ObjectType, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
+                        bool ShowRefObject, int DefTopRecord, int p_intOID, const QString& p_strTblNm);
+    // Runs Act on each selected row from the first on, deselecting each, until Escape; the
+    // progress in the status bar, the list's change notice off meanwhile. Exceptions of Act end
+    // the walk and go on to the caller, the rows not reached staying selected.
+    void SelectionWalk(const std::function<void(TListItem* Item)>& Act, bool ScrollIntoView = false);
+    // The opening commands' walk: each selected row on the tab OpenMode.
+    void OpenSelected(TOpenMode OpenMode, int DefTopRecord);
+
     QWidget* pnlTree = nullptr;
     QWidget* pnlObject = nullptr;
     QWidget* pnlFind = nullptr;
@@ -158,6 +202,30 @@ protected:
 private:
     void Run(const QString& SQLText, const QStringList* ParamData);
     void CreateControls();
+    // The object menu, its actions and the list's handlers.
+    void CreateObjectCommands();
+    QAction* AddObjectAction(const QString& Name, const QString& Caption, int Image);
+    void actRenameExecute();
+    void lstObjectEdited(TListItem* Item, QString& S);
+    void actIndexFragmentExecute();
+    void actOpenDataTopExecute();
+    void actExecExecute();
+    void actCrossExecute();
+    void actSynonymExecute();
+    void actAnalyzeExecute();
+    void actExportExecute(bool Load);
+    void lstObjectChange();
+    void lstObjectContextPopup();
+    void cmbFindEnter();
+    void lstObjectEnter();
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // Creates through the registered class of Kind; nullptr when the class is not registered
+    // (and says so, once per kind during a walk). Exceptions of the constructor raise.
+    QWidget* CreateDefinition(int Kind, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
+                              int DefTopRecord, int OID, const QString& TableName);
+    void NoDefinitionWindow(int Kind);
+    // Ends an in-place edit of a caption, taking the typed text.
+    void EndListEdit();
     // Creation steps after the connection is listed: tree settings, layout, list style.
     void SetUpTreeAndList();
     void btnTreeClick();
@@ -193,4 +261,9 @@ private:
     QTimer* FTreeChange = nullptr;
     std::unique_ptr<TFDQuery> FKeepAlive;
     bool FKeepAliveFailed = false;
+    // The list's change notice is detached while this is above 0.
+    int FListChangeOff = 0;
+    // During a walk: the kinds already told that they have no window.
+    QList<int>* FNoWindowShown = nullptr;
+    class TObjectListDelegate* FListDelegate = nullptr;
 };

@@ -172,9 +172,7 @@ void TfrmObject::CreateControls() {
                               FRSelected->text(0), P.Value(u"User_Name"_qs), QString(), false);
     });
     popTree->addAction(actLogon);
-    // New objects open their definition windows, which come with the object list.
     QAction* actNew = AddAction(u"actNew"_qs, u"新規作成(&N)"_qs, -1);
-    actNew->setEnabled(false);
     popTree->addAction(actNew);
     QAction* Separator = popTree->addSeparator();
     Separator->setObjectName(u"mnuTB1"_qs);
@@ -228,6 +226,7 @@ void TfrmObject::CreateControls() {
     tmrKeepAlive->setObjectName(u"tmrKeepAlive"_qs);
     connect(tmrKeepAlive, &QTimer::timeout, this, [this] { tmrKeepAliveTimer(); });
     if (GlobalOption.KeepAliveInterval > 0) tmrKeepAlive->start(GlobalOption.KeepAliveInterval * 1000);
+    CreateObjectCommands();
 }
 
 QAction* TfrmObject::ObjectAction(const QString& Name) const {
@@ -259,6 +258,11 @@ void TfrmObject::SetUpTreeAndList() {
     btnLevel1->setChecked(GlobalOption.ShowLevel1);
     pnlFind->setVisible(GlobalOption.Find);
     lstObject->SetRowSelect(GlobalOption.RowSelect);
+    {
+        QAction* List =
+            GlobalMainWindow ? GlobalMainWindow->Form()->findChild<QAction*>(u"mnuDispList"_qs) : nullptr;
+        SetListStyle(List && List->isChecked() ? TViewStyle::vsList : TViewStyle::vsReport);
+    }
     cmbFind->SetCharCase(GlobalOption.UseLowerName ? TEditCharCase::ecNormal : TEditCharCase::ecLowerCase);
     QStringList History;
     LoadWhereHistory(u"%"_qs, u"%"_qs, History);

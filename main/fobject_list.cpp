@@ -246,4 +246,5 @@ void TfrmObject::ShowObject(bool IsGrep) {
         }
     }
     if (lstObject->SortKey() != 0) lstObject->AlphaSort();
+    SetListStyle(lstObject->ViewStyle());
 }

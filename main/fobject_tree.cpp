@@ -19,6 +19,7 @@
 #include "core/kxsub_quote.h"
 #include "main/fmain_windows.h"
 #include "main/fobject.h"
+#include "main/fobject_open.h"
 #include "platform/db/fdconnection.h"
 #include "platform/ui/application.h"
 #include "platform/ui/imagelist.h"
@@ -193,7 +194,9 @@ void TfrmObject::cmbTreeChange(int Index) {
 }
 
 void TfrmObject::lstTreeChange() {
+    if (FClosed) return;
     RunGuarded([this] { ShowObject(false); });
+    mnuObjectClick();
     emit TreeNodeChanged();
 }
 
@@ -211,6 +214,7 @@ void TfrmObject::popTreePopup() {
         const TImageList* Images = GlobalMainWindow ? GlobalMainWindow->imgMain() : nullptr;
         A->setProperty("imageIndex", Image);
         if (Images) A->setIcon(Images->Icon(Image));
+        A->setEnabled(HasDefinitionWindow(DefinitionClassOfKind(Image)));
     }
     Show(u"actLogon", Node && Schema);
     Show(u"mnuTB1", Node && Schema);
