@@ -1,5 +1,7 @@
 #include "platform/ui/customgrid.h"
 
+#include <QInputMethodEvent>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -182,6 +184,15 @@ void TCustomGridInplaceEdit::keyPressEvent(QKeyEvent* E) {
         }
     }
     QLineEdit::keyPressEvent(E);
+}
+
+void TCustomGridInplaceEdit::inputMethodEvent(QInputMethodEvent* E) {
+    // Composed text changes the cell like typed text: only when the cell may change.
+    if (!E->commitString().isEmpty() && !EditCanModify()) {
+        E->accept();
+        return;
+    }
+    QLineEdit::inputMethodEvent(E);
 }
 
 void TCustomGridInplaceEdit::contextMenuEvent(QContextMenuEvent* E) {

@@ -65,6 +65,7 @@ protected:
 
     bool event(QEvent* E) override;
     void keyPressEvent(QKeyEvent* E) override;
+    void inputMethodEvent(QInputMethodEvent* E) override;
     void focusInEvent(QFocusEvent* E) override;
     void focusOutEvent(QFocusEvent* E) override;
     bool focusNextPrevChild(bool Next) override;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLibraryInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -547,6 +548,24 @@ TEST_F(DBGridEditTest, WithTheEditorAlwaysShownKeysThatBelongToTheGrid) {
     for (int K : grid.GridKeys)
         if (K != Qt::Key_Control && K != Qt::Key_Shift) Keys << K;
     EXPECT_EQ(Keys, (QList<int>{Qt::Key_Insert, Qt::Key_Delete}));
+}
+
+TEST_F(DBGridEditTest, ComposedTextOnlyWhereTheCellMayChange) {
+    auto Compose = [&](const QString& Text) {
+        QInputMethodEvent E;
+        E.setCommitString(Text);
+        QApplication::sendEvent(edit, &E);
+    };
+    edit->setText(QString());
+    Compose(u"あ"_s);
+    EXPECT_EQ(edit->text(), u"あ"_s);
+    grid.ReadOnlyColumn = true;
+    grid.HideEditor();
+    grid.ShowEditor();
+    edit = static_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
+    const QString Before = edit->text();
+    Compose(u"い"_s);
+    EXPECT_EQ(edit->text(), Before);
 }
 
 TEST_F(DBGridEditTest, EllipsisButtonAndPickList) {
