@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFocusEvent>
+#include <QLineEdit>
 
 #include <QApplication>
 #include <QMdiArea>
@@ -17,6 +19,7 @@
 
 #include "controls/fddlpreview.h"
 #include "controls/kxcomctrls.h"
+#include "controls/kxstdctl.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
 #include "fobject_fixture.h"
@@ -530,7 +533,20 @@ TEST_F(ObjectCommands, ToolWindowsGetTheSelection) {
     W->ObjectAction(u"actAnalyze"_qs)->trigger();
     SetRows(W, {{u"t1"_qs, u"45"_qs}});
     W->ObjectAction(u"actAnalyze"_qs)->trigger();
-    ASSERT_EQ(Opened.size(), 4);
+    // The tree menu's backup: the whole database at the root, one schema below it.
+    W->FRSelected = W->lstTree->topLevelItem(0);
+    W->ObjectAction(u"actDBExport"_qs)->trigger();
+    QTreeWidgetItem* S1 = nullptr;
+    for (QTreeWidgetItem* It = W->lstTree->topLevelItem(0); It; It = W->lstTree->itemBelow(It))
+        if (It->text(0) == u"s1"_qs) S1 = It;
+    ASSERT_NE(S1, nullptr);
+    W->FRSelected = S1;
+    W->ObjectAction(u"actDBExport"_qs)->trigger();
+    ASSERT_EQ(Opened.size(), 6);
+    EXPECT_EQ(Opened[4].Mode, 0);
+    EXPECT_EQ(Opened[4].Schema, QString());
+    EXPECT_EQ(Opened[5].Mode, 1);
+    EXPECT_EQ(Opened[5].Schema, u"s1");
     EXPECT_EQ(Opened[0].Text, u"TfrmExp");
     EXPECT_EQ(Opened[0].Mode, 2);
     EXPECT_EQ(Opened[0].Schema, u"s1\r\ns1\r\n");
@@ -568,10 +584,20 @@ TEST_F(ObjectCommands, MenuKeysNewObjectsAndListStyle) {
     SetRows(W, {{u"t1"_qs, u"45"_qs}});
     Main->activateWindow();
     W->lstObject->setFocus();
-    if (QTest::qWaitForWindowActive(Main.get()) && QApplication::focusWidget() == W->lstObject) {
-        QTest::keyClick(W->lstObject, Qt::Key_K, Qt::ControlModifier);
-        EXPECT_EQ(Rec->Calls, QStringList{u"TfrmTable(s1,t1,0,0)"_qs});
-    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    W->lstObject->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), W->lstObject);
+    QTest::keyClick(W->lstObject, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(Rec->Calls, QStringList{u"TfrmTable(s1,t1,0,0)"_qs});
+
+    // Copy and paste keys belong to the find box while it has the focus.
+    QAction* Copy = W->ObjectAction(u"actCopy"_qs);
+    QFocusEvent In(QEvent::FocusIn);
+    QApplication::sendEvent(
+        W->cmbFind->lineEdit() ? static_cast<QWidget*>(W->cmbFind->lineEdit()) : W->cmbFind, &In);
+    EXPECT_TRUE(Copy->shortcut().isEmpty());
+    QApplication::sendEvent(W->lstObject, &In);
+    EXPECT_EQ(Copy->shortcut(), Main->Action(u"actEditCopy"_qs)->shortcut());
     // Enter opens too.
     Rec->Calls.clear();
     SetRows(W, {{u"t3"_qs, u"45"_qs}});
