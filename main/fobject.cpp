@@ -316,7 +316,11 @@ void TfrmObject::closeEvent(QCloseEvent* Event) {
 
 bool TfrmObject::event(QEvent* Event) {
     if (Event->type() == MessageEventType(WM_REFRESHLIST)) {
-        RunGuarded([this] { ShowObject(false); });
+        // A walk over the rows is going on: the reload waits for its end.
+        if (FListChangeOff > 0)
+            FRefreshPending = true;
+        else
+            RunGuarded([this] { ShowObject(false); });
         return true;
     }
     return QWidget::event(Event);

@@ -263,6 +263,8 @@ private:
     bool FKeepAliveFailed = false;
     // The list's change notice is detached while this is above 0.
     int FListChangeOff = 0;
+    // A reload asked for while the list's rows were being walked.
+    bool FRefreshPending = false;
     // During a walk: the kinds already told that they have no window.
     QList<int>* FNoWindowShown = nullptr;
     class TObjectListDelegate* FListDelegate = nullptr;

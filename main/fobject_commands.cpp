@@ -351,6 +351,9 @@ void TfrmObject::mnuObjectClick() {
     Set(u"actIndexFragment", IsKind(First, {okIndex}));
     if (auto* M = mnuObject->findChild<QMenu*>(u"mnuReport"_qs)) M->setEnabled(!M->isEmpty() && Sel);
     if (auto* M = mnuObject->findChild<QMenu*>(u"mnuCommand"_qs)) M->setEnabled(!M->isEmpty());
+    // Copy and paste take the main window's keys again.
+    for (const char16_t* N : {u"actCopy", u"actPaste"})
+        if (QAction* A = ObjectAction(QString::fromUtf16(N))) A->setShortcut(QKeySequence());
     lstObjectEnter();
 }
 
@@ -428,7 +431,13 @@ void TfrmObject::actIndexFragmentExecute() {
     const int Max = lstObject->SelCount();
     struct TEnd {
         TfrmObject* Self;
-        ~TEnd() { --Self->FListChangeOff; }
+        ~TEnd() {
+            if (--Self->FListChangeOff == 0 && Self->FRefreshPending) {
+                Self->FRefreshPending = false;
+                QMetaObject::invokeMethod(
+                    Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
+            }
+        }
     } End{this};
     ++FListChangeOff;
 

@@ -18,6 +18,7 @@
 #include "main/fobject.h"
 #include "platform/db/fdconnection.h"
 #include "platform/exception.h"
+#include "platform/ui/application.h"
 #include "platform/ui/escwatch.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
@@ -225,7 +226,11 @@ void TfrmObject::SelectionWalk(const std::function<void(TListItem* Item)>& Act, 
         QList<int>* Before;
         ~TEnd() {
             Self->FNoWindowShown = Before;
-            --Self->FListChangeOff;
+            if (--Self->FListChangeOff == 0 && Self->FRefreshPending) {
+                Self->FRefreshPending = false;
+                QMetaObject::invokeMethod(
+                    Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
+            }
             if (frmMain) frmMain->SetDefMessage();
         }
     } End{this, FNoWindowShown};

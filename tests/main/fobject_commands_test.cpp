@@ -26,6 +26,7 @@
 #include "main/fmain_windows.h"
 #include "main/fobject_open.h"
 #include "platform/ui/application.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
 
 namespace {
@@ -463,6 +464,21 @@ TEST_F(ObjectCommands, WalksOpenTheSelectionAndStopAtEscape) {
     Rec->OnCreate = nullptr;
     EXPECT_EQ(Rec->Calls, QStringList{u"TfrmTable(s1,a,2,0)"_qs});
     EXPECT_EQ(Selected(W), 2);
+
+    // A reload asked for during a walk waits for its end.
+    Rec->Calls.clear();
+    SetRows(W, {{u"h"_qs, u"45"_qs}, {u"i"_qs, u"45"_qs}});
+    QList<int> During;
+    Rec->OnCreate = [W, &During] {
+        SendMessage(W, WM_REFRESHLIST);
+        During << W->ObjectCount();
+    };
+    W->ObjectAction(u"actOpenDefine"_qs)->trigger();
+    Rec->OnCreate = nullptr;
+    EXPECT_EQ(During, (QList<int>{2, 2}));
+    EXPECT_EQ(Rec->Calls.size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_GT(W->ObjectCount(), 2);
 
     // The row count: an empty answer opens with 0 and keeps the default; 250 ticked sets it.
     GlobalOption.DefTopRecord = 100;
