@@ -1,5 +1,7 @@
 #include "platform/db/dataset.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <mutex>
 
@@ -131,6 +133,11 @@ void TDataSet::BufferedRange(int* first, int* last) const {
             *last = std::max(*last, end);
         }
     }
+}
+
+void TDataSet::FieldsChanged() {
+    static std::atomic<quint64> Counter{0};
+    m_fieldsGeneration = ++Counter;
 }
 
 bool TDataSet::ReadBookmarkRecord(const TBookmark& bookmark) {

@@ -105,6 +105,11 @@ public:
     // Asks the links to focus field (a grid makes its column current).
     void FocusField(TFDField* field);
 
+    // Changes whenever the dataset's fields are made again or dropped (open, close); the same
+    // value is never used twice, by this dataset or another. A field pointer read while the
+    // value stayed the same is still valid.
+    quint64 FieldsGeneration() const { return m_fieldsGeneration; }
+
 protected:
     friend class TDataSource;
     friend class TDataLink;
@@ -112,6 +117,8 @@ protected:
     enum class TMoveKind { Step, First, Last, Jump };
 
     void SetState(TDataSetState state);
+    // The fields were made again or dropped.
+    void FieldsChanged();
     void SetModified(bool on) { m_modified = on; }
     void DataEvent(TDataEvent event, TFDField* field = nullptr);
     // The current record moved: adjusts every link's window and notifies.
@@ -143,6 +150,7 @@ private:
     bool m_activeAtDisable = false;
     TFDUpdateOptions m_updateOptions;
     TFDFetchOptions m_fetchOptions;
+    quint64 m_fieldsGeneration = 0;
 };
 
 class TDataSource : public QObject {

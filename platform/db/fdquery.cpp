@@ -299,6 +299,7 @@ void TFDQuery::Close() {
 void TFDQuery::ResetResult() noexcept {
     m_active = false;
     m_fields.clear();
+    FieldsChanged();
     m_pages.clear();
     m_cursorName.clear();
     m_current = -1;
@@ -337,6 +338,7 @@ void TFDQuery::TakeFields(const TFDResultPtr& result) {
     const PGresult* r = result.get();
     const int n = PQnfields(r);
     m_fields.assign(n, TFDField());
+    FieldsChanged();
     m_order.resize(n);
     for (int c = 0; c < n; ++c) {
         TFDField& f = m_fields[c];

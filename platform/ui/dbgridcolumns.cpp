@@ -230,14 +230,24 @@ TFDField* TDBGridItem::Field() const {
     TDataSet* DataSet = ActiveDataSet(Host());
     // The field goes with its dataset: a closed or reopened dataset drops the binding and the
     // name is looked up again.
-    if (FField && (!DataSet || DataSet->FindField(FFieldName) != FField)) FField = nullptr;
-    if (!FField && !FFieldName.isEmpty() && DataSet) FField = DataSet->FindField(FFieldName);
+    if (!DataSet) {
+        FField = nullptr;
+        FFieldDataSet = nullptr;
+        return nullptr;
+    }
+    if (DataSet != FFieldDataSet || DataSet->FieldsGeneration() != FFieldGeneration) {
+        FField = FFieldName.isEmpty() ? nullptr : DataSet->FindField(FFieldName);
+        FFieldDataSet = DataSet;
+        FFieldGeneration = DataSet->FieldsGeneration();
+    }
     return FField;
 }
 
 void TDBGridItem::SetField(TFDField* Value) {
     if (FField == Value) return;
     FField = Value;
+    // Checked against the dataset at the next read.
+    FFieldDataSet = nullptr;
     if (Value)
         FFieldName = Value->FullName();
     else if (!FStored)

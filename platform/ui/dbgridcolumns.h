@@ -233,6 +233,9 @@ private:
 
     TDBGridItems* FCollection;
     mutable TFDField* FField = nullptr;
+    // The dataset and fields generation FField was found in.
+    mutable const TDataSet* FFieldDataSet = nullptr;
+    mutable quint64 FFieldGeneration = 0;
     QString FFieldName;
     QColor FColor;
     QFont FFont;
