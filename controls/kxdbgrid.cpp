@@ -2,6 +2,7 @@
 
 #include "core/kxsub_msg.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridshared.h"
 #include "platform/ui/msgbox.h"
 
@@ -56,4 +57,19 @@ bool DBGridConfirmDelete(TDBGridOptions Options, int Count) {
     const QString Text = Count < 2 ? QStringLiteral("レコードを削除しますか？")
                                    : QStringLiteral("選択されたレコードをすべて削除してよいですか？");
     return ShowMsg(Text, MB_OKCANCEL | MB_ICONQUESTION) != IDCANCEL;
+}
+
+TEditStyle DBGridItemEditStyle(TDBGridItem* Item) {
+    if (!Item) return TEditStyle::esSimple;
+    switch (Item->ButtonStyle()) {
+        case cbsEllipsis:
+            return TEditStyle::esEllipsis;
+        case cbsNone:
+            return TEditStyle::esSimple;
+        case cbsAuto:
+            break;
+    }
+    if (Item->HasPickList() && !Item->PickList().isEmpty() && !Item->ReadOnly())
+        return TEditStyle::esPickList;
+    return TEditStyle::esSimple;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/ui/grid.h"
 
+class TDBGridItem;
 class TFDField;
 
 enum TDBGridOption : unsigned {
@@ -49,3 +50,7 @@ bool DBGridTextEditable(TFDField* Field);
 // The delete question for Count selected records ("レコードを削除しますか？" below two, else the
 // "すべて" one), asked only with dgConfirmDelete; true unless the answer is Cancel.
 bool DBGridConfirmDelete(TDBGridOptions Options, int Count);
+
+// The editor style of a column (row): its button style, or with the automatic style a pick list
+// when it has one and may change; none for no item.
+TEditStyle DBGridItemEditStyle(TDBGridItem* Item);

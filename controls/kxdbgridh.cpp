@@ -600,24 +600,11 @@ int TkxDBGridH::GetEditLimit() {
 
 TEditStyle TkxDBGridH::GetEditStyle(int, int ARow) {
     const int I = RawToDataRow(ARow);
-    if (I < 0 || I >= FRows->Count()) return TEditStyle::esSimple;
-    TRow* R = FRows->Items(I);
-    switch (R->ButtonStyle()) {
-        case cbsEllipsis:
-            return TEditStyle::esEllipsis;
-        case cbsNone:
-            return TEditStyle::esSimple;
-        case cbsAuto:
-            break;
-    }
-    if (R->HasPickList() && !R->PickList().isEmpty() && !R->ReadOnly()) return TEditStyle::esPickList;
-    return TEditStyle::esSimple;
+    return DBGridItemEditStyle(I >= 0 && I < FRows->Count() ? FRows->Items(I) : nullptr);
 }
 
 TCustomGridInplaceEdit* TkxDBGridH::CreateEditor() {
-    auto* E = new TDBGridInplaceEdit(this);
-    E->installEventFilter(this);
-    return E;
+    return new TDBGridInplaceEdit(this);
 }
 
 void TkxDBGridH::WriteEditText() {

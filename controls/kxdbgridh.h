@@ -210,8 +210,6 @@ protected:
     void focusOutEvent(QFocusEvent* E) override;
     bool focusNextPrevChild(bool Next) override;
     void inputMethodEvent(QInputMethodEvent* E) override;
-    // Ctrl+Delete and Insert typed into the editor are the grid's keys.
-    bool eventFilter(QObject* Watched, QEvent* E) override;
 
 private:
     // Holds the update lock for a scope.

@@ -471,20 +471,6 @@ bool TkxDBGridH::event(QEvent* E) {
     return TCustomGrid::event(E);
 }
 
-bool TkxDBGridH::eventFilter(QObject* Watched, QEvent* E) {
-    if (Watched == InplaceEditor() && E->type() == QEvent::KeyPress) {
-        auto* K = static_cast<QKeyEvent*>(E);
-        const Qt::KeyboardModifiers M = K->modifiers() & ~Qt::KeypadModifier;
-        if ((K->key() == Qt::Key_Delete && M == Qt::ControlModifier) ||
-            (K->key() == Qt::Key_Insert && M == Qt::NoModifier)) {
-            int Key = K->key();
-            KeyDown(Key, M);
-            if (Key == 0) return true;
-        }
-    }
-    return TCustomGrid::eventFilter(Watched, E);
-}
-
 bool TkxDBGridH::focusNextPrevChild(bool) {
     return false;
 }

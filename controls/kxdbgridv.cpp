@@ -685,38 +685,11 @@ int TkxDBGridV::GetEditLimit() {
 }
 
 TEditStyle TkxDBGridV::GetEditStyle(int, int) {
-    TColumn* C = CurrentColumn();
-    if (!C) return TEditStyle::esSimple;
-    switch (C->ButtonStyle()) {
-        case cbsEllipsis:
-            return TEditStyle::esEllipsis;
-        case cbsNone:
-            return TEditStyle::esSimple;
-        case cbsAuto:
-            break;
-    }
-    if (C->HasPickList() && !C->PickList().isEmpty() && !C->ReadOnly()) return TEditStyle::esPickList;
-    return TEditStyle::esSimple;
+    return DBGridItemEditStyle(CurrentColumn());
 }
 
 TCustomGridInplaceEdit* TkxDBGridV::CreateEditor() {
-    auto* Ed = new TDBGridInplaceEdit(this);
-    Ed->installEventFilter(this);
-    return Ed;
-}
-
-bool TkxDBGridV::eventFilter(QObject* Watched, QEvent* E) {
-    if (Watched == InplaceEditor() && E->type() == QEvent::KeyPress) {
-        auto* K = static_cast<QKeyEvent*>(E);
-        const Qt::KeyboardModifiers Mods = K->modifiers() & ~Qt::KeypadModifier;
-        if ((K->key() == Qt::Key_Delete && (Mods & Qt::ControlModifier)) ||
-            (K->key() == Qt::Key_Insert && Mods == Qt::NoModifier)) {
-            int Key = K->key();
-            KeyDown(Key, K->modifiers());
-            return true;
-        }
-    }
-    return TCustomGrid::eventFilter(Watched, E);
+    return new TDBGridInplaceEdit(this);
 }
 
 QStringList TkxDBGridV::PickListItems() {

@@ -218,8 +218,6 @@ protected:
     void inputMethodEvent(QInputMethodEvent* E) override;
     bool viewportEvent(QEvent* E) override;
     bool focusNextPrevChild(bool Next) override;
-    // The editor hands Ctrl+Delete and Insert to the grid.
-    bool eventFilter(QObject* Watched, QEvent* E) override;
 
 private:
     // Layout.
