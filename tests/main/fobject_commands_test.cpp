@@ -28,6 +28,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
+#include "sqlfixture.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ QWidget* Make(TfrmObjectIntf* Owner, const QString& Class, const QString& Schema
               const QStringList& Args) {
     Rec->Calls << Class + u'(' + Args.join(u',') + u')';
     Rec->Owners << Owner;
-    const QString Caption = Class + u':' + Schema + u'.' + Name;
+    // Windows of new objects are never the same.
+    const QString Caption =
+        Class + u':' + Schema + u'.' + (Name.isEmpty() ? u"#"_qs + QString::number(Rec->Calls.size()) : Name);
     if (GlobalMainWindow->FindWindow(&QWidget::staticMetaObject, Caption, true)) Abort();
     auto* W = new QWidget;
     W->setWindowTitle(Caption);
@@ -634,6 +637,29 @@ TEST_F(ObjectCommands, MenuKeysNewObjectsAndListStyle) {
     Report->setEnabled(true);
     Report->trigger();
     EXPECT_FALSE(W->lstObject->isColumnHidden(1));
+    W->close();
+}
+
+TEST_F(ObjectCommands, SynonymsOnEdbPointAtEachTableOrRoutine) {
+    {
+        auto Super = Database().ConnectSuperuser();
+        kxtest::RunSqlFile(*Super, KX_FIXTURE("edb_imitation.sql"));
+        Super->ExecSQL(
+            u"ALTER DATABASE \"%1\" SET search_path = edbsim, pg_catalog"_qs.arg(Database().Name()));
+        const QString Role = u"\""_qs + kxtest::Server().user + u"\""_qs;
+        Super->ExecSQL(u"GRANT USAGE ON SCHEMA edbsim TO "_qs + Role);
+        Super->ExecSQL(u"GRANT SELECT ON ALL TABLES IN SCHEMA edbsim TO "_qs + Role);
+    }
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 11.2 (EnterpriseDB Advanced Server 11.2) on x");
+    TfrmObject* W = Logon(u"s1"_qs);
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    ASSERT_TRUE(W->g_bPostgresPlus());
+    SetRows(W, {{u"t1"_qs, u"45"_qs}, {u"t1_b"_qs, u"46"_qs}, {u"f"_qs, u"52"_qs}});
+    EXPECT_TRUE(W->ObjectAction(u"actSynonym"_qs)->isVisible());
+    W->ObjectAction(u"actSynonym"_qs)->trigger();
+    EXPECT_EQ(Rec->Calls,
+              (QStringList{u"TfrmSynonym(s1,,0,s1,t1,TABLE)"_qs, u"TfrmSynonym(s1,,0,s1,f,FUNCTION)"_qs}));
+    EXPECT_EQ(Selected(W), 0);
     W->close();
 }
 
