@@ -15,6 +15,7 @@
 
 #include "controls/kxdbgridh.h"
 #include "core/kxsub_msg.h"
+#include "dbcapture.h"
 #include "pgfixture.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
@@ -25,39 +26,7 @@
 namespace kxtest {
 
 // Captures the statements sent while it lives.
-class TSentStatements {
-public:
-    TSentStatements()
-        : FOld(SetFDStatementHook(
-              [this](const QByteArray& Text, const std::vector<std::optional<QByteArray>>&) {
-                  Texts << QString::fromUtf8(Text);
-              })) {}
-    ~TSentStatements() { SetFDStatementHook(FOld); }
-    TSentStatements(const TSentStatements&) = delete;
-    TSentStatements& operator=(const TSentStatements&) = delete;
-
-    QStringList Posts() const {
-        QStringList R;
-        for (const QString& T : Texts)
-            if (T.startsWith(u"INSERT ") || T.startsWith(u"UPDATE ") || T.startsWith(u"DELETE ")) R << T;
-        return R;
-    }
-    QStringList Texts;
-
-private:
-    TFDStatementHook FOld;
-};
-
-class TUpdateToCommit {
-public:
-    explicit TUpdateToCommit(bool On) : FOld(SetFDUpdateToCommitProc([On] { return On; })) {}
-    ~TUpdateToCommit() { SetFDUpdateToCommitProc(FOld); }
-    TUpdateToCommit(const TUpdateToCommit&) = delete;
-    TUpdateToCommit& operator=(const TUpdateToCommit&) = delete;
-
-private:
-    std::function<bool()> FOld;
-};
+using TSentStatements = TStatementCapture;
 
 inline TkxMsgAnswer Answer(int Button) {
     TkxMsgAnswer A;

@@ -49,7 +49,7 @@ TEST_F(DbGridH, TabWrapsToTheNeighbouringRecordsAndEnterGoesDown) {
     EXPECT_EQ(Query->RecNo(), 1);
     EXPECT_EQ(Query->State(), dsEdit);
     EXPECT_EQ(Query->FieldByName(u"a"_qs).AsString(), u"q"_qs);
-    EXPECT_TRUE(Sent.Posts().isEmpty());
+    EXPECT_TRUE(Sent.PostTexts().isEmpty());
     ASSERT_TRUE(Editor(*Grid));
     EXPECT_EQ(Editor(*Grid)->text(), u"b1"_qs);
 }
@@ -109,7 +109,7 @@ TEST_F(DbGridH, InsertKeyInsertsAndLeavingTheGridCancelsTheUntouchedRecord) {
     QApplication::processEvents();
     EXPECT_EQ(Query->State(), dsEdit);
     EXPECT_EQ(Query->FieldByName(u"a"_qs).AsString(), u"ww"_qs);
-    EXPECT_TRUE(Sent.Posts().isEmpty());
+    EXPECT_TRUE(Sent.PostTexts().isEmpty());
     EXPECT_EQ(Committed(u"SELECT count(*) FROM kx_grid.t"_qs), QStringList{u"30"_qs});
 }
 

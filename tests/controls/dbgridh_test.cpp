@@ -193,7 +193,7 @@ TEST_F(DbGridH, RightAtTheEndAppendsAndLeftCancelsTheUntouchedRecord) {
     Key(Qt::Key_Left);
     EXPECT_EQ(Query->State(), dsBrowse);
     EXPECT_EQ(Query->RecNo(), 3);
-    EXPECT_TRUE(Sent.Posts().isEmpty()) << Sent.Posts().join(u'\n').toStdString();
+    EXPECT_TRUE(Sent.PostTexts().isEmpty()) << Sent.PostTexts().join(u'\n').toStdString();
 }
 
 TEST_F(DbGridH, LeavingAnEditedRecordByRightCommitsAtOnce) {
@@ -279,13 +279,13 @@ TEST_F(DbGridH, AWordPastesIntoTheEditorAndAReadOnlyResultTakesNothing) {
         E->selectAll();
         E->EditCommand(TEditCommand::Paste);
         EXPECT_EQ(E->text(), u"word"_qs);
-        EXPECT_TRUE(Sent.Posts().isEmpty());
+        EXPECT_TRUE(Sent.PostTexts().isEmpty());
     }
     Open(u"SELECT x, y, z FROM kx_grid.p ORDER BY x"_qs, 600, 300, true);
     TSentStatements Sent;
     QApplication::clipboard()->setText(u"a\tb\r\n"_qs);
     Grid->EditCommand(TEditCommand::Paste);
-    EXPECT_TRUE(Sent.Texts.isEmpty()) << Sent.Texts.join(u'\n').toStdString();
+    EXPECT_TRUE(Sent.Texts().isEmpty()) << Sent.Texts().join(u'\n').toStdString();
     EXPECT_EQ(Query->State(), dsBrowse);
 }
 
@@ -327,7 +327,7 @@ TEST_F(DbGridH, ClearAsksTheDeleteQuestionForTheSelectedRecords) {
         TSentStatements Sent;
         TkxMsgAnswerScope Answers(Answer(IDOK));
         Grid->EditCommand(TEditCommand::Clear);
-        const QStringList Posts = Sent.Posts();
+        const QStringList Posts = Sent.PostTexts();
         ASSERT_EQ(Posts.size(), 3);
         for (const QString& P : Posts)
             EXPECT_TRUE(P.startsWith(u"DELETE FROM \"kx_grid\".\"p\""_qs)) << P.toStdString();
@@ -349,7 +349,7 @@ TEST_F(DbGridH, CtrlCDuringAnEditSendsNothing) {
     QTest::keyClicks(KeyTarget(), u"typed"_qs);
     TSentStatements Sent;
     Key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(Sent.Texts.isEmpty()) << Sent.Texts.join(u'\n').toStdString();
+    EXPECT_TRUE(Sent.Texts().isEmpty()) << Sent.Texts().join(u'\n').toStdString();
     EXPECT_EQ(Query->State(), dsEdit);
     EXPECT_EQ(Clipboard(), u"a1"_qs);  // the record as it stands in the dataset
     auto* E = qobject_cast<TDBGridInplaceEdit*>(Grid->InplaceEditor());

@@ -16,6 +16,7 @@
 #include "controls/kxdbgridv.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
+#include "dbcapture.h"
 #include "pgfixture.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
@@ -31,35 +32,7 @@ inline TkxMsgAnswer Answered(int Button) {
 }
 
 // Captures the statements sent while it lives.
-class TSentStatements {
-public:
-    TSentStatements()
-        : FOld(SetFDStatementHook(
-              [this](const QByteArray& Text, const std::vector<std::optional<QByteArray>>& V) {
-                  Sent.push_back({QString::fromUtf8(Text), V});
-              })) {}
-    ~TSentStatements() { SetFDStatementHook(FOld); }
-    TSentStatements(const TSentStatements&) = delete;
-    TSentStatements& operator=(const TSentStatements&) = delete;
-
-    struct TSent {
-        QString Text;
-        std::vector<std::optional<QByteArray>> Values;
-    };
-    // The posts among them (INSERT, UPDATE, DELETE).
-    std::vector<TSent> Posts() const {
-        std::vector<TSent> R;
-        for (const TSent& S : Sent)
-            if (S.Text.startsWith(u"INSERT ") || S.Text.startsWith(u"UPDATE ") ||
-                S.Text.startsWith(u"DELETE "))
-                R.push_back(S);
-        return R;
-    }
-    std::vector<TSent> Sent;
-
-private:
-    TFDStatementHook FOld;
-};
+using TSentStatements = kxtest::TStatementCapture;
 
 // Commit-on-every-post follows GlobalOption.UpdateToCommit, as the program sets it up.
 class TCommitOption {

@@ -30,7 +30,7 @@ TEST_F(StatementRunner, ListsRunTheirBlocksAndStopOrGoOnAfterErrors) {
     EXPECT_EQ(W->ExecuteSQL(Two, false), 0);
     const auto Creates = Capture.Starting({u"CREATE"_qs});
     ASSERT_EQ(Creates.size(), 2u);
-    EXPECT_EQ(Creates[1].text, u"CREATE TABLE \"Sales\".b (x int DEFAULT '1'::int);"_qs);
+    EXPECT_EQ(Creates[1].Text, u"CREATE TABLE \"Sales\".b (x int DEFAULT '1'::int);"_qs);
     EXPECT_TRUE(Visible(u"b"_qs));
 
     // Stops at the first error; with IgnoreError runs on and counts the failures.

@@ -190,7 +190,7 @@ TEST_F(ObjectTree, KeepAliveTicksAndTheLayoutIsKept) {
     while (Clock.elapsed() < 1500) QApplication::processEvents();
     GlobalOption.KeepAliveInterval = 0;
     int Ticks = 0;
-    for (const auto& S : Capture.sent) Ticks += S.text == u"SELECT 1 "_qs;
+    for (const auto& S : Capture.Sent) Ticks += S.Text == u"SELECT 1 "_qs;
     EXPECT_GE(Ticks, 1);
     W->spl1->resize(430, 300);
     W->spl1->setSizes({123, 300});

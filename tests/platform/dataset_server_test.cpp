@@ -96,9 +96,9 @@ TEST_F(DatasetTest, UpdatePostsChangedFieldsByTheKeyAndRefusesReadOnlyFields) {
     EXPECT_EQ(q.State(), dsBrowse);
     const auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text, QStringLiteral("UPDATE ") + Quoted +
+    EXPECT_EQ(posts[0].Text, QStringLiteral("UPDATE ") + Quoted +
                                  QStringLiteral(" SET \"title\" = $1 WHERE \"id\" = $2") + Returning);
-    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("it's"), V("1")}));
+    EXPECT_EQ(posts[0].Values, (std::vector<std::optional<QByteArray>>{V("it's"), V("1")}));
     EXPECT_EQ(Seen(QStringLiteral("SELECT title FROM ") + Table + QStringLiteral(" WHERE id = 1")), u"it's");
 
     // Nothing changed: nothing is sent.
@@ -121,10 +121,10 @@ TEST_F(DatasetTest, KeyChangeUsesTheOldKeyAndTheRecordTakesTheReturnedValues) {
     q.Post();
     auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text, QStringLiteral("UPDATE ") + Quoted +
+    EXPECT_EQ(posts[0].Text, QStringLiteral("UPDATE ") + Quoted +
                                  QStringLiteral(" SET \"id\" = $1, \"qty\" = $2 WHERE \"id\" = $3") +
                                  Returning);
-    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("10"), V("5"), V("1")}));
+    EXPECT_EQ(posts[0].Values, (std::vector<std::optional<QByteArray>>{V("10"), V("5"), V("1")}));
     EXPECT_EQ(q.FieldByName(QStringLiteral("dbl")).AsInteger(), 10);
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 10);
 
@@ -138,7 +138,7 @@ TEST_F(DatasetTest, KeyChangeUsesTheOldKeyAndTheRecordTakesTheReturnedValues) {
     q.Post();
     posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].values.back(), V("10"));
+    EXPECT_EQ(posts[0].Values.back(), V("10"));
     EXPECT_EQ(Seen(QStringLiteral("SELECT title || qty FROM ") + Table + QStringLiteral(" WHERE id = 10")),
               u"x5");
 }
@@ -155,7 +155,7 @@ TEST_F(DatasetTest, InsertSendsOnlyTheSetFieldsAndDeleteByTheReturnedKey) {
     q.Post();
     auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text, QStringLiteral("INSERT INTO ") + Quoted +
+    EXPECT_EQ(posts[0].Text, QStringLiteral("INSERT INTO ") + Quoted +
                                  QStringLiteral(" (\"title\") VALUES ($1)") + Returning);
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 4);
     EXPECT_EQ(q.FieldByName(QStringLiteral("qty")).AsInteger(), 1);
@@ -167,8 +167,8 @@ TEST_F(DatasetTest, InsertSendsOnlyTheSetFieldsAndDeleteByTheReturnedKey) {
     q.Delete();
     posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text, QStringLiteral("DELETE FROM ") + Quoted + QStringLiteral(" WHERE \"id\" = $1"));
-    EXPECT_EQ(posts[0].values, (std::vector<std::optional<QByteArray>>{V("4")}));
+    EXPECT_EQ(posts[0].Text, QStringLiteral("DELETE FROM ") + Quoted + QStringLiteral(" WHERE \"id\" = $1"));
+    EXPECT_EQ(posts[0].Values, (std::vector<std::optional<QByteArray>>{V("4")}));
     EXPECT_EQ(q.RecordCount(), 3);
     EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM ") + Table), u"3");
 
@@ -178,7 +178,7 @@ TEST_F(DatasetTest, InsertSendsOnlyTheSetFieldsAndDeleteByTheReturnedKey) {
     q.Post();
     posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text,
+    EXPECT_EQ(posts[0].Text,
               QStringLiteral("INSERT INTO ") + Quoted + QStringLiteral(" DEFAULT VALUES") + Returning);
     EXPECT_EQ(q.FieldByName(QStringLiteral("id")).AsInteger(), 5);
 }
@@ -227,7 +227,7 @@ TEST_F(DatasetTest, MovedFieldsAndAnEmptyResult) {
     q.Post();
     const auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 1u);
-    EXPECT_EQ(posts[0].text,
+    EXPECT_EQ(posts[0].Text,
               QStringLiteral("UPDATE ") + Quoted +
                   QStringLiteral(" SET \"qty\" = $1, \"title\" = $2 WHERE \"id\" = $3 RETURNING "
                                  "\"qty\", \"id\", \"title\", \"dbl\""));
@@ -453,7 +453,7 @@ TEST_F(DatasetTest, LinksKeepTheirOwnWindows) {
     a.SetActiveRecord(a.ActiveRecord());
     a.SetActiveRecord(4);
     EXPECT_EQ(q.Fields(0).AsInteger(), 6);
-    EXPECT_TRUE(capture.sent.empty());
+    EXPECT_TRUE(capture.Sent.empty());
     // Jumps centre, the ends put the window at the ends.
     q.SetRecNo(50);
     EXPECT_EQ(a.FirstRecord(), 48);
@@ -580,7 +580,7 @@ TEST_F(DatasetTest, FarRowsAreReachedByMovesNotFetches) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 90000);
     QStringList cursorStatements;
     for (const auto& s : capture.Starting({QStringLiteral("MOVE"), QStringLiteral("FETCH")}))
-        cursorStatements << s.text.section(u' ', 0, 2);
+        cursorStatements << s.Text.section(u' ', 0, 2);
     EXPECT_EQ(cursorStatements,
               (QStringList{QStringLiteral("MOVE ABSOLUTE 0"), QStringLiteral("MOVE FORWARD 29000"),
                            QStringLiteral("FETCH FORWARD 1000"), QStringLiteral("MOVE ABSOLUTE 89000"),

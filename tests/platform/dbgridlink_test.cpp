@@ -26,7 +26,9 @@ public:
     QString pending;  // edit text not yet written
     TGridDataLink* link = nullptr;
 
-    void LinkActive(bool Value) override { events << (Value ? QStringLiteral("active") : QStringLiteral("inactive")); }
+    void LinkActive(bool Value) override {
+        events << (Value ? QStringLiteral("active") : QStringLiteral("inactive"));
+    }
     void DataChanged() override { events << QStringLiteral("data"); }
     void EditingChanged() override { events << QStringLiteral("editing"); }
     void RecordChanged(TFDField* Field) override {
@@ -224,8 +226,8 @@ TEST_F(GridLinkTest, DeleteAndRefreshOfTheSelection) {
     EXPECT_EQ(list.Count(), 0);
     const auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 3u);
-    EXPECT_EQ(posts[0].values.front(), V("k000005"));
-    EXPECT_EQ(posts[2].values.front(), V("k000001"));
+    EXPECT_EQ(posts[0].Values.front(), V("k000005"));
+    EXPECT_EQ(posts[2].Values.front(), V("k000001"));
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("k000002|v2|w2"), QStringLiteral("k000004|v4|w4")}));
 
     // Refresh drops the bookmarks of records deleted since.
@@ -252,7 +254,7 @@ TEST_F(GridLinkTest, PastedLinesBecomePostedRecords) {
     EXPECT_FALSE(Conn().TxOptions().AutoCommit);
     const auto posts = capture.Posts();
     ASSERT_EQ(posts.size(), 3u);
-    EXPECT_EQ(posts[0].text, QStringLiteral("INSERT INTO \"kx_grid\".\"p\" (\"x\", \"y\") VALUES ($1, $2) "
+    EXPECT_EQ(posts[0].Text, QStringLiteral("INSERT INTO \"kx_grid\".\"p\" (\"x\", \"y\") VALUES ($1, $2) "
                                             "RETURNING \"x\", \"y\", \"z\""));
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("a|b|df"), QStringLiteral("a\"b\tc|d|df"),
                                    QStringLiteral("p\tq|r|c")}));

@@ -18,13 +18,13 @@ namespace kxtest {
 class TStatementCapture {
 public:
     struct TSent {
-        QString text;
-        std::vector<std::optional<QByteArray>> values;
+        QString Text;
+        std::vector<std::optional<QByteArray>> Values;
     };
     TStatementCapture()
         : m_old(SetFDStatementHook(
               [this](const QByteArray& text, const std::vector<std::optional<QByteArray>>& v) {
-                  sent.push_back({QString::fromUtf8(text), v});
+                  Sent.push_back({QString::fromUtf8(text), v});
               })) {}
     ~TStatementCapture() { SetFDStatementHook(m_old); }
     TStatementCapture(const TStatementCapture&) = delete;
@@ -33,20 +33,32 @@ public:
     // The sent statements that start with one of these words.
     std::vector<TSent> Starting(const QStringList& words) const {
         std::vector<TSent> found;
-        for (const TSent& s : sent)
+        for (const TSent& s : Sent)
             for (const QString& w : words)
-                if (s.text.startsWith(w + u' ')) {
+                if (s.Text.startsWith(w + u' ')) {
                     found.push_back(s);
                     break;
                 }
         return found;
     }
+    // The posts among them (INSERT, UPDATE, DELETE).
     std::vector<TSent> Posts() const {
         return Starting({QStringLiteral("UPDATE"), QStringLiteral("INSERT"), QStringLiteral("DELETE")});
     }
-    void Clear() { sent.clear(); }
+    // The texts alone, of all statements or of the posts.
+    QStringList Texts() const {
+        QStringList texts;
+        for (const TSent& s : Sent) texts << s.Text;
+        return texts;
+    }
+    QStringList PostTexts() const {
+        QStringList texts;
+        for (const TSent& s : Posts()) texts << s.Text;
+        return texts;
+    }
+    void Clear() { Sent.clear(); }
 
-    std::vector<TSent> sent;
+    std::vector<TSent> Sent;
 
 private:
     TFDStatementHook m_old;
