@@ -3,9 +3,9 @@
 // connection. It owns the connection, decides the server's version and flavour, registers the
 // connection under a random session id, opens the edit transaction when commit-on-every-edit
 // is off, and runs statements for every other window.
-//
-// The object tree and list, their commands and the window layout come with the window's own
-// issue; this is the connection, the statement runner and the life cycle.
+// It shows the database's schemas and object kinds as a tree, lists the objects of a node, and
+// runs the commands on the listed objects, opening their windows through the registered
+// definition-window classes.
 
 #include <QWidget>
 
