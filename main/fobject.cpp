@@ -329,7 +329,11 @@ bool TfrmObject::event(QEvent* Event) {
 void TfrmObject::changeEvent(QEvent* Event) {
     if (Event->type() == QEvent::WindowTitleChange) {
         const int Tab = TaskTabIndex();
-        if (Tab >= 0) GlobalMainWindow->pagTaskBar()->setTabToolTip(Tab, windowTitle());
+        if (Tab >= 0) {
+            QTabBar* Bar = GlobalMainWindow->pagTaskBar();
+            Bar->setTabText(Tab, windowTitle());
+            Bar->setTabToolTip(Tab, windowTitle());
+        }
     }
     QWidget::changeEvent(Event);
 }

@@ -38,6 +38,8 @@ namespace {
 
 const QString ObjectKey = u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs;
 constexpr int SplitterMinimum = 30;
+// The tree's width before one was saved.
+constexpr int DefaultTreeWidth = 200;
 
 int ReadInt(const TkxRegistry& Reg, const QString& Name, int Default) {
     return Reg.GetDataType(Name) == rdInteger ? Reg.ReadInteger(Name) : Default;
@@ -266,7 +268,10 @@ void TfrmObject::SetUpTreeAndList() {
     cmbFind->SetCharCase(GlobalOption.UseLowerName ? TEditCharCase::ecNormal : TEditCharCase::ecLowerCase);
     QStringList History;
     LoadWhereHistory(u"%"_qs, u"%"_qs, History);
+    // The history fills the drop-down list; the box itself starts empty.
     cmbFind->addItems(History);
+    cmbFind->setCurrentIndex(-1);
+    cmbFind->clearEditText();
 }
 
 void TfrmObject::SetConnectionColor() {
@@ -294,7 +299,7 @@ void TfrmObject::LoadLayout() {
                           ReadInt(Reg, u"Height"_qs, Frame->height()));
         }
     }
-    const int TreeWidth = std::max(ReadInt(Reg, u"TreeWidth"_qs, pnlTree->width()), SplitterMinimum);
+    const int TreeWidth = std::max(ReadInt(Reg, u"TreeWidth"_qs, DefaultTreeWidth), SplitterMinimum);
     const int Total = std::max(spl1->width(), TreeWidth + SplitterMinimum);
     spl1->setSizes({TreeWidth, Total - TreeWidth});
 }

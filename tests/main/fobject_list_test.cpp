@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -127,6 +128,15 @@ TEST_F(ObjectList, FindBoxPatternHistoryAndWidths) {
     ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs));
     EXPECT_EQ(Reg.ReadInteger(u"TABLE0"_qs), 321);
     W->close();
+
+    // The next window lists the history but starts with an empty box; its title reaches its tab.
+    TfrmObject* Next = Logon(u"Sales"_qs);
+    EXPECT_TRUE(Next->cmbFind->currentText().isEmpty());
+    EXPECT_EQ(Next->cmbFind->itemText(0), u"emp");
+    Next->setWindowTitle(u"別の題"_qs);
+    ASSERT_EQ(Main->pagTaskBar()->count(), 1);
+    EXPECT_EQ(Main->pagTaskBar()->tabText(0), u"別の題");
+    Next->close();
 }
 
 TEST_F(ObjectList, NodesThatListNothing) {
