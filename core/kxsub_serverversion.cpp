@@ -53,3 +53,10 @@ TServerIdentity ServerIdentityOf(const QString& VersionText) {
     Id.LinuxVer = VersionText.contains(u"linux"_qs);
     return Id;
 }
+
+int DBVerOfServerVersion(int ServerVersion) {
+    if (ServerVersion <= 0) return 0;
+    // From 10 on the number is major * 10000 + minor; before it already had the DBVer form.
+    if (ServerVersion >= 100000) return ServerVersion / 10000 * 10000 + ServerVersion % 10000 * 100;
+    return ServerVersion;
+}

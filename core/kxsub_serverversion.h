@@ -20,3 +20,5 @@ struct TServerIdentity {
 };
 
 TServerIdentity ServerIdentityOf(const QString& VersionText);
+// The DBVer form of the number libpq reports (150004 → 150400, 90624 stays); 0 for none.
+int DBVerOfServerVersion(int ServerVersion);

@@ -55,7 +55,11 @@ void BroadcastDBListChanged() {
 TfrmObject::TfrmObject(QWidget* AOwner, const QString& Host, const QString& Port, const QString& SID,
                        const QString& Schema, const QString& UserID, const QString& Password,
                        TColor i_colorIndex)
-    : QWidget(nullptr), FConnection(std::make_unique<TFDConnection>()), FFormID(NewFormID()) {
+    : QWidget(nullptr),
+      FConnection(std::make_unique<TFDConnection>()),
+      FBG(std::make_unique<TFDConnection>()),
+      FBG2(std::make_unique<TFDConnection>()),
+      FFormID(NewFormID()) {
     Q_UNUSED(AOwner);  // always the main window
     setObjectName(u"frmObject"_qs);
     FObject = std::make_unique<TFDQuery>(FConnection.get());
@@ -122,7 +126,8 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
             FDBVer = 999999;
         }
     } catch (const EKxException&) {
-        FDBVer = 0;
+        // Without the version text, the number the server reported at connect.
+        FDBVer = DBVerOfServerVersion(FConnection->ServerVersionNumber());
     }
     // A session id no other open connection has.
     do FMySid = qint32(QRandomGenerator::global()->bounded(1, 2147483647));
@@ -140,7 +145,14 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
         GetSchemaInfo(Schemas, true);
         QString Login = Schema;
         if (!Schemas.contains(Login) && !Schemas.isEmpty()) {
+            // The server's current schema when it is listed, else the first of the list.
             Login = Schemas.first();
+            try {
+                TFDQuery& Q = OpenSQL(u"SELECT current_schema()"_qs);
+                TFDQueryCloser Closer(Q);
+                if (!Q.Eof() && Schemas.contains(Q.Fields(0).AsString())) Login = Q.Fields(0).AsString();
+            } catch (const EKxException&) {
+            }
             P.SetValue(u"MetaDefSchema"_qs, Login);
         }
         try {
@@ -295,6 +307,7 @@ void TfrmObject::FormClose() {
         }
     }
     FConnection->Close();
+    FBG->Close();
     Unlist();
     FClosed = true;
     BroadcastDBListChanged();

@@ -62,6 +62,10 @@ public:
 
     QWidget* Form() override { return this; }
     TFDConnection& dbsMain() override { return *FConnection; }
+    // The second and third connections, closed until stored-program execution and the
+    // debugger open them with copies of dbsMain's parameters.
+    TFDConnection& dbsBG() { return *FBG; }
+    TFDConnection& dbsBG2() { return *FBG2; }
     qint32 MYSID() const override { return FMySid; }
     qint32 FormID() const override { return FFormID; }
     int DBVer() const override { return FDBVer; }
@@ -247,7 +251,7 @@ private:
     void FormActivate();
     int TaskTabIndex() const;
 
-    std::unique_ptr<TFDConnection> FConnection;
+    std::unique_ptr<TFDConnection> FConnection, FBG, FBG2;
     std::unique_ptr<TFDQuery> FObject, FObject2, FExec, FCodeAssist;
     // The value names the list's column widths were read from.
     QStringList FColumnWidthNames;

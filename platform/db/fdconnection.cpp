@@ -235,6 +235,10 @@ QString TFDConnection::ServerVersion() const {
     return forced.isEmpty() ? m_serverVersion : forced;
 }
 
+int TFDConnection::ServerVersionNumber() const {
+    return Connected() ? PQserverVersion(m_conn.get()) : 0;
+}
+
 bool TFDConnection::ServerIdentityForced() const {
     return !m_forcedVersion.isEmpty() || !qEnvironmentVariableIsEmpty("KXP_FORCE_SERVER_VERSION");
 }

@@ -111,6 +111,9 @@ public:
     QString ForcedServerVersion() const { return m_forcedVersion; }
     // True while a forced text stands in for the server's own.
     bool ServerIdentityForced() const;
+    // The version number the server reported at connect (150004 for 15.4, 90624 for 9.6.24);
+    // 0 when not connected.
+    int ServerVersionNumber() const;
 
     // Tracing of the connection: errors are delayed by the error filter while it is on.
     bool Tracing() const { return m_tracing; }

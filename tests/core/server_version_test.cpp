@@ -40,3 +40,11 @@ TEST(ServerVersion, TokenAndNumberOfTheVersionText) {
 }
 
 }  // namespace
+
+TEST(ServerVersion, NumberOfTheConnection) {
+    struct Case {
+        int Reported, DBVer;
+    };
+    for (const Case& C : {Case{150004, 150400}, Case{100023, 102300}, Case{90624, 90624}, Case{0, 0}})
+        EXPECT_EQ(DBVerOfServerVersion(C.Reported), C.DBVer) << C.Reported;
+}

@@ -61,13 +61,14 @@ TEST_F(ConnectionWindow, LogonListsRegistersAndSetsTheLoginSchema) {
     EXPECT_EQ(Main->stsMain->PanelText(2), u"0個のオブジェクトがあります。"_qs);
 }
 
-TEST_F(ConnectionWindow, SchemaOfAnotherCaseFallsBackToTheFirstOfTheList) {
+TEST_F(ConnectionWindow, SchemaOfAnotherCaseFallsBackToTheServersCurrentSchema) {
     TfrmObject* W = Logon(u"PUBLIC"_qs);
     QStringList Schemas;
     W->GetSchemaInfo(Schemas, true);
     ASSERT_FALSE(Schemas.isEmpty());
     EXPECT_TRUE(Schemas.contains(u"pg_toast"_qs));
-    EXPECT_EQ(W->dbsMain().Params().Value(u"MetaDefSchema"_qs), Schemas.first());
+    EXPECT_EQ(W->dbsMain().Params().Value(u"MetaDefSchema"_qs), u"public");
+    EXPECT_EQ(Scalar(W->dbsMain(), u"SHOW search_path"_qs), u"public");
     QStringList Plain;
     W->GetSchemaInfo(Plain, false);
     EXPECT_FALSE(Plain.contains(u"pg_toast"_qs));
