@@ -25,6 +25,8 @@ constexpr TBadge Badges[] = {
     {okUser, "U", cRole},
     {okCurrentUser, "U", cRole},
     {okSchema, "S", cContainer},
+    // The login schema stands out among the schemas of the object tree.
+    {126, "S", 0xc62828},
     {10, "K", cWord},
     {okTable, "T", cTable},
     {okIndex, "I", cKey},
@@ -94,6 +96,8 @@ constexpr TBadge Badges[] = {
     {41, "Dl", cCommand},
     {91, "Gt", cRole},
     {92, "Xr", cCommand},
+    {75, "SO", cCommand},
+    {76, "OS", cCommand},
     {94, "Cn", cDatabase},
     {95, "Lv", cCommand},
     {98, "Pr", cCommand},

@@ -85,6 +85,11 @@ TEST_F(ObjectTree, SchemaThenKindOrderSelectsTheLoginSchema) {
     EXPECT_EQ(TfrmObject::NodeImage(Sales->child(0)), 45);
     EXPECT_EQ(T->currentItem(), Sales);
     EXPECT_TRUE(Sales->isExpanded());
+    // Every node and tree button has its image.
+    EXPECT_FALSE(Sales->icon(0).isNull());
+    EXPECT_FALSE(Root->icon(0).isNull());
+    for (QToolButton* B : {W->btnTree1, W->btnTree2, W->btnLevel0, W->btnLevel1})
+        EXPECT_FALSE(B->icon().isNull()) << B->objectName().toStdString();
     EXPECT_EQ(Children(Root->child(Schemas.indexOf(u"pg_toast"_qs))),
               (QStringList{u"TABLE"_qs, u"INDEX"_qs}));
 
