@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +18,7 @@
 #include "core/kxreg.h"
 #include "dbcapture.h"
 #include "fobject_fixture.h"
+#include "sqlfixture.h"
 
 namespace {
 
@@ -111,6 +114,72 @@ TEST_F(ObjectTree, SchemaThenKindOrderSelectsTheLoginSchema) {
     while (Clock.elapsed() < 150) QApplication::processEvents();
     EXPECT_EQ(Changes, 1);
     W->close();
+}
+
+TEST_F(ObjectTree, KindNodesFollowTheServer) {
+    // The EDB catalogs the window reads, imitated, ahead of pg_catalog.
+    {
+        auto Super = Database().ConnectSuperuser();
+        kxtest::RunSqlFile(*Super, KX_FIXTURE("edb_imitation.sql"));
+        const QString Role = u"\""_qs + kxtest::Server().user + u"\""_qs;
+        Super->ExecSQL(u"GRANT USAGE ON SCHEMA edbsim TO "_qs + Role);
+        Super->ExecSQL(u"GRANT SELECT ON ALL TABLES IN SCHEMA edbsim TO "_qs + Role);
+        Super->ExecSQL(
+            u"ALTER DATABASE \"%1\" SET search_path = edbsim, pg_catalog"_qs.arg(Database().Name()));
+    }
+    const QStringList Pg = {u"TABLE"_qs,   u"INDEX"_qs,    u"VIEW"_qs,       u"FUNCTION"_qs, u"TYPE"_qs,
+                            u"TRIGGER"_qs, u"SEQUENCE"_qs, u"CONSTRAINT"_qs, u"RULE"_qs};
+    auto With = [&](QStringList Kinds, const QStringList& More) {
+        for (const QString& K : More) {
+            // In kind-code order: after the kinds whose codes are smaller.
+            static const QStringList Order = {u"TABLE"_qs,
+                                              u"INDEX"_qs,
+                                              u"VIEW"_qs,
+                                              u"PROCEDURE"_qs,
+                                              u"FUNCTION"_qs,
+                                              u"PACKAGE"_qs,
+                                              u"TYPE"_qs,
+                                              u"TRIGGER"_qs,
+                                              u"SEQUENCE"_qs,
+                                              u"SYNONYM"_qs,
+                                              u"MATERIALIZED VIEW"_qs,
+                                              u"CONSTRAINT"_qs,
+                                              u"RULE"_qs,
+                                              u"AGGREGATE"_qs};
+            Kinds << K;
+            std::sort(Kinds.begin(), Kinds.end(), [&](const QString& A, const QString& B) {
+                return Order.indexOf(A) < Order.indexOf(B);
+            });
+        }
+        return Kinds;
+    };
+    struct Case {
+        const char* Version;
+        QStringList Kinds;
+    };
+    const Case Cases[] = {
+        {"PostgreSQL 9.2.24 on x86_64-pc-linux-gnu, compiled", Pg},
+        {"PostgreSQL 9.3.25 on x86_64-pc-linux-gnu, compiled", With(Pg, {u"MATERIALIZED VIEW"_qs})},
+        {"PostgreSQL 10.23 on x86_64-pc-linux-gnu, compiled",
+         With(Pg, {u"MATERIALIZED VIEW"_qs, u"AGGREGATE"_qs})},
+        {"PostgreSQL 15.0 on x86_64-pc-linux-gnu, compiled", PgKinds},
+        {"PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x",
+         With(Pg, {u"PROCEDURE"_qs, u"PACKAGE"_qs, u"SYNONYM"_qs, u"MATERIALIZED VIEW"_qs, u"AGGREGATE"_qs})},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Version);
+        qputenv("KXP_FORCE_SERVER_VERSION", C.Version);
+        TfrmObject* W = Logon(u"Sales"_qs);
+        qunsetenv("KXP_FORCE_SERVER_VERSION");
+        QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+        QTreeWidgetItem* Sales = nullptr;
+        for (int I = 0; I < Root->childCount(); ++I)
+            if (Root->child(I)->text(0) == u"Sales"_qs) Sales = Root->child(I);
+        ASSERT_NE(Sales, nullptr);
+        EXPECT_EQ(Children(Sales), C.Kinds);
+        W->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ObjectTree, KindThenSchemaOrderFiltersAndPublicSynonyms) {
