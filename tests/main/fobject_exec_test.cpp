@@ -131,6 +131,39 @@ TEST_F(StatementRunner, CatalogLists) {
     W->close();
 }
 
+TEST_F(StatementRunner, SchemaAndObjectListsOfTheCatalog) {
+    // Temporary tables of two connections: two temporary schemas, folded into one entry.
+    Conn().ExecSQL(u"CREATE TEMP TABLE tmp1 (x int)"_qs);
+    auto Other = NewConnection();
+    Other->ExecSQL(u"CREATE TEMP TABLE tmp2 (x int)"_qs);
+    Conn().ExecSQL(u"CREATE SCHEMA s2"_qs);
+    Conn().ExecSQL(u"CREATE TABLE \"Sales\".parted (k int) PARTITION BY RANGE (k)"_qs);
+    Conn().ExecSQL(
+        u"CREATE TABLE \"Sales\".part1 PARTITION OF \"Sales\".parted FOR VALUES FROM (0) TO (10)"_qs);
+    Conn().ExecSQL(u"CREATE TABLE s2.other (k int)"_qs);
+    Conn().ExecSQL(u"CREATE FUNCTION \"Sales\".g(int) RETURNS int LANGUAGE sql AS 'SELECT 1'"_qs);
+    Conn().ExecSQL(u"CREATE FUNCTION \"Sales\".g(text) RETURNS int LANGUAGE sql AS 'SELECT 2'"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QStringList L;
+    W->GetSchemaInfo(L, true);
+    EXPECT_EQ(L.count(u"pg_temp"_qs), 1);
+    for (const char16_t* Name : {u"pg_toast", u"pg_toast_temp", u"pg_catalog"})
+        EXPECT_TRUE(L.contains(QString::fromUtf16(Name))) << QString::fromUtf16(Name).toStdString();
+    W->GetSchemaInfo(L, false);
+    EXPECT_FALSE(L.contains(u"pg_toast"_qs));
+    EXPECT_FALSE(L.contains(u"pg_temp"_qs));
+    EXPECT_TRUE(L.contains(u"pg_catalog"_qs));
+
+    W->GetObject(L, u"Sales"_qs, u"TABLE"_qs);
+    EXPECT_EQ(L, (QStringList{u"part1"_qs, u"parted"_qs}));
+    W->GetObject(L, u"Sales"_qs, u"FUNCTION"_qs);
+    EXPECT_EQ(L, (QStringList{u"g"_qs, u"g"_qs}));
+    W->GetObject(L, QString(), u"TABLE"_qs);
+    EXPECT_TRUE(L.contains(u"parted"_qs));
+    EXPECT_TRUE(L.contains(u"other"_qs));
+    W->close();
+}
+
 TEST_F(StatementRunner, ObjectListStatementTexts) {
     TfrmObject* W = Logon(u"Sales"_qs);
     // The exact texts of two kinds, as a later window opens them.
