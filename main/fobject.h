@@ -269,6 +269,9 @@ private:
     int FListChangeOff = 0;
     // A reload asked for while the list's rows were being walked.
     bool FRefreshPending = false;
+    // A fill is running; another was asked for meanwhile.
+    bool FFilling = false;
+    bool FRefillPending = false;
     // During a walk: the kinds already told that they have no window.
     QList<int>* FNoWindowShown = nullptr;
     class TObjectListDelegate* FListDelegate = nullptr;

@@ -19,6 +19,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
+#include "platform/ui/application.h"
 #include "platform/ui/escwatch.h"
 #include "platform/ui/waitcursor.h"
 
@@ -126,6 +127,23 @@ std::optional<QStringList> TfrmObject::SequenceValues(const QString& Schema, con
 }
 
 void TfrmObject::ShowObject(bool IsGrep) {
+    // A fill polls events between rows; a reload asked for meanwhile (the tree's settled
+    // change, the refresh message) runs after it instead of inside it.
+    if (FFilling) {
+        FRefillPending = true;
+        return;
+    }
+    FFilling = true;
+    struct TFillEnd {
+        TfrmObject* Self;
+        ~TFillEnd() {
+            Self->FFilling = false;
+            if (!Self->FRefillPending) return;
+            Self->FRefillPending = false;
+            QMetaObject::invokeMethod(
+                Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
+        }
+    } FillEnd{this};
     TkxWaitCursor Wait(crSQLWait);
     SaveColumnWidths();
     {
