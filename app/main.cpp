@@ -13,6 +13,7 @@
 #include "platform/registry/regstore.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
+#include "sqlexec/sqlexec.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
 
     InitializeCoreServices();
     InitializeControls();
+    RegisterSqlExecWindows();
     int rc = 0;
     {
         TfrmMain mainWindow;

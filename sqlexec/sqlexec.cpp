@@ -1,0 +1,3 @@
+#include "sqlexec/sqlexec.h"
+
+void RegisterSqlExecWindows() {}
