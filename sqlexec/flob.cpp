@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QUrl>
@@ -268,7 +269,9 @@ TfrmLob::TfrmLob(QWidget* AOwner)
     Main->addLayout(Bottom);
 
     connect(btnOk, &QPushButton::clicked, this, &TfrmLob::btnOkClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects too
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Escape cancels also from inside the editors, which take the key for themselves.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmLob::btnHelpClick);
     connect(btnDataDelete, &QPushButton::clicked, this, &TfrmLob::btnDataDeleteClick);
     connect(btnSaveToFile, &QPushButton::clicked, this, &TfrmLob::btnSaveToFileClick);

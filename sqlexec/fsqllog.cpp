@@ -154,6 +154,20 @@ bool LoadSQLHistoryEntry(int Index, QString& Text) {
     return ReadTextFile(SQLHistoryPath(GlobalSQLLogList.at(Index)), Text);
 }
 
+bool LoadSQLHistoryIntoEditor(TkxMemo& Memo, int Index) {
+    TkxWaitCursor Wait(crHourGlass);
+    QString Text;
+    const bool Read = LoadSQLHistoryEntry(Index, Text);
+    Memo.Lines.BeginUpdate();
+    Memo.Lines.SetText(Text);
+    Memo.Lines.EndUpdate();
+    Memo.setModified(false);
+    Memo.ClearUndo();
+    Memo.SetRowCol(0, 0);
+    Memo.CloseCodeAssist();
+    return Read;
+}
+
 int SQLHistoryPrev(int FLog, int Count) {
     return FLog < Count - 1 ? FLog + 1 : FLog;
 }

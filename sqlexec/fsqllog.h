@@ -35,6 +35,12 @@ bool StoreSQLHistory(const QString& Text);
 // empty, when there is no such entry or the file cannot be read.
 bool LoadSQLHistoryEntry(int Index, QString& Text);
 
+// Entry Index shown in an SQL window's editor: the text set in one update, the modified flag
+// and the undo history cleared (so running it unchanged stores nothing), the caret at the start
+// and the completion popup closed. A read error leaves the editor empty (false). Reading the
+// text into a visible builder panel is the window's own step.
+bool LoadSQLHistoryIntoEditor(TkxMemo& Memo, int Index);
+
 // Previous (older) and next (newer) from position FLog (-1: no entry shown) in a list of Count
 // entries; the new position. Previous moves only while FLog is below Count - 1 (from -1 to the
 // newest). Next moves only from 0 or more; a position past the end comes back to the last

@@ -19,7 +19,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+#include "controls/kxhhelp.h"
 #include "controls/kxmemo.h"
 #include "core/kxreg.h"
 #include "core/kxsub_msg.h"
@@ -27,6 +29,7 @@
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/flob.h"
 #include "testenv.h"
@@ -347,6 +350,45 @@ TEST(LobDialog, DropTakesExactlyOneFile) {
     Drop({u"b"_s});
     EXPECT_EQ(D.Form.Value(), QByteArray("second"));
     EXPECT_EQ(ActivePage(D.Form), D.Form.tabBinary);
+}
+
+TEST(LobDialog, EscapeInTheEditorCancels) {
+    TLobDialog D("abc");
+    D.Form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&D.Form));
+    D.Form.pagData->setCurrentWidget(D.Form.tabText);
+    D.Form.txtData->setFocus();
+    QTest::keyClicks(D.Form.txtData, u"x"_s);
+    QTest::keyClick(D.Form.txtData, Qt::Key_Escape);
+    EXPECT_FALSE(D.Form.isVisible());
+    EXPECT_EQ(D.Form.result(), QDialog::Rejected);
+}
+
+TEST(LobDialog, HelpOpensItsContextPageWhenTheHelpFileExists) {
+    QTemporaryDir Dir;
+    WriteFile(Dir.filePath(u"index.html"_s), "<html></html>");
+    WriteFile(Dir.filePath(u"10200.html"_s), "<html></html>");
+    QList<QUrl> Opened;
+    SetUrlOpener([&](const QUrl& Url) {
+        Opened << Url;
+        return true;
+    });
+    auto Help = std::make_unique<THTMLHelp>();
+    SetApplicationHelpFile(Dir.filePath(u"none.html"_s));
+    {
+        TLobDialog D("abc");
+        EXPECT_FALSE(D.Form.btnHelp->isEnabled());
+    }
+    SetApplicationHelpFile(Dir.filePath(u"index.html"_s));
+    {
+        TLobDialog D("abc");
+        ASSERT_TRUE(D.Form.btnHelp->isEnabled());
+        D.Form.btnHelp->click();
+    }
+    EXPECT_EQ(Opened, QList<QUrl>{QUrl::fromLocalFile(Dir.filePath(u"10200.html"_s))});
+    Help.reset();
+    SetApplicationHelpFile(QString());
+    SetUrlOpener(nullptr);
 }
 
 TEST(LobDialog, SizeUnderMemoKey) {

@@ -174,6 +174,22 @@ TEST_F(SqlLog, LoadingAMissingEntryGivesFalseAndNoText) {
     EXPECT_FALSE(LoadSQLHistoryEntry(-1, Back));
 }
 
+TEST_F(SqlLog, ALoadedEntryLeavesTheEditorUnmodifiedWithoutUndo) {
+    StoreAll({u"select 1\r\nfrom a"_s, u"select 2"_s});
+    TkxMemo Memo(nullptr, nullptr);
+    Memo.Lines.SetText(u"typed\r\ntext"_s);
+    Memo.SetRowCol(1, 2);
+    EXPECT_TRUE(LoadSQLHistoryIntoEditor(Memo, 1));
+    EXPECT_EQ(Memo.Lines.Text(), u"select 1\r\nfrom a"_s);
+    EXPECT_FALSE(Memo.Modified());
+    EXPECT_FALSE(Memo.CanUndo());
+    EXPECT_EQ(Memo.Row(), 0);
+    EXPECT_EQ(Memo.Col(), 0);
+    QFile::remove(SQLHistoryPath(GlobalSQLLogList.at(0)));
+    EXPECT_FALSE(LoadSQLHistoryIntoEditor(Memo, 0));
+    EXPECT_EQ(Memo.Lines.Text(), QString());
+}
+
 TEST(SqlLogNavigation, PreviousAndNext) {
     struct TCase {
         int FLog, Count, Prev, Next;
