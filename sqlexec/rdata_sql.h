@@ -1,0 +1,42 @@
+#pragma once
+// The statements the data grid frame builds from the statement it shows: the title-click sort,
+// the column aggregates and the row limit of the table windows; and the text its date editor
+// writes. Text work only, no server.
+
+#include <QDateTime>
+#include <QString>
+
+// The text without its final ";" (and any further ones before it) when that stands outside
+// literals, quoted names and comments; blanks and comments after it stay. Any other text comes
+// back unchanged.
+QString DataStripTrailingSemicolon(const QString& SQL);
+
+// True when, outside literals, quoted names and comments, the text holds ORDER BY, LIMIT,
+// OFFSET, FETCH or a locking clause (FOR UPDATE, FOR SHARE, FOR NO KEY UPDATE, FOR KEY SHARE),
+// key words compared without regard to case: an ORDER BY appended after them would be wrong.
+bool DataSortNeedsWrap(const QString& SQL);
+
+// The statement sorted by its 1-based output column Column: the text without its trailing ";",
+// a line end and " ORDER BY n" (+ " DESC"); a text with one of the clauses above is wrapped
+// instead: "SELECT * FROM (" + text + line end + ") s ORDER BY n" (+ " DESC").
+QString DataSortStatement(const QString& SQL, int Column, bool Desc);
+
+// "SELECT F(column) FROM (" + the text trimmed, without its trailing ";" + line end + ") TBL".
+// QuotedColumn is already an SQL identifier.
+QString DataAggregateStatement(const QString& Function, const QString& QuotedColumn, const QString& SQL);
+
+// The text, ending in a line end, followed by "LIMIT " and the row count, when Limit (trimmed)
+// is a number of digits; the text unchanged otherwise.
+QString DataLimitStatement(const QString& SQL, const QString& Limit);
+
+// True when running the text again reads rows and changes nothing on the server (a query
+// without SELECT … INTO and without a data-modifying WITH part); anything else is asked about
+// before a sort, an edit toggle or an aggregate runs it again.
+bool DataIsPlainSelect(const QString& SQL);
+
+// The date editor's value for a field whose text was Old, after the picker showed Picked. The
+// parts the picker does not show come from the old value when the picker left them alone: the
+// fractional seconds and the zone offset (from a text like "2024-05-01 10:20:30.123456+09").
+// Date is true for a date column (no time part written). The text is in the server's ISO form
+// with every fraction digit kept.
+QString DataDateEditorText(const QString& Old, const QDateTime& Picked, bool Date);
