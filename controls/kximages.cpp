@@ -99,6 +99,8 @@ constexpr TBadge Badges[] = {
     {39, "+", cCommand},
     {40, "-", cCommand},
     {44, "Xl", cCommand},
+    // The LOB value dialog.
+    {86, "Lb", cCommand},
     {87, "VH", cCommand},
     {88, "Ed", cCommand},
     {158, "CV", cCommand},
