@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 
 #include "platform/db/fdconnection.h"
+#include "platform/db/fdlex_p.h"
 #include "platform/db/fdsqlparams.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"
@@ -90,9 +91,139 @@ void TFDQuery::SetParamCreate(bool on) {
     SetSQL(m_sql);
 }
 
+namespace {
+
+// A token at parenthesis depth 0: a key word or name (upper-cased), a quoted name, a whole
+// parenthesised group (its inner text kept), or one other character.
+struct TKindToken {
+    enum TType { Word, QuotedName, Group, Symbol } Type;
+    QString Text;
+};
+
+std::vector<TKindToken> KindTokens(const QString& s) {
+    using namespace fdlex;
+    std::vector<TKindToken> tokens;
+    const qsizetype n = s.size();
+    int depth = 0;
+    qsizetype groupStart = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            const qsizetype eol = s.indexOf(u'\n', i);
+            i = eol < 0 ? n : eol + 1;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            i = SkipBlockComment(s, i);
+        } else if (c == u'\'') {
+            i = SkipQuoted(s, i, u'\'', false);
+            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
+        } else if (c == u'"') {
+            i = SkipQuoted(s, i, u'"', false);
+            if (depth == 0) tokens.push_back({TKindToken::QuotedName, QString()});
+        } else if (c == u'$') {
+            const qsizetype j = SkipDollarBody(s, i);
+            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("$")});
+            i = j;
+        } else if (IsIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && IsIdentChar(s[j])) ++j;
+            if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'') {
+                i = SkipQuoted(s, j, u'\'', true);
+                if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
+                continue;
+            }
+            if (depth == 0) tokens.push_back({TKindToken::Word, s.mid(i, j - i).toUpper()});
+            i = j;
+        } else if (c.isDigit()) {
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.')) ++i;
+            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("0")});
+        } else if (c == u'(') {
+            if (depth++ == 0) groupStart = i + 1;
+            ++i;
+        } else if (c == u')') {
+            if (depth > 0 && --depth == 0)
+                tokens.push_back({TKindToken::Group, s.mid(groupStart, i - groupStart)});
+            ++i;
+        } else {
+            if (depth == 0 && !c.isSpace()) tokens.push_back({TKindToken::Symbol, QString(c)});
+            ++i;
+        }
+    }
+    if (depth > 0) tokens.push_back({TKindToken::Group, s.mid(groupStart)});  // unclosed
+    return tokens;
+}
+
+bool IsWord(const std::vector<TKindToken>& t, size_t k, const char16_t* word) {
+    return k < t.size() && t[k].Type == TKindToken::Word && t[k].Text == word;
+}
+
+// Index of the main statement's first token after a WITH list that starts at k (just past
+// WITH): [RECURSIVE] name [(columns)] AS [NOT] [MATERIALIZED] (body) [SEARCH … SET col]
+// [CYCLE … USING col] [, …].
+size_t PastWithList(const std::vector<TKindToken>& t, size_t k) {
+    if (IsWord(t, k, u"RECURSIVE")) ++k;
+    while (k < t.size()) {
+        ++k;  // the name
+        if (k < t.size() && t[k].Type == TKindToken::Group) ++k;
+        if (!IsWord(t, k, u"AS")) return t.size();
+        ++k;
+        if (IsWord(t, k, u"NOT")) ++k;
+        if (IsWord(t, k, u"MATERIALIZED")) ++k;
+        if (k >= t.size() || t[k].Type != TKindToken::Group) return t.size();
+        ++k;
+        const char16_t* clauses[2][2] = {{u"SEARCH", u"SET"}, {u"CYCLE", u"USING"}};
+        for (const auto& clause : clauses) {
+            if (!IsWord(t, k, clause[0])) continue;
+            while (k < t.size() && !IsWord(t, k, clause[1])) ++k;
+            k += 2;  // its last key word and that word's column
+        }
+        if (k < t.size() && t[k].Type == TKindToken::Symbol && t[k].Text == u",") {
+            ++k;
+            continue;
+        }
+        return k;
+    }
+    return k;
+}
+
+TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
+    if (k >= t.size()) return TFDCommandKind::Unknown;
+    if (t[k].Type == TKindToken::Group) {
+        const TFDCommandKind inner = FDCommandKindOf(t[k].Text);
+        return inner == TFDCommandKind::Unknown ? TFDCommandKind::Other : inner;
+    }
+    if (t[k].Type != TKindToken::Word) return TFDCommandKind::Other;
+    const QString& w = t[k].Text;
+    if (w == u"WITH") {
+        const size_t main = PastWithList(t, k + 1);
+        return main < t.size() ? KindOfTokens(t, main) : TFDCommandKind::Other;
+    }
+    if (w == u"SELECT") {
+        for (size_t j = k + 1; j < t.size(); ++j)
+            if (IsWord(t, j, u"INTO")) return TFDCommandKind::Create;
+        return TFDCommandKind::Select;
+    }
+    if (w == u"VALUES" || w == u"TABLE" || w == u"SHOW" || w == u"EXPLAIN") return TFDCommandKind::Select;
+    if (w == u"INSERT") return TFDCommandKind::Insert;
+    if (w == u"UPDATE") return TFDCommandKind::Update;
+    if (w == u"DELETE") return TFDCommandKind::Delete;
+    if (w == u"MERGE") return TFDCommandKind::Merge;
+    if (w == u"CREATE") return TFDCommandKind::Create;
+    if (w == u"ALTER") return TFDCommandKind::Alter;
+    if (w == u"DROP") return TFDCommandKind::Drop;
+    if (w == u"COMMIT" || w == u"END") return TFDCommandKind::Commit;
+    if (w == u"ROLLBACK" || w == u"ABORT") return TFDCommandKind::Rollback;
+    return TFDCommandKind::Other;
+}
+
+}  // namespace
+
+TFDCommandKind FDCommandKindOf(const QString& sql) {
+    return KindOfTokens(KindTokens(sql), 0);
+}
+
 TFDCommandKind TFDQuery::CommandKind() const {
-    if (FDFirstKeyword(m_sql).isEmpty()) return TFDCommandKind::Unknown;
-    return FDIsQuery(m_sql) ? TFDCommandKind::Select : TFDCommandKind::Other;
+    return FDCommandKindOf(m_sql);
 }
 
 void TFDQuery::RaiseError(const QString& message) {

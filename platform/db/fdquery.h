@@ -119,11 +119,25 @@ private:
     bool m_baseWritable = false;
 };
 
+// The kind of a statement, from its first key word after blanks, comments and opening
+// parentheses; a leading WITH list is passed over to the statement it belongs to.
 enum class TFDCommandKind {
     Unknown,  // empty text
-    Select,   // a query that returns rows (SELECT, VALUES, TABLE, WITH without data change)
+    Select,   // SELECT (not SELECT … INTO), VALUES, TABLE, SHOW, EXPLAIN
     Other,
+    Insert,
+    Update,
+    Delete,
+    Merge,
+    Create,  // CREATE, and SELECT … INTO, which creates a table
+    Alter,
+    Drop,
+    Commit,    // COMMIT, END
+    Rollback,  // ROLLBACK, ABORT
 };
+
+// The kind of a statement text; no server needed.
+TFDCommandKind FDCommandKindOf(const QString& sql);
 
 class TFDQuery : public TDataSet {
     Q_OBJECT
@@ -162,7 +176,8 @@ public:
     bool Prepared() const { return !m_statementName.isEmpty(); }
     // Known after Prepare: the statement returns rows.
     bool ReturnsRows() const { return m_returnsRows; }
-    // From the text alone.
+    // From the text alone (FDCommandKindOf); a WITH … SELECT that changes data is a Select
+    // too, so whether rows come back is ReturnsRows' answer.
     TFDCommandKind CommandKind() const;
 
     // Runs the statement and opens its rows. A query runs through a server-side scroll cursor
