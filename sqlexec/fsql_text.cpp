@@ -1,0 +1,255 @@
+#include "sqlexec/fsql_text.h"
+
+#include <algorithm>
+
+#include "core/kxsub_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Blanks and control characters at both ends removed.
+QString TrimControls(const QString& S) {
+    qsizetype b = 0, e = S.size();
+    while (b < e && S[b].unicode() <= 0x20) ++b;
+    while (e > b && S[e - 1].unicode() <= 0x20) --e;
+    return S.mid(b, e - b);
+}
+
+bool IsRemLine(const QString& Line) {
+    const QString S = TrimBlanks(Line).toUpper();
+    if (S.isEmpty()) return true;
+    for (const QString& Word : {u"REMARK"_s, u"REM"_s}) {
+        if (S == Word) return true;
+        if (S.startsWith(Word) && S.size() > Word.size()) {
+            const QChar C = S[Word.size()];
+            if (C == u'\t' || C == u'\n' || C == u'\r' || C == u' ') return true;
+        }
+    }
+    return false;
+}
+
+bool IsWordChar(QChar C) {
+    return C.isLetterOrNumber() || C == u'_' || C == u'$';
+}
+
+// Every TAB outside string literals, quoted names, dollar-quoted bodies and comments becomes a
+// blank; the lexical state runs on from one line to the next.
+void ReplaceTabsOutsideLiterals(QStringList& Lines) {
+    enum class TState { Normal, Quote, EscapeQuote, Name, Dollar, Block };
+    TState State = TState::Normal;
+    QString Tag;
+    int Depth = 0;
+    for (QString& S : Lines) {
+        const qsizetype N = S.size();
+        qsizetype I = 0;
+        while (I < N) {
+            const QChar C = S[I];
+            switch (State) {
+                case TState::Normal:
+                    if (C == u'\t') {
+                        S[I++] = u' ';
+                    } else if (C == u'-' && I + 1 < N && S[I + 1] == u'-') {
+                        I = N;
+                    } else if (C == u'/' && I + 1 < N && S[I + 1] == u'*') {
+                        State = TState::Block;
+                        Depth = 1;
+                        I += 2;
+                    } else if (C == u'\'') {
+                        State = TState::Quote;
+                        ++I;
+                    } else if (C == u'"') {
+                        State = TState::Name;
+                        ++I;
+                    } else if (C == u'$') {
+                        qsizetype J = I + 1;
+                        while (J < N && (S[J].isLetterOrNumber() || S[J] == u'_')) ++J;
+                        if (J < N && S[J] == u'$' && !(J > I + 1 && S[I + 1].isDigit())) {
+                            Tag = S.mid(I, J - I + 1);
+                            State = TState::Dollar;
+                            I = J + 1;
+                        } else {
+                            ++I;
+                        }
+                    } else if (IsWordChar(C)) {
+                        qsizetype J = I + 1;
+                        while (J < N && IsWordChar(S[J])) ++J;
+                        if (J - I == 1 && (C == u'E' || C == u'e') && J < N && S[J] == u'\'') {
+                            State = TState::EscapeQuote;
+                            ++J;
+                        }
+                        I = J;
+                    } else {
+                        ++I;
+                    }
+                    break;
+                case TState::Quote:
+                case TState::Name: {
+                    const QChar Close = State == TState::Quote ? u'\'' : u'"';
+                    if (C == Close) {
+                        if (I + 1 < N && S[I + 1] == Close)
+                            ++I;
+                        else
+                            State = TState::Normal;
+                    }
+                    ++I;
+                    break;
+                }
+                case TState::EscapeQuote:
+                    if (C == u'\\') {
+                        ++I;
+                    } else if (C == u'\'') {
+                        if (I + 1 < N && S[I + 1] == u'\'')
+                            ++I;
+                        else
+                            State = TState::Normal;
+                    }
+                    ++I;
+                    break;
+                case TState::Dollar: {
+                    const qsizetype End = S.indexOf(Tag, I);
+                    if (End < 0) {
+                        I = N;
+                    } else {
+                        I = End + Tag.size();
+                        State = TState::Normal;
+                    }
+                    break;
+                }
+                case TState::Block:
+                    if (C == u'/' && I + 1 < N && S[I + 1] == u'*') {
+                        ++Depth;
+                        I += 2;
+                    } else if (C == u'*' && I + 1 < N && S[I + 1] == u'/') {
+                        if (--Depth == 0) State = TState::Normal;
+                        I += 2;
+                    } else {
+                        ++I;
+                    }
+                    break;
+            }
+        }
+    }
+}
+
+bool StartsWithSelect(const QString& Line) {
+    qsizetype I = 0;
+    while (I < Line.size() && Line[I] == u' ') ++I;
+    return QStringView(Line).mid(I).startsWith(u"select", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QStringList CollectRunLines(const QStringList& EditorLines, const QString& SelText, bool UsePartial) {
+    if (UsePartial && !SelText.isEmpty()) return SelText.split(u"\r\n"_s);
+    return EditorLines;
+}
+
+std::vector<TSqlStatementLines> CutStatements(const QStringList& Lines) {
+    std::vector<TSqlStatementLines> Result;
+    TSqlStatementLines Current;
+    for (int I = 0; I < Lines.size(); ++I) {
+        if (TrimControls(Lines[I]) == u";") {
+            Current.LastLine = I;
+            Result.push_back(std::move(Current));
+            Current = TSqlStatementLines();
+            Current.FirstLine = I + 1;
+        } else {
+            Current.Lines << Lines[I];
+        }
+    }
+    Current.LastLine = int(Lines.size()) - 1;
+    Result.push_back(std::move(Current));
+    return Result;
+}
+
+void StripRemLines(QStringList& Lines) {
+    while (!Lines.isEmpty() && IsRemLine(Lines.first())) Lines.removeFirst();
+    while (!Lines.isEmpty() && IsRemLine(Lines.last())) Lines.removeLast();
+    if (Lines.isEmpty()) return;
+    if (StartsWithSelect(Lines.first()) || StartsWithSelect(Lines.last())) ReplaceTabsOutsideLiterals(Lines);
+}
+
+QString StatementText(const QStringList& Lines) {
+    return Lines.join(u"\r\n"_s);
+}
+
+bool IsBlankStatement(const QString& Text) {
+    return TrimControls(Text).isEmpty();
+}
+
+bool ParamCreateFor(const QString& SQLText) {
+    return FDCommandKindOf(SQLText) != TFDCommandKind::Create;
+}
+
+QString TextToRun(TFDCommandKind Kind, const QString& SQLText) {
+    using K = TFDCommandKind;
+    const QString Trimmed = TrimControls(SQLText);
+    const auto WithoutSemicolon = [&] { return Trimmed.endsWith(u';') ? Trimmed.chopped(1) : Trimmed; };
+    switch (Kind) {
+        case K::Select:
+            return Trimmed.endsWith(u';') ? Trimmed.chopped(1) : SQLText;
+        case K::Delete:
+        case K::Insert:
+        case K::Update:
+        case K::Create:
+        case K::Alter:
+        case K::Drop:
+        case K::Commit:
+        case K::Rollback:
+            if (Trimmed.contains(u"CREATE "_s))
+                for (const QString& Word :
+                     {u" PROCEDURE "_s, u" FUNCTION "_s, u" PACKAGE "_s, u" TRIGGER "_s, u" TYPE "_s})
+                    if (Trimmed.contains(Word)) return SQLText;
+            return WithoutSemicolon();
+        default:
+            return SQLText;
+    }
+}
+
+bool TypeNameToFieldType(const QString& TypeName, TFieldType& Type) {
+    struct TEntry {
+        const char16_t* Name;
+        TFieldType Type;
+    };
+    // Numbers of the numeric type go as decimal text so that no digit is lost; the serial types
+    // as 64-bit integers.
+    static const TEntry Table[] = {
+        {u"smallint", ftSmallint},
+        {u"integer", ftInteger},
+        {u"bigint", ftLargeint},
+        {u"numeric", ftBCD},
+        {u"real", ftFloat},
+        {u"double precision", ftFloat},
+        {u"smallserial", ftLargeint},
+        {u"serial", ftLargeint},
+        {u"bigserial", ftLargeint},
+        {u"char", ftString},
+        {u"varchar", ftString},
+        {u"character", ftString},
+        {u"character varying", ftString},
+        {u"text", ftString},
+        {u"time(6) without time zone", ftTime},
+        {u"timestamp(6) without time zone", ftDateTime},
+        {u"date", ftDate},
+        {u"boolean", ftBoolean},
+    };
+    QString Name = TypeName;
+    if (Name.contains(u"[]"_s)) Name.chop(2);
+    for (const TEntry& E : Table)
+        if (Name == QStringView(E.Name)) {
+            Type = E.Type;
+            return true;
+        }
+    Type = ftString;
+    return false;
+}
+
+QString ExecTimeText(qint64 Milliseconds) {
+    const qint64 Ms = std::max<qint64>(Milliseconds, 0);
+    const qint64 Hours = Ms / 3600000;
+    return u"処理時間(HH:MM:SS.Ms)："_s + u"%1:%2:%3.%4"_s.arg(Hours, 2, 10, QChar(u'0'))
+                                              .arg(Ms / 60000 % 60, 2, 10, QChar(u'0'))
+                                              .arg(Ms / 1000 % 60, 2, 10, QChar(u'0'))
+                                              .arg(Ms % 1000, 3, 10, QChar(u'0'));
+}
