@@ -384,6 +384,7 @@ void TfraData::CheckClientEncoding() {
     // The option's name is checked by the server with a bound value; the data layer reads text
     // as UTF-8, which the server converts any database encoding to, so that one stays set.
     qryTemp->Close();
+    if (qryTemp->Connection() != qryData->Connection()) qryTemp->SetConnection(qryData->Connection());
     qryTemp->SetParamCreate(true);
     qryTemp->SetCachedStatement(true);
     qryTemp->SetSQL(

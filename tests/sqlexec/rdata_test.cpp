@@ -178,6 +178,12 @@ TEST_F(FraDataTest, StartsClosedWithOnlyTheViewButtonsAtWork) {
     EXPECT_TRUE(F.mnuSort->isEnabled());
     EXPECT_FALSE(F.btnIns->isEnabled());
     EXPECT_FALSE(F.mnuPaste->isEnabled());
+    F.btnLastClick();
+    EXPECT_EQ(F.qryData->RecNo(), 5);
+    F.btnPrevClick();
+    EXPECT_EQ(F.qryData->RecNo(), 4);
+    F.btnFirstClick();
+    EXPECT_EQ(F.qryData->RecNo(), 1);
     F.btnGridTypeClick();
     EXPECT_TRUE(F.grdData2->isVisible());
     EXPECT_TRUE(F.qryData->Active());
@@ -286,6 +292,11 @@ TEST_F(FraDataTest, EditingPostsByTheKeyAndAJoinCannotBeWritten) {
         << Sent.Posts()[0].Text.toStdString();
     EXPECT_EQ(Sent.Posts()[0].Values.at(0), kxtest::V("new")) << "the value is bound";
     EXPECT_EQ(Seen(QStringLiteral("select a from s.t where id = 1")), QStringList({u"new"_qs}));
+    F.btnInsClick();
+    ASSERT_EQ(F.qryData->State(), dsInsert);
+    F.qryData->FieldByName(u"id"_qs).SetAsInteger(9);
+    F.qryData->Post();
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from s.t where id = 9")), QStringList({u"1"_qs}));
 
     Conn().ExecSQL(QStringLiteral("CREATE TABLE s.u (id int PRIMARY KEY, t_id int)"));
     Conn().ExecSQL(QStringLiteral("INSERT INTO s.u VALUES (1, 1)"));
@@ -328,6 +339,11 @@ TEST_F(FraDataTest, DeletingSelectedRowsWaitsForCommitWhenCommitOnEveryEditIsOff
     EXPECT_EQ(Seen(QStringLiteral("select count(*) from s.t")), QStringList({u"5"_qs}));
     Window->dbsMain().ExecSQL(QStringLiteral("COMMIT"));
     EXPECT_EQ(Seen(QStringLiteral("select count(*) from s.t")), QStringList({u"2"_qs}));
+    // Without a selection the current record goes.
+    TUpdateToCommit CommitNow(true);
+    Q->SetRecNo(2);
+    F.btnDelClick();
+    EXPECT_EQ(Seen(QStringLiteral("select id from s.t")), QStringList({u"2"_qs}));
 }
 
 TEST_F(FraDataTest, TableWindowsGetTheRowLimitAndAKnownClientEncoding) {
@@ -368,6 +384,7 @@ TEST_F(FraDataTest, ColumnWidthsLiveInTheTablesIniFile) {
     F.grdData1->Columns().Items(1)->SetWidth(77);
     F.grdData2->SetDefaultColWidth(66);
     F.Prepare();  // closes: the widths are written
+    EXPECT_EQ(IniFile(), GlobalOption.TempDir + u"s.t.ini"_qs) << "the WHERE history's file";
     ASSERT_TRUE(QFile::exists(IniFile()));
     {
         const TMemIniFile Ini(IniFile(), nullptr);
@@ -444,6 +461,31 @@ TEST_F(FraDataTest, CellsAreDrawnByKind) {
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(DrawnCell(F, C.Index, R), ExpectedCell(F, R, C.Text, C.Align, C.Pen)) << C.Name;
+}
+
+TEST_F(FraDataTest, HorizontalGridAlignsByTheShowMode) {
+    GlobalOption.AddStripe = false;
+    TfraData& F = Make(TfraDataOwner::TKind::SQL);
+    F.btnGridTypeClick();
+    OpenDirect(QStringLiteral("select null::text AS n from generate_series(1, 2)"));
+    // Where the blue "(NULL)" stands in the second record's cell (the first one is current):
+    // left or right half.
+    auto BlueSide = [&](int Mode) {
+        GlobalOption.DataShowMode = Mode;
+        F.grdData2->update();
+        const QImage Shot = F.grdData2->viewport()->grab().toImage();
+        const QRect Cell = F.grdData2->GetCellRect(2, 1);
+        int Left = 0, Right = 0;
+        for (int X = Cell.left(); X <= Cell.right(); ++X)
+            for (int Y = Cell.top(); Y <= Cell.bottom(); ++Y) {
+                const QColor C = Shot.pixelColor(X, Y);
+                if (C.blue() > 200 && C.red() < 80 && C.green() < 80)
+                    (X < Cell.center().x() ? Left : Right)++;
+            }
+        return Left > 0 && Right == 0 ? -1 : Right > 0 && Left == 0 ? 1 : 0;
+    };
+    EXPECT_EQ(BlueSide(1), -1);
+    EXPECT_EQ(BlueSide(2), 1);
 }
 
 TEST_F(FraDataTest, OddRecordsAreTintedUnlessSelected) {
