@@ -1,5 +1,6 @@
 #include "main/fobject.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include "core/kxsub_quote.h"
 #include "core/kxsub_serverversion.h"
 #include "main/fmain.h"
+#include "main/fmain_windows.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
@@ -189,6 +191,9 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
         }
 
         SetUpTreeAndList();
+        SetCommandList();
+        SetReportList();
+        SetShortCut();
 
         if (QMdiArea* Area = GlobalMainWindow ? GlobalMainWindow->mdiArea() : nullptr) {
             FSubWindow = Area->addSubWindow(this);
@@ -249,18 +254,6 @@ int TfrmObject::GetMySID() {
 
 void TfrmObject::FormActivate() {
     if (!GlobalMainWindow) return;
-    {
-        // The object commands for the selection, the main window not painted meanwhile.
-        QWidget* Main = GlobalMainWindow->Form();
-        const bool Was = Main->updatesEnabled();
-        Main->setUpdatesEnabled(false);
-        struct TRelease {
-            QWidget* W;
-            bool Was;
-            ~TRelease() { W->setUpdatesEnabled(Was); }
-        } Release{Main, Was};
-        mnuObjectClick();
-    }
     if (QComboBox* Combo = GlobalMainWindow->cmbDBName())
         for (int I = 0; I < Combo->count(); ++I)
             if (ConnectionWindowOfItem(Combo, I) == this) {
@@ -268,12 +261,32 @@ void TfrmObject::FormActivate() {
                 break;
             }
     if (frmMain) frmMain->cmbDBNameChange();
-    if (QTabBar* Bar = GlobalMainWindow->pagTaskBar())
+    if (QTabBar* Bar = GlobalMainWindow->pagTaskBar()) {
         for (int I = 0; I < Bar->count(); ++I)
             if (WindowOfTaskTab(Bar, I) == this) {
                 Bar->setCurrentIndex(I);
                 break;
             }
+        Bar->update();
+    }
+    // The object commands and the server's buttons, the main window not painted meanwhile.
+    QWidget* Main = GlobalMainWindow->Form();
+    const bool Was = Main->updatesEnabled();
+    Main->setUpdatesEnabled(false);
+    struct TRelease {
+        QWidget* W;
+        bool Was;
+        ~TRelease() { W->setUpdatesEnabled(Was); }
+    } Release{Main, Was};
+    mnuObjectClick();
+    ShowNewObjectKinds(Main);
+    auto Enable = [](const char16_t* Name, bool On) {
+        const QString N = QString::fromUtf16(Name);
+        if (QAction* A = GlobalMainWindow->Action(N))
+            A->setEnabled(On && HasWindowOpener(WindowClassOfAction(N)));
+    };
+    Enable(u"actAdminDBLink", FPostgresPlus);
+    Enable(u"actAdminEventList", FPostgresPlus && FDBVer >= 110000);
 }
 
 bool TfrmObject::FormCloseQuery() {

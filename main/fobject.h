@@ -158,6 +158,9 @@ public:
     void mnuObjectClick();
     // The object commands take the keys of the main window's actions.
     void SetShortCut();
+    // The submenus of user commands and reports, from the main window's lists.
+    void SetCommandList();
+    void SetReportList();
     // The list style the main window's View menu chose (list or report).
     void SetListStyle(TViewStyle Style);
     // Opens the empty definition window of the Sender's kind (its "imageIndex").
@@ -249,6 +252,9 @@ private:
     bool FormCloseQuery();
     void FormClose();
     void FormActivate();
+    // The new-object kinds of this server: this window's actions and, with Main, the main
+    // window's buttons, which the actions then follow.
+    void ShowNewObjectKinds(QWidget* Main);
     int TaskTabIndex() const;
 
     std::unique_ptr<TFDConnection> FConnection, FBG, FBG2;

@@ -277,7 +277,6 @@ void TfrmObject::CreateObjectCommands() {
             [this] { lstObjectChange(); });
     connect(lstObject, &QWidget::customContextMenuRequested, this, [this] { lstObjectContextPopup(); });
     connect(btnWhere, &QToolButton::clicked, this, [this] { RunGuarded([this] { ShowObject(false); }); });
-    SetShortCut();
 }
 
 QList<QMenu*> TfrmObject::MergedMenus() const {
@@ -310,16 +309,7 @@ void TfrmObject::mnuObjectClick() {
         }
     }
 
-    // The new-object kinds of this server.
-    const std::pair<const char16_t*, bool> Kinds[] = {
-        {u"actNewMView", FDBVer >= 90300},
-        {u"actNewAgrg", FDBVer >= 90400},
-        {u"actNewProc", FPostgresPlus || FDBVer >= 110000},
-        {u"actNewPack", FPostgresPlus},
-        {u"actNewSynonym", FPostgresPlus},
-    };
-    for (const auto& [Name, Visible] : Kinds)
-        if (QAction* A = ObjectAction(QString::fromUtf16(Name))) A->setVisible(Visible);
+    ShowNewObjectKinds(nullptr);
 
     TListItem* First = lstObject->Selected();
     const bool Sel = First != nullptr;
@@ -355,6 +345,31 @@ void TfrmObject::mnuObjectClick() {
     for (const char16_t* N : {u"actCopy", u"actPaste"})
         if (QAction* A = ObjectAction(QString::fromUtf16(N))) A->setShortcut(QKeySequence());
     lstObjectEnter();
+}
+
+void TfrmObject::ShowNewObjectKinds(QWidget* Main) {
+    const std::pair<const char16_t*, bool> Kinds[] = {
+        {u"MView", FDBVer >= 90300},
+        {u"Agrg", FDBVer >= 90400},
+        {u"Proc", FPostgresPlus || FDBVer >= 110000},
+        {u"Pack", FPostgresPlus},
+        {u"Synonym", FPostgresPlus},
+    };
+    for (const auto& [Kind, Visible] : Kinds) {
+        const QString K = QString::fromUtf16(Kind);
+        QAction* Button = Main ? Main->findChild<QAction*>(u"btnNew"_qs + K) : nullptr;
+        if (Button) Button->setVisible(Visible);
+        if (QAction* A = ObjectAction(u"actNew"_qs + K))
+            A->setVisible(Button ? Button->isVisible() : Visible);
+    }
+}
+
+void TfrmObject::SetCommandList() {
+    // User commands do not exist yet: the submenu stays empty and hidden.
+}
+
+void TfrmObject::SetReportList() {
+    // Report definitions do not exist yet: the submenu stays empty and hidden.
 }
 
 void TfrmObject::SetShortCut() {

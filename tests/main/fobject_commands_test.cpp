@@ -20,6 +20,7 @@
 #include "controls/fddlpreview.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
+#include "core/kxreg.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
 #include "fobject_fixture.h"
@@ -637,6 +638,84 @@ TEST_F(ObjectCommands, MenuKeysNewObjectsAndListStyle) {
     Report->setEnabled(true);
     Report->trigger();
     EXPECT_FALSE(W->lstObject->isColumnHidden(1));
+    W->close();
+}
+
+TEST_F(ObjectCommands, TheStoredOpenKeyOpensTheSelectionFromTheList) {
+    // The main window reads the keys at its start, the connection window takes them at logon.
+    Main->close();
+    Main.reset();
+    {
+        TkxRegistry Reg;
+        ASSERT_TRUE(Reg.OpenKey(u"\\Software\\Maravel\\KXP24\\SHORTCUT"_qs, true));
+        Reg.WriteString(u"ObjectOpen"_qs, u"Ctrl+K"_qs);
+    }
+    Main = std::make_unique<TfrmMain>();
+    Main->show();
+    TfrmObject* W = Logon(u"s1"_qs);
+    EXPECT_EQ(W->ObjectAction(u"actOpen"_qs)->shortcut(), QKeySequence(u"Ctrl+K"_qs));
+    SetRows(W, {{u"t1"_qs, u"45"_qs}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    W->lstObject->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), W->lstObject);
+    QTest::keyClick(W->lstObject, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(Rec->Calls, QStringList{u"TfrmTable(s1,t1,0,0)"_qs});
+    W->close();
+}
+
+TEST_F(ObjectCommands, RenameOfAProcedureRunsAndAnOldServersConstraintIsNotEdited) {
+    Conn().ExecSQL(u"CREATE PROCEDURE s1.pr(int) LANGUAGE sql AS 'SELECT 1'"_qs);
+    GlobalOption.ShowProc = true;
+    Main->show();
+    TfrmObject* W = Logon(u"s1"_qs);
+    SelectKind(W, u"PROCEDURE"_qs);
+    TListItem* Pr = Row(W, u"pr"_qs);
+    ASSERT_NE(Pr, nullptr);
+    Pr->setText(0, u"x"_qs);
+    EXPECT_EQ(Pr->Caption(), u"x");
+    EXPECT_EQ(Name(u"SELECT count(*) FROM pg_proc WHERE proname = 'x' AND prokind = 'p'"_qs), u"1");
+    EXPECT_TRUE(Errors.isEmpty());
+    W->close();
+
+    // Below 9.2 neither F2 nor the command starts editing a constraint; a table still can.
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 9.1.24 on x86_64-pc-linux-gnu, compiled");
+    W = Logon(u"s1"_qs);
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    SetRows(W, {{u"ck"_qs, u"66"_qs, u"s1"_qs, QString(), u"t1"_qs}});
+    W->lstObject->setFocus();
+    QTest::keyClick(W->lstObject, Qt::Key_F2);
+    EXPECT_FALSE(W->lstObject->IsEditing());
+    W->ObjectAction(u"actRename"_qs)->trigger();
+    EXPECT_FALSE(W->lstObject->IsEditing());
+    SetRows(W, {{u"t1"_qs, u"45"_qs}});
+    QTest::keyClick(W->lstObject, Qt::Key_F2);
+    EXPECT_TRUE(W->lstObject->IsEditing());
+    W->close();
+}
+
+TEST_F(ObjectCommands, AnOpenWindowComesToTheFront) {
+    Main->show();
+    TfrmObject* W = Logon(u"s1"_qs);
+    auto Active = [this] {
+        QMdiSubWindow* Sub = Main->mdiArea()->activeSubWindow();
+        return Sub && Sub->widget() ? Sub->widget()->windowTitle() : QString();
+    };
+    TkxMsgAnswerScope Answers;
+    ASSERT_NE(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    ASSERT_NE(W->OpenObject(45, u"s1"_qs, u"t1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    EXPECT_EQ(Active(), u"TfrmTable:s1.t1");
+    EXPECT_EQ(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    EXPECT_EQ(Active(), u"TfrmView:s1.v1");
+
+    // The dependencies walk opens the first, brings the open second to the front and stops.
+    Rec->Calls.clear();
+    SetRows(W, {{u"t3"_qs, u"45"_qs}, {u"t1"_qs, u"45"_qs}, {u"v1"_qs, u"47"_qs}});
+    W->ObjectAction(u"actCross"_qs)->trigger();
+    EXPECT_EQ(Rec->Calls, (QStringList{u"TfrmTable(s1,t3,3,0)"_qs, u"TfrmTable(s1,t1,3,0)"_qs}));
+    EXPECT_EQ(Active(), u"TfrmTable:s1.t1");
+    EXPECT_TRUE(W->lstObject->Item(2)->Selected());
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    EXPECT_TRUE(Errors.isEmpty());
     W->close();
 }
 

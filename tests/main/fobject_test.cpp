@@ -3,23 +3,32 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTabBar>
 #include <QTcpServer>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
 #include "controls/kxCommonData.h"
+#include "controls/kxcomctrls.h"
 #include "controls/kxforms.h"
 #include "controls/kxstsbar.h"
+#include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
+#include "dbcapture.h"
 #include "fobject_fixture.h"
 #include "main/fmain.h"
+#include "main/fmain_windows.h"
 #include "main/fobject.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
@@ -28,11 +37,41 @@
 #include "platform/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
+#include "sqlfixture.h"
 #include "testenv.h"
 
 namespace {
 
 using kxtest::ConnectionWindow;
+
+// A child window that closes itself when its connection is gone.
+class TClosingChild : public TkxForm {
+public:
+    using TkxForm::TkxForm;
+    void DBChange(QObject*) override {
+        if (!OwnerForm() || !ConnectionManager->HasSession(OwnerForm()->MYSID())) Close();
+    }
+};
+
+QMdiSubWindow* SubWindowOf(QWidget* W) {
+    return W->parentWidget() ? qobject_cast<QMdiSubWindow*>(W->parentWidget()) : nullptr;
+}
+
+void Wait(int Ms) {
+    QElapsedTimer Clock;
+    Clock.start();
+    while (Clock.elapsed() < Ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The imitated EDB catalogs, ahead of pg_catalog for every connection of the database.
+void ImitateEdb(const kxtest::TPgTempDatabase& Db) {
+    auto Super = Db.ConnectSuperuser();
+    kxtest::RunSqlFile(*Super, KX_FIXTURE("edb_imitation.sql"));
+    Super->ExecSQL(u"ALTER DATABASE \"%1\" SET search_path = edbsim, pg_catalog"_qs.arg(Db.Name()));
+    const QString Role = u"\""_qs + kxtest::Server().user + u"\""_qs;
+    Super->ExecSQL(u"GRANT USAGE ON SCHEMA edbsim TO "_qs + Role);
+    Super->ExecSQL(u"GRANT SELECT ON ALL TABLES IN SCHEMA edbsim TO "_qs + Role);
+}
 
 TEST_F(ConnectionWindow, LogonListsRegistersAndSetsTheLoginSchema) {
     TfrmObject* W = Logon(u"Sales"_qs);
@@ -146,6 +185,7 @@ TEST_F(ConnectionWindow, ARefusingChildKeepsTheConnectionOpen) {
     auto* Child = CreateForm<TkxForm>(A);
     Child->show();
     Child->SetModified(true);
+    QPointer<TkxForm> Kept(Child);
     TkxMsgAnswer Cancel;
     Cancel.Button = IDCANCEL;
     TkxMsgAnswerScope Msg(Cancel);
@@ -154,7 +194,192 @@ TEST_F(ConnectionWindow, ARefusingChildKeepsTheConnectionOpen) {
     EXPECT_EQ(Msg.Requests.size(), 1);
     EXPECT_EQ(Main->cmbDBName()->count(), 1);
     EXPECT_TRUE(A->dbsMain().Connected());
+    // Both windows stay open.
+    ASSERT_FALSE(Kept.isNull());
+    EXPECT_FALSE(Kept->isHidden());
+    EXPECT_EQ(Main->mdiArea()->subWindowList().size(), 2);
+    EXPECT_TRUE(ConnectionManager->HasSession(A->MYSID()));
     Child->SetModified(false);
+}
+
+TEST_F(ConnectionWindow, TheSandboxVersionAndTheExactLoginSchema) {
+    Conn().ExecSQL(u"CREATE SCHEMA \"Mixed Case\""_qs);
+    struct TCase {
+        const char16_t* Given;
+        const char16_t* Schema;
+        const char16_t* SearchPath;
+    };
+    const TCase Cases[] = {
+        {u"Mixed Case", u"Mixed Case", uR"("Mixed Case")"},
+        // Another case is another name: the server's current schema instead.
+        {u"mixed case", u"public", u"public"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(QString::fromUtf16(C.Given).toStdString());
+        TfrmObject* W = Logon(QString::fromUtf16(C.Given));
+        EXPECT_EQ(W->dbsMain().Params().Value(u"MetaDefSchema"_qs), QString::fromUtf16(C.Schema));
+        EXPECT_EQ(Scalar(W->dbsMain(), u"SHOW search_path"_qs), QString::fromUtf16(C.SearchPath));
+        // major × 10000 + minor × 100, where the server counts major × 10000 + minor.
+        const int Num = Scalar(Conn(), u"SHOW server_version_num"_qs).toInt();
+        EXPECT_EQ(W->DBVer(), Num / 10000 * 10000 + Num % 10000 * 100);
+        W->close();
+    }
+}
+
+TEST_F(ConnectionWindow, TheEditTransactionOpensAtConnectAndEndsWithTheWindow) {
+    for (const bool UpdateToCommit : {true, false}) {
+        SCOPED_TRACE(UpdateToCommit);
+        GlobalOption.UpdateToCommit = UpdateToCommit;
+        kxtest::TStatementCapture Capture;
+        TfrmObject* W = Logon(u"Sales"_qs);
+        EXPECT_EQ(W->dbsMain().InTransaction(), !UpdateToCommit);
+        W->ExecuteSQL(u"CREATE TABLE \"Sales\".t (a int)"_qs);
+        // A second connection sees the table only once it is committed.
+        const QString Tables = u"SELECT count(*) FROM pg_tables WHERE schemaname = 'Sales'"_qs;
+        EXPECT_EQ(Scalar(Conn(), Tables), UpdateToCommit ? u"1" : u"0");
+        W->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Scalar(Conn(), Tables), UpdateToCommit ? u"1" : u"0");
+        const QStringList Sent = Capture.Texts();
+        EXPECT_EQ(Sent.count(u"BEGIN"_qs), UpdateToCommit ? 0 : 1);
+        EXPECT_EQ(Sent.count(u"ROLLBACK"_qs), UpdateToCommit ? 0 : 1);
+        // Nothing begins again after the closing ROLLBACK.
+        if (!UpdateToCommit) EXPECT_FALSE(Sent.mid(Sent.lastIndexOf(u"ROLLBACK"_qs)).contains(u"BEGIN"_qs));
+        Conn().ExecSQL(u"DROP TABLE IF EXISTS \"Sales\".t"_qs);
+    }
+}
+
+TEST_F(ConnectionWindow, AFailureAfterTheRegistrationTakesItBack) {
+    const int Before = Backends();
+    // An EDB identity without the EDB catalogs fails at the schema list, after registering.
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 11.2 (EnterpriseDB Advanced Server 11.2) on x");
+    QString Error;
+    try {
+        Logon(u"Sales"_qs);
+    } catch (const EKxException& E) {
+        Error = E.Message();
+    }
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    EXPECT_TRUE(Error.contains(u"nspparent"_qs)) << Error.toStdString();
+    // The failed window drew the last form id.
+    EXPECT_EQ(ConnectionManager->GetSessionID(NewFormID() - 1), 0);
+    EXPECT_EQ(Main->cmbDBName()->count(), 0);
+    EXPECT_EQ(Main->pagTaskBar()->count(), 0);
+    EXPECT_TRUE(Main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(Backends(), Before);
+}
+
+TEST_F(ConnectionWindow, ActivationShowsTheButtonsOfItsServer) {
+    ImitateEdb(Database());
+    for (const char16_t* C : {u"TfrmDBLinkList", u"TfrmEventList"})
+        RegisterWindowOpener(QString::fromUtf16(C), [](const TkxOpenArgs&) { return true; });
+    Main->show();
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 9.3.25 on x86_64-pc-linux-gnu, compiled");
+    TfrmObject* Old = Logon(u"Sales"_qs);
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x");
+    TfrmObject* Edb = Logon(u"Sales"_qs);
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    const QStringList Kinds = {u"MView"_qs, u"Agrg"_qs, u"Proc"_qs, u"Pack"_qs, u"Synonym"_qs};
+    struct TCase {
+        TfrmObject* W;
+        QStringList Shown;
+        bool DBLink;
+    };
+    const TCase Cases[] = {
+        {Old, {u"MView"_qs}, false},
+        {Edb, Kinds, true},
+        {Old, {u"MView"_qs}, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.W->DBVer());
+        Main->mdiArea()->setActiveSubWindow(SubWindowOf(C.W));
+        EXPECT_EQ(Main->CurrentForm(), C.W);
+        QTabBar* Bar = Main->pagTaskBar();
+        EXPECT_EQ(WindowOfTaskTab(Bar, Bar->currentIndex()), C.W);
+        for (const QString& K : Kinds) {
+            QAction* Button = Main->findChild<QAction*>(u"btnNew"_qs + K);
+            ASSERT_NE(Button, nullptr) << K.toStdString();
+            EXPECT_EQ(Button->isVisible(), C.Shown.contains(K)) << K.toStdString();
+            EXPECT_EQ(C.W->ObjectAction(u"actNew"_qs + K)->isVisible(), C.Shown.contains(K))
+                << K.toStdString();
+        }
+        EXPECT_EQ(Main->Action(u"actAdminDBLink"_qs)->isEnabled(), C.DBLink);
+        // Wait events need EDB from 11 on.
+        EXPECT_FALSE(Main->Action(u"actAdminEventList"_qs)->isEnabled());
+    }
+    for (const char16_t* C : {u"TfrmDBLinkList", u"TfrmEventList"})
+        RegisterWindowOpener(QString::fromUtf16(C), {});
+}
+
+TEST_F(ConnectionWindow, ACleanCloseTakesEverythingAwayAndWritesTheTreeAndTheWidths) {
+    Conn().ExecSQL(u"CREATE TABLE \"Sales\".t (a int)"_qs);
+    GlobalOption.TreeSort = 0;
+    GlobalOption.ShowTable = true;
+    GlobalOption.TreeData = true;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QTreeWidgetItem* Table = W->lstTree->currentItem();
+    ASSERT_NE(Table, nullptr);
+    ASSERT_EQ(Table->text(0), u"Sales");
+    Table = Table->child(0);
+    ASSERT_EQ(Table->text(0), u"TABLE");
+    W->lstTree->setCurrentItem(Table);
+    W->ShowObject(false);
+    ASSERT_GT(W->lstObject->ColumnCount(), 1);
+    W->lstObject->setColumnWidth(1, 222);
+    W->Disp = 1;
+    QPointer<TClosingChild> Child = CreateForm<TClosingChild>(W);
+    Child->show();
+    const qint32 Form = W->FormID(), Session = W->MYSID();
+
+    SubWindowOf(W)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Child.isNull());
+    EXPECT_TRUE(Main->mdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(Main->cmbDBName()->count(), 0);
+    EXPECT_EQ(Main->pagTaskBar()->count(), 0);
+    EXPECT_EQ(ConnectionManager->GetSessionID(Form), 0);
+    EXPECT_FALSE(ConnectionManager->HasSession(Session));
+    TkxRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\OBJECTTREE\\"_qs + Database().Name()));
+    EXPECT_EQ(Reg.ReadInteger(u"Disp"_qs), 1);
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs));
+    EXPECT_EQ(Reg.ReadInteger(u"TABLE1"_qs), 222);
+}
+
+TEST_F(ConnectionWindow, KeepAliveTicksOnlyWithAnIntervalAndNeverInAnAbortedTransaction) {
+    auto Ticks = [](const kxtest::TStatementCapture& C) { return C.Texts().count(u"SELECT 1 "_qs); };
+    TkxMsgAnswerScope Msg;
+    {
+        GlobalOption.KeepAliveInterval = 0;
+        kxtest::TStatementCapture Capture;
+        TfrmObject* W = Logon(u"Sales"_qs);
+        Wait(1200);
+        EXPECT_FALSE(W->tmrKeepAlive->isActive());
+        EXPECT_EQ(Ticks(Capture), 0);
+        W->close();
+    }
+    GlobalOption.KeepAliveInterval = 1;
+    GlobalOption.UpdateToCommit = false;
+    kxtest::TStatementCapture Capture;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    EXPECT_ANY_THROW(W->dbsMain().ExecSQL(u"SELECT 1/0"_qs));
+    ASSERT_TRUE(W->dbsMain().InFailedTransaction());
+    Capture.Clear();
+    Wait(1500);
+    EXPECT_EQ(Ticks(Capture), 0);
+    EXPECT_TRUE(Msg.Requests.isEmpty());
+    // Rolled back and begun again: one tick a second, inside the new transaction.
+    W->ExecuteSQL(u"ROLLBACK"_qs);
+    ASSERT_FALSE(W->dbsMain().InFailedTransaction());
+    Capture.Clear();
+    Wait(2600);
+    const int N = Ticks(Capture);
+    EXPECT_GE(N, 2);
+    EXPECT_LE(N, 3);
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_TRUE(Msg.Requests.isEmpty());
+    GlobalOption.KeepAliveInterval = 0;
+    W->close();
 }
 
 TEST(MainWindowMessages, LoopMessage) {
