@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/kxsub_text.h"
+#include "platform/db/fdsqltext.h"
 
 using namespace Qt::StringLiterals;
 
@@ -179,7 +180,7 @@ bool IsBlankStatement(const QString& Text) {
 }
 
 bool ParamCreateFor(const QString& SQLText) {
-    return FDCommandKindOf(SQLText) != TFDCommandKind::Create;
+    return FDFirstKeyword(SQLText) != u"CREATE";
 }
 
 QString TextToRun(TFDCommandKind Kind, const QString& SQLText) {

@@ -42,8 +42,8 @@ QString StatementText(const QStringList& Lines);
 // True when nothing is left to run: the text trimmed of blanks and control characters is empty.
 bool IsBlankStatement(const QString& Text);
 
-// Whether the query builds :NAME parameters from this statement: not for a CREATE statement,
-// told by its first key word after blanks and comments.
+// Whether the query builds :NAME parameters from this statement: not when its first key word
+// after blanks and comments is CREATE (a routine body's names are not the caller's).
 bool ParamCreateFor(const QString& SQLText);
 
 // The text to run after the query described the statement as Kind. A SELECT loses a final ";".

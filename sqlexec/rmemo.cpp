@@ -200,7 +200,10 @@ TfraMemo::TfraMemo(QWidget* Parent) : QWidget(Parent) {
     actEditor->SetOnUpdate(actSaveNewFile, [this](QAction* A) { A->setEnabled(txtSQL->TextLength() > 0); });
     actEditor->SetOnUpdate(actOpenEditOption, [](QAction* A) { A->setEnabled(true); });
 
-    txtSQL->viewport()->installEventFilter(this);
+    // Ctrl with the wheel sizes the font also over the controls that take the wheel themselves.
+    for (QWidget* W :
+         {txtSQL->viewport(), static_cast<QWidget*>(spnFontSize), static_cast<QWidget*>(cmbTree)})
+        W->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
         if (State != Qt::ApplicationActive) ApplicationDeactivated();
     });

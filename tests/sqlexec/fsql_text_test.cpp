@@ -134,6 +134,7 @@ TEST(SqlTextBind, NamesOutsideLiteralsAndCommentsBecomeParameters) {
          u"language sql"_s,
          {}},
         {"a comment that mentions create does not hide them", u"-- create\r\nselect :a"_s, {u"a"_s}},
+        {"select into creates a table but keeps its variables", u"select :a into t"_s, {u"a"_s}},
     };
     for (const auto& C : Cases) {
         TFDQuery Q;

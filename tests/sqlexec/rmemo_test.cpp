@@ -212,6 +212,11 @@ TEST_F(MemoFrame, CtrlWheelStepsTheFontSizeWithinItsRange) {
     // Elsewhere over the frame too (what its children leave reaches the frame).
     Wheel(F, 120, Qt::ControlModifier);
     EXPECT_EQ(F->spnFontSize->value(), 10);
+    // The spin edit itself steps by 1 too.
+    Wheel(F->spnFontSize, -120, Qt::ControlModifier);
+    EXPECT_EQ(F->spnFontSize->value(), 9);
+    Wheel(F->spnFontSize, 120, Qt::ControlModifier);
+    EXPECT_EQ(F->spnFontSize->value(), 10);
     // Without Ctrl the editor scrolls and the size stays.
     Wheel(Viewport, 120, Qt::NoModifier);
     EXPECT_EQ(F->spnFontSize->value(), 10);
