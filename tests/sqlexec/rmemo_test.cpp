@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -148,6 +149,20 @@ TEST_F(MemoFrame, PaletteWidthsWhenHiddenAndShownAgain) {
     QTest::mouseClick(F->pnlPaletteOpen, Qt::LeftButton);
     EXPECT_TRUE(F->ShowToolPallete());
     EXPECT_EQ(F->pnlPaletteOpen->maximumWidth(), 0);
+
+    // Dragging the splitter to the left widens the palette; hiding keeps that width.
+    const auto Mouse = [&](QEvent::Type Type, int X, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        const QPointF P(X, 2);
+        QMouseEvent E(Type, P, F->splPalette->mapToGlobal(P), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(F->splPalette, &E);
+    };
+    Mouse(QEvent::MouseButtonPress, 2, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, -48, Qt::NoButton, Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, -48, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(F->pnlToolPalette->maximumWidth(), 350);
+    F->actHidePalette->trigger();
+    F->actShowPalette->trigger();
+    EXPECT_EQ(F->pnlToolPalette->maximumWidth(), 350);
 
     struct TCase {
         const char* name;
