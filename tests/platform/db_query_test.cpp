@@ -245,7 +245,7 @@ TEST_F(PgDatabaseTest, PrepareTellsWhetherRowsComeBack) {
     EXPECT_FALSE(q.Prepared());
     q.Prepare();
     EXPECT_FALSE(q.ReturnsRows());
-    EXPECT_EQ(q.CommandKind(), TFDCommandKind::Other);
+    EXPECT_EQ(q.CommandKind(), TFDCommandKind::Create);
     q.ExecSQL();
     q.ExecSQL(QStringLiteral("SELECT generate_series(1, 5)"));  // rows counted, not kept
     EXPECT_EQ(q.RowsAffected(), 5);
