@@ -176,4 +176,176 @@ TEST_F(StatementRunner, ObjectListStatementTexts) {
     W->close();
 }
 
+// The statement of a sent text, without the cursor declaration that opens it.
+QString Unwrapped(const QString& Sent) {
+    const QString Declare = u"SCROLL CURSOR WITH HOLD FOR "_qs;
+    const qsizetype At = Sent.indexOf(Declare);
+    return Sent.startsWith(u"DECLARE "_qs) && At >= 0 ? Sent.mid(At + Declare.size()) : Sent;
+}
+
+TEST_F(StatementRunner, BlockEndsAndParameterMarkers) {
+    TfrmObject* W = Logon(u"Sales"_qs);
+    TStatementCapture Capture;
+    // Only a line that trims to ";" ends a block; a block keeps its lines as they stand.
+    struct Case {
+        QStringList Lines;
+        QStringList Sent;
+    };
+    const Case Cases[] = {
+        {{u"SELECT 1"_qs, u" ; "_qs, u"SELECT 2"_qs}, {u"SELECT 1"_qs, u"SELECT 2"_qs}},
+        {{u"SELECT 1 AS x,"_qs, u"  2 AS y;"_qs, u"\t;"_qs}, {u"SELECT 1 AS x,\r\n  2 AS y;"_qs}},
+        {{u""_qs, u"  "_qs, u";"_qs, u"-- note"_qs, u"SELECT 3"_qs, u""_qs}, {u"-- note\r\nSELECT 3\r\n"_qs}},
+        {{u"\t"_qs, u";"_qs, u";"_qs}, {}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Lines.join(u'|').toStdString());
+        Capture.Clear();
+        EXPECT_EQ(W->ExecuteSQL(C.Lines, false), 0);
+        EXPECT_EQ(Capture.Texts(), C.Sent);
+    }
+
+    // Without values ":" is never a marker.
+    Capture.Clear();
+    W->ExecuteSQL(u"select 1::int"_qs);
+    ASSERT_EQ(Capture.Sent.size(), 1u);
+    EXPECT_EQ(Capture.Sent[0].Text, u"select 1::int");
+    EXPECT_TRUE(Capture.Sent[0].Values.empty());
+    // With values: one a distinct name in order of first use; a cast after a marker stays a cast.
+    Capture.Clear();
+    W->ExecuteSQL(u"select :A::text || :B || :A"_qs, {u"x"_qs, u"y"_qs});
+    ASSERT_EQ(Capture.Sent.size(), 1u);
+    EXPECT_EQ(Capture.Sent[0].Values,
+              (std::vector<std::optional<QByteArray>>{kxtest::V("x"), kxtest::V("y")}));
+    EXPECT_EQ(W->OpenSQL(u"select :A::text || :B || :A"_qs, {u"x"_qs, u"y"_qs}).Fields(0).AsString(), u"xyx");
+    // Three values for two names: refused before anything is sent.
+    Capture.Clear();
+    EXPECT_THROW(W->ExecuteSQL(u"select :A::text || :B || :A"_qs, {u"x"_qs, u"y"_qs, u"z"_qs}), EFDException);
+    EXPECT_THROW(W->OpenSQL(u"select :A::text || :B || :A"_qs, {u"x"_qs, u"y"_qs, u"z"_qs}), EFDException);
+    // (Closing the last call's cursor is all that goes out.)
+    EXPECT_TRUE(Capture.Texts().filter(u"||"_qs).isEmpty()) << Capture.Texts().join(u'\n').toStdString();
+    W->close();
+}
+
+TEST_F(StatementRunner, VersionChoiceAtAForcedServer) {
+    kxtest::TForcedServer Forced("PostgreSQL 9.4.0 on x86_64-pc-linux-gnu, compiled by gcc");
+    TfrmObject* W = Logon(u"Sales"_qs);
+    ASSERT_EQ(W->DBVer(), 90400);
+    EXPECT_EQ(W->VerStr(90400, u"S1"_qs, u"S2"_qs), u"S1");
+    EXPECT_EQ(W->VerStr(90399, u"S1"_qs, u"S2"_qs), u"S1");
+    EXPECT_EQ(W->VerStr(90401, u"S1"_qs, u"S2"_qs), u"S2");
+    W->close();
+}
+
+TEST_F(StatementRunner, EdbSchemaListsLeaveOutPackages) {
+    kxtest::LoadEdbImitation(Database(), true);
+    const QString Plain =
+        u" SELECT nspname AS \"schema_name\" FROM pg_namespace WHERE ( NOT(nspname LIKE 'pg#_%' escape '#') "
+        u"OR "
+        u"nspname = 'pg_catalog' )"_qs;
+    const QString Tree =
+        u" SELECT DISTINCT CASE WHEN nspname LIKE 'pg#_temp%' escape '#' THEN 'pg_temp' WHEN nspname LIKE "
+        u"'pg#_toast#_temp%' escape '#' THEN 'pg_toast_temp' ELSE nspname END \"schema_name\" FROM "
+        u"pg_namespace "
+        u"WHERE (NOT(nspname LIKE 'pg#_%' escape '#') OR (nspname = 'pg_catalog') OR (nspname LIKE "
+        u"'pg#_temp%' "
+        u"escape '#') OR (nspname LIKE 'pg#_toast' escape '#') OR (nspname LIKE 'pg#_toast#_temp%' escape "
+        u"'#'))"_qs;
+    struct Case {
+        const char* Version;
+        int DBVer;
+        QString Clause;
+        bool ObjectTypeListed;  // addr_type: a nested namespace that is no package
+    };
+    const Case Cases[] = {
+        {"PostgreSQL 9.1.0 (EnterpriseDB Advanced Server 9.1.0) on x86_64-pc-linux-gnu", 90100,
+         u" AND ( NOT(nspparent != 0)  )"_qs, false},
+        {"PostgreSQL 9.2.0 (EnterpriseDB Advanced Server 9.2.0) on x86_64-pc-linux-gnu", 90200,
+         u" AND ( NOT((nspparent != 0) AND (nspobjecttype = 0)) )"_qs, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Version);
+        kxtest::TForcedServer Forced(C.Version);
+        TfrmObject* W = Logon(u"Sales"_qs);
+        EXPECT_EQ(W->DBVer(), C.DBVer);
+        EXPECT_TRUE(W->g_bPostgresPlus());
+        for (bool ObjList : {false, true}) {
+            TStatementCapture Capture;
+            QStringList L;
+            W->GetSchemaInfo(L, ObjList);
+            const QStringList Lists = Capture.Texts().filter(u"FROM pg_namespace"_qs);
+            ASSERT_EQ(Lists.size(), 1);
+            EXPECT_EQ(Unwrapped(Lists[0]), (ObjList ? Tree : Plain) + C.Clause + u" ORDER BY 1"_qs);
+            EXPECT_TRUE(L.contains(u"Sales"_qs));
+            EXPECT_TRUE(L.contains(u"edbsim_demo"_qs));
+            EXPECT_FALSE(L.contains(u"emp_admin"_qs));
+            EXPECT_FALSE(L.contains(u"emp_consts"_qs));
+            EXPECT_EQ(L.contains(u"addr_type"_qs), C.ObjectTypeListed);
+        }
+        W->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(StatementRunner, EdbObjectListsRunUnderTheImitation) {
+    kxtest::LoadEdbImitation(Database(), true);
+    struct Case {
+        QString Kind, Schema;
+        QStringList Names;
+    };
+    const QList<Case> Cases = {
+        // Every package, also one without a body.
+        {u"PACKAGE BODY"_qs, u"edbsim_demo"_qs, {u"emp_admin"_qs, u"emp_consts"_qs}},
+        {u"SYNONYM"_qs, u"edbsim_demo"_qs, {u"emp_syn"_qs}},
+        // Links are listed by the schemas their owner owns.
+        {u"DATABASE LINK"_qs, u"edbsim_demo"_qs, {u"remote_link"_qs}},
+        {u"DATABASE LINK"_qs, u"Sales"_qs, {}},
+        // Procedures and functions of a package are told apart on every EDB version.
+        {u"PROCEDURE"_qs, u"emp_admin"_qs, {u"reset"_qs}},
+        {u"FUNCTION"_qs, u"emp_admin"_qs, {u"get_count"_qs}},
+    };
+    for (const char* Version :
+         {"PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x86_64-pc-linux-gnu",
+          "PostgreSQL 11.2 (EnterpriseDB Advanced Server 11.2) on x86_64-pc-linux-gnu"}) {
+        SCOPED_TRACE(Version);
+        kxtest::TForcedServer Forced(Version);
+        TfrmObject* W = Logon(u"Sales"_qs);
+        ASSERT_TRUE(W->g_bPostgresPlus());
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(C.Kind.toStdString() + " in " + C.Schema.toStdString());
+            QStringList L;
+            try {
+                W->GetObject(L, C.Schema, C.Kind);
+            } catch (const EKxException& E) {
+                ADD_FAILURE() << E.Message().toStdString();
+            }
+            EXPECT_EQ(L, C.Names);
+        }
+        // A blank schema: the links of every schema.
+        QStringList L;
+        W->GetObject(L, QString(), u"DATABASE LINK"_qs);
+        EXPECT_TRUE(L.contains(u"remote_link"_qs));
+        W->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(StatementRunner, DataTypesOfTheObjectsFixture) {
+    kxtest::LoadObjects(Conn());
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QStringList L;
+    W->GetDataType(L, 0);
+    // User types qualified by their schema; the table s2.point hides no built-in type.
+    for (const char16_t* Name : {u"timestamp(6) without time zone[]", u"serial", u"interval DAY TO SECOND[]",
+                                 u"s1.en", u"s1.en[]", u"s1.rg", u"Mixed Case.mc", u"point"})
+        EXPECT_EQ(L.count(QString::fromUtf16(Name)), 1) << QString::fromUtf16(Name).toStdString();
+    for (const char16_t* Name : {u"void", u"record", u"cstring[]", u"cstring", u"s2.point", u"s1.t1"})
+        EXPECT_FALSE(L.contains(QString::fromUtf16(Name))) << QString::fromUtf16(Name).toStdString();
+    // The role of the fixture has no login.
+    W->GetRole(L);
+    EXPECT_TRUE(L.contains(u"kxt_nologin"_qs));
+    W->GetUser(L, false);
+    EXPECT_FALSE(L.contains(u"kxt_nologin"_qs));
+    W->close();
+}
+
 }  // namespace

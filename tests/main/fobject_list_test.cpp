@@ -8,10 +8,15 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <QKeyEvent>
+
 #include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
+#include "controls/kxstsbar.h"
 #include "core/kxreg.h"
+#include "core/kxsub_msg.h"
 #include "core/kxsub_workspace.h"
+#include "dbcapture.h"
 #include "fobject_fixture.h"
 #include "platform/ui/messages.h"
 
@@ -153,6 +158,136 @@ TEST_F(ObjectList, NodesThatListNothing) {
     EXPECT_EQ(W->g_TreeDispState, u"%");
     EXPECT_TRUE(Captions(W).contains(u"seq1"_qs));
     EXPECT_TRUE(Captions(W).contains(u"f"_qs));
+    W->close();
+}
+
+TEST_F(ObjectList, SequenceValuesOfAnOldServerInsideTheEditTransaction) {
+    GlobalOption.UpdateToCommit = false;
+    kxtest::TForcedServer Forced("PostgreSQL 9.6.24 on x86_64-pc-linux-gnu, compiled by gcc");
+    TfrmObject* W = Logon(u"Sales"_qs);
+    ASSERT_EQ(W->DBVer(), 90624);
+    W->ExecuteSQL(u"CREATE TABLE \"Sales\".pending (a int)"_qs);
+    Conn().ExecSQL(u"CREATE SEQUENCE \"Sales\".seq2"_qs);
+    // This server's sequence relations have no such columns: six empty cells, and the fill goes on.
+    SelectKind(W, u"SEQUENCE"_qs);
+    EXPECT_EQ(Captions(W), (QStringList{u"seq1"_qs, u"seq2"_qs}));
+    for (const QString& Name : {u"seq1"_qs, u"seq2"_qs}) {
+        TListItem* Seq = Row(W, Name);
+        ASSERT_NE(Seq, nullptr);
+        EXPECT_EQ(Seq->SubItems().mid(3, 6), QStringList(6, QString())) << Name.toStdString();
+        EXPECT_EQ(Seq->SubItems().value(1), u"SEQUENCE");
+    }
+    // The user's transaction is still usable and holds its work.
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    W->ExecuteSQL(u"INSERT INTO \"Sales\".pending VALUES (1)"_qs);
+    EXPECT_EQ(Scalar(W->dbsMain(), u"SELECT count(*) FROM \"Sales\".pending"_qs), u"1");
+    EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM pg_class WHERE relname = 'pending'"_qs), u"0");
+    W->close();
+}
+
+TEST_F(ObjectList, TemporaryGroupAndFullTextRefill) {
+    auto Other = NewConnection();
+    Other->ExecSQL(u"CREATE TEMP TABLE tmp_other (a int)"_qs);
+    GlobalOption.TreeData = false;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    // The pg_temp group lists the other connection's temporary tables.
+    QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+    QTreeWidgetItem* Temp = nullptr;
+    for (int I = 0; I < Root->childCount(); ++I)
+        if (Root->child(I)->text(0) == u"pg_temp"_qs) Temp = Root->child(I);
+    ASSERT_NE(Temp, nullptr);
+    W->lstTree->setCurrentItem(Temp->child(0));
+    W->ShowObject(false);
+    TListItem* Tmp = Row(W, u"tmp_other"_qs);
+    ASSERT_NE(Tmp, nullptr);
+    EXPECT_TRUE(Tmp->SubItems().value(0).startsWith(u"pg_temp_"_qs));
+
+    // A full-text refill lists every object of the node and leaves the history alone.
+    for (int I = 0; I < Root->childCount(); ++I)
+        if (Root->child(I)->text(0) == u"Sales"_qs) W->lstTree->setCurrentItem(Root->child(I));
+    SelectKind(W, u"TABLE"_qs);
+    QStringList Before;
+    LoadWhereHistory(u"%"_qs, u"%"_qs, Before);
+    const int Items = W->cmbFind->count();
+    W->cmbFind->setEditText(u"nothing_like_it"_qs);
+    W->ShowObject(true);
+    EXPECT_EQ(Captions(W), (QStringList{u"Employee"_qs, u"dept"_qs, u"emp"_qs}));
+    QStringList After;
+    LoadWhereHistory(u"%"_qs, u"%"_qs, After);
+    EXPECT_EQ(After, Before);
+    EXPECT_EQ(W->cmbFind->count(), Items);
+    EXPECT_EQ(W->cmbFind->currentText(), u"nothing_like_it");
+    W->close();
+}
+
+TEST_F(ObjectList, WidthsComeBackUnderTheNamesTheyWereReadFrom) {
+    GlobalOption.ShowMView = true;
+    Conn().ExecSQL(u"CREATE MATERIALIZED VIEW \"Sales\".mv AS SELECT 1 AS x"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    auto Position = [&](const QString& Caption) {
+        for (int I = 0; I < W->lstObject->ColumnCount(); ++I)
+            if (W->lstObject->Column(I).Caption == Caption) return I;
+        return -1;
+    };
+    const QString Owner = u"作成者"_qs;
+    // The detailed materialized view list: MATERIALIZED VIEW0 to 5.
+    SelectKind(W, u"MATERIALIZED VIEW"_qs);
+    ASSERT_EQ(W->FViewType, u"MATERIALIZED VIEW");
+    ASSERT_EQ(W->lstObject->ColumnCount(), 6);
+    ASSERT_EQ(Position(Owner), 4);
+    W->lstObject->setColumnWidth(4, 177);
+    W->ShowObject(false);
+    EXPECT_EQ(W->lstObject->columnWidth(4), 177);
+
+    // The plain lists read "作成者" from SOURCE7 at any position.
+    GlobalOption.TreeData = false;
+    SelectKind(W, u"TABLE"_qs);
+    ASSERT_EQ(Position(Owner), 3);
+    W->lstObject->setColumnWidth(3, 233);
+    SelectKind(W, u"FUNCTION"_qs);
+    ASSERT_EQ(Position(Owner), 5);
+    EXPECT_EQ(W->lstObject->columnWidth(5), 233);
+    SelectKind(W, u"TABLE"_qs);
+    EXPECT_EQ(W->lstObject->columnWidth(3), 233);
+    W->close();
+
+    TkxRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs));
+    EXPECT_EQ(Reg.ReadInteger(u"MATERIALIZED VIEW4"_qs), 177);
+    EXPECT_EQ(Reg.ReadInteger(u"SOURCE7"_qs), 233);
+    EXPECT_TRUE(!Reg.ValueExists(u"SOURCE3"_qs) || Reg.ReadInteger(u"SOURCE3"_qs) != 233);
+}
+
+TEST_F(ObjectList, EscapeStopsTheFillAndTheRootListsNothingWithoutLevel0) {
+    for (const char16_t* Name : {u"q1", u"q2", u"q3", u"q4"})
+        Conn().ExecSQL(u"CREATE SEQUENCE \"Sales\"."_qs + QString::fromUtf16(Name));
+    TfrmObject* W = Logon(u"Sales"_qs);
+    W->lstObject->SetSortKey(-1);  // by name, descending
+    // Escape comes while the second row reads its sequence values.
+    int Reads = 0;
+    const TFDStatementHook Old =
+        SetFDStatementHook([&](const QByteArray& Text, const std::vector<std::optional<QByteArray>>&) {
+            if (!Text.contains("FROM pg_sequences") || ++Reads != 2) return;
+            QKeyEvent Escape(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(W->lstObject, &Escape);
+        });
+    TkxMsgAnswerScope Answers;
+    SelectKind(W, u"SEQUENCE"_qs);
+    SetFDStatementHook(Old);
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    ASSERT_EQ(W->ObjectCount(), 2);
+    EXPECT_GT(W->lstObject->Item(0)->Caption(), W->lstObject->Item(1)->Caption());
+    EXPECT_EQ(Main->stsMain->PanelText(2), u"2個のオブジェクトがあります。"_qs);
+
+    // The root while ShowLevel0 is off: no columns, and the status text stays.
+    GlobalOption.ShowLevel0 = false;
+    Main->SetStatusText(u"before"_qs);
+    W->lstTree->setCurrentItem(W->lstTree->topLevelItem(0));
+    W->ShowObject(false);
+    EXPECT_EQ(W->lstObject->ColumnCount(), 0);
+    EXPECT_EQ(W->ObjectCount(), 0);
+    EXPECT_EQ(Main->stsMain->PanelText(2), u"before");
     W->close();
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/kxsub_catalog.h"
 #include "core/kxsub_options.h"
+#include "fobject_fixture.h"
 #include "main/fobject_listsql.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
@@ -629,38 +630,10 @@ TEST(ObjectListRows, SequenceValues) {
 
 namespace {
 
+// Besides the shared objects: two schemas whose names differ where the first has "_".
 const char* const Fixture = R"SQL(
-CREATE SCHEMA s1;
-CREATE SCHEMA s2;
-CREATE SCHEMA "Mixed Case";
 CREATE SCHEMA my_app;
 CREATE SCHEMA myxapp;
-CREATE TYPE s1.en AS ENUM ('a', 'b');
-CREATE TYPE "Mixed Case".mc AS (x int);
-CREATE TYPE s1.rg AS RANGE (subtype = float8);
-CREATE TABLE s1.t1 (a int PRIMARY KEY, b text UNIQUE, c int CONSTRAINT ck CHECK (c > 0));
-CREATE INDEX t1_c ON s1.t1 (c);
-COMMENT ON TABLE s1.t1 IS 'first table';
-CREATE TABLE s1.pt (a int) PARTITION BY RANGE (a);
-CREATE TABLE s1.pt1 PARTITION OF s1.pt FOR VALUES FROM (0) TO (10);
-CREATE TABLE s1.insert_log (a int);
-CREATE TABLE s2.point (a int);
-CREATE FUNCTION s1.before_audit() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN RETURN NULL; END$$;
-CREATE TRIGGER trg1 AFTER UPDATE ON s1.insert_log FOR EACH ROW EXECUTE FUNCTION s1.before_audit();
-CREATE TRIGGER trg2 BEFORE INSERT OR DELETE ON s1.insert_log FOR EACH ROW EXECUTE FUNCTION s1.before_audit();
-CREATE TRIGGER trg3 AFTER TRUNCATE ON s1.insert_log FOR EACH STATEMENT EXECUTE FUNCTION s1.before_audit();
-CREATE VIEW s1.v1 AS SELECT a FROM s1.t1;
-CREATE TRIGGER trg4 INSTEAD OF INSERT ON s1.v1 FOR EACH ROW EXECUTE FUNCTION s1.before_audit();
-CREATE RULE r1 AS ON INSERT TO s1.insert_log DO ALSO NOTHING;
-CREATE POLICY p1 ON s1.t1 USING (true);
-CREATE MATERIALIZED VIEW s1.mv AS SELECT 1 AS x;
-CREATE SEQUENCE s1.sq;
-CREATE FUNCTION s1.f(integer, OUT text) LANGUAGE sql AS $$SELECT 'x'$$;
-CREATE FUNCTION s1.f(s1.en, "Mixed Case".mc) RETURNS int LANGUAGE sql AS $$SELECT 1$$;
-CREATE FUNCTION s1.fv(VARIADIC int[]) RETURNS int LANGUAGE sql AS $$SELECT 1$$;
-CREATE FUNCTION s1.ft(a int) RETURNS TABLE (x text) LANGUAGE sql AS $$SELECT 'x'$$;
-CREATE PROCEDURE s1.pr(int) LANGUAGE sql AS $$SELECT 1$$;
-CREATE AGGREGATE s1.agg(int) (sfunc = int4pl, stype = int);
 CREATE TABLE my_app.t (a int);
 CREATE TABLE myxapp.t (a int);
 )SQL";
@@ -670,14 +643,9 @@ protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         PgDatabaseTest::SetUp();
-        {
-            // The EDB catalogs the lists read, imitated.
-            auto super = Database().ConnectSuperuser();
-            kxtest::RunSqlFile(*super, KX_FIXTURE("edb_imitation.sql"));
-            const QString role = u"\""_qs + kxtest::Server().user + u"\""_qs;
-            super->ExecSQL(u"GRANT USAGE ON SCHEMA edbsim TO "_qs + role);
-            super->ExecSQL(u"GRANT SELECT ON ALL TABLES IN SCHEMA edbsim TO "_qs + role);
-        }
+        // The EDB catalogs the lists read, imitated.
+        kxtest::LoadEdbImitation(Database(), false);
+        kxtest::LoadObjects(Conn());
         for (const QString& sql : kxtest::SplitSqlScript(QString::fromUtf8(Fixture))) Conn().ExecSQL(sql);
     }
 
@@ -917,4 +885,54 @@ TEST_F(ObjectListServer, TypeMadeAfterTheMapIsLookedUpOnce) {
     EXPECT_EQ(rows[0].SubItems.value(3), u"s2.late,int4"_qs);
     EXPECT_EQ(rows[0].SubItems.value(12), u"\"s2\".\"late\",\"int4\""_qs);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ObjectListServer, HiddenSubItemsOfEveryList) {
+    TUseLowerName lower(true);
+    const int ver = Scalar(u"SHOW server_version_num"_qs).toInt();
+    const QString fOid = Scalar(u"SELECT 's1.f(integer)'::regprocedure::oid"_qs);
+    const QString enOid = Scalar(u"SELECT 's1.en'::regtype::oid"_qs);
+    const QString trgOid = Scalar(u"SELECT oid FROM pg_trigger WHERE tgname = 'trg1'"_qs);
+    const QString ckOid = Scalar(u"SELECT oid FROM pg_constraint WHERE conname = 'ck'"_qs);
+    struct Case {
+        QString Kind, Name, Oid;
+        std::map<int, QString> Hidden;  // sub-items in every list of the row
+        QString Arguments;              // the "引数" column, where the list has one
+    };
+    const QList<Case> cases = {
+        {u"FUNCTION"_qs, u"f"_qs, fOid, {{8, fOid}, {12, u"\"int4\""_qs}}, u"int4,text"_qs},
+        {u"TYPE"_qs, u"en"_qs, enOid, {{8, enOid}, {13, u"e"_qs}}, QString()},
+        {u"TRIGGER"_qs, u"trg1"_qs, trgOid, {{11, u"insert_log"_qs}}, QString()},
+        {u"CONSTRAINT"_qs, u"ck"_qs, ckOid, {{11, u"t1"_qs}}, QString()},
+    };
+    for (const Case& c : cases)
+        for (const QString& kind : {c.Kind, u"%"_qs})
+            for (bool treeData : {true, false}) {
+                SCOPED_TRACE(c.Name.toStdString() + " in " + kind.toStdString() +
+                             (treeData ? " on" : " off"));
+                TObjectListInput in;
+                in.Node = {kind, u"s1"_qs};
+                in.TreeData = treeData;
+                in.DBVer = ver;
+                in.DatabaseName = Database().Name();
+                const TObjectListSQL s = BuildObjectListStatement(in);
+                const auto rows = Rows(s, ver);
+                const TObjectListRow* r = nullptr;
+                for (const auto& row : rows)
+                    if (row.Caption == c.Name && row.SubItems.value(1) == c.Kind &&
+                        (c.Kind != u"FUNCTION"_qs || row.SubItems.value(8) == c.Oid))
+                        r = &row;
+                ASSERT_TRUE(r);
+                EXPECT_EQ(r->ImageIndex, GetObjectKind(c.Kind));
+                EXPECT_EQ(r->SubItems.value(0), u"s1"_qs);
+                // The OID column of every detailed list and of the combined one with TreeData on.
+                if (treeData) {
+                    EXPECT_EQ(r->SubItems.value(2), c.Oid);
+                }
+                for (const auto& [i, v] : c.Hidden) EXPECT_EQ(r->SubItems.value(i, u"<none>"_qs), v) << i;
+                for (size_t col = 1; col < s.Columns.size(); ++col)
+                    if (s.Columns[col].Caption == u"引数"_qs && !c.Arguments.isEmpty()) {
+                        EXPECT_EQ(r->SubItems.value(int(col) - 1), c.Arguments);
+                    }
+            }
 }

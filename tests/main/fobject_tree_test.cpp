@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
 #include "core/kxreg.h"
 #include "dbcapture.h"
@@ -272,6 +273,145 @@ TEST_F(ObjectTree, KeepAliveTicksAndTheLayoutIsKept) {
     TkxRegistry Reg;
     ASSERT_TRUE(Reg.OpenKeyReadOnly(u"\\Software\\Maravel\\KXP24\\GUI\\OBJECT"_qs));
     EXPECT_EQ(Reg.ReadInteger(u"TreeWidth"_qs), 123);
+}
+
+QTreeWidgetItem* ChildNamed(QTreeWidgetItem* Node, const QString& Text) {
+    for (int I = 0; Node && I < Node->childCount(); ++I)
+        if (Node->child(I)->text(0) == Text) return Node->child(I);
+    return nullptr;
+}
+
+TEST_F(ObjectTree, GroupNodesInBothOrders) {
+    // Another connection's temporary tables make this database's temporary schemas.
+    auto Other = NewConnection();
+    Other->ExecSQL(u"CREATE TEMP TABLE tmp_other (a text)"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    const QStringList TableAndIndex = {u"TABLE"_qs, u"INDEX"_qs};
+    const std::pair<QString, QStringList> Groups[] = {{u"pg_temp"_qs, {u"TABLE"_qs}},
+                                                      {u"pg_toast"_qs, TableAndIndex},
+                                                      {u"pg_toast_temp"_qs, TableAndIndex}};
+
+    QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+    for (const auto& [Group, Kinds] : Groups) {
+        SCOPED_TRACE(Group.toStdString());
+        QTreeWidgetItem* Node = ChildNamed(Root, Group);
+        ASSERT_NE(Node, nullptr);
+        EXPECT_EQ(Children(Node), Kinds);
+        EXPECT_EQ(TfrmObject::NodeImage(Node), 4);
+    }
+    EXPECT_EQ(TfrmObject::NodeImage(ChildNamed(Root, u"Sales"_qs)), 126);
+
+    // Kind -> schema order: each group below its own kinds only; the login schema 126 under
+    // every kind, every other schema 4.
+    W->btnTree2->click();
+    Root = W->lstTree->topLevelItem(0);
+    EXPECT_EQ(Children(Root), PgKinds);
+    for (int K = 0; K < Root->childCount(); ++K) {
+        QTreeWidgetItem* Kind = Root->child(K);
+        SCOPED_TRACE(Kind->text(0).toStdString());
+        for (const auto& [Group, Kinds] : Groups)
+            EXPECT_EQ(ChildNamed(Kind, Group) != nullptr, Kinds.contains(Kind->text(0)))
+                << Group.toStdString();
+        ASSERT_NE(ChildNamed(Kind, u"Sales"_qs), nullptr);
+        for (int I = 0; I < Kind->childCount(); ++I)
+            EXPECT_EQ(TfrmObject::NodeImage(Kind->child(I)), Kind->child(I)->text(0) == u"Sales"_qs ? 126 : 4)
+                << Kind->child(I)->text(0).toStdString();
+    }
+
+    // Filter 2 with one chosen schema, in either letter case.
+    Conn().ExecSQL(u"CREATE SCHEMA s1"_qs);
+    SetStored(Database().Name(), 0, u"S1"_qs);
+    W->Disp = 2;
+    W->btnTree1->click();
+    EXPECT_EQ(Children(W->lstTree->topLevelItem(0)), QStringList{u"s1"_qs});
+    EXPECT_EQ(W->lstTree->currentItem(), nullptr);
+    W->close();
+}
+
+TEST_F(ObjectTree, PublicSynonymsOnEdbInKindOrder) {
+    kxtest::LoadEdbImitation(Database(), true);
+    GlobalOption.TreeSort = 1;
+    GlobalOption.ShowDBLink = true;
+    kxtest::TForcedServer Forced(
+        "PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x86_64-pc-linux-gnu");
+    struct Case {
+        int Disp;
+        QString Chosen;
+        bool Public;
+    };
+    const Case Cases[] = {
+        {0, u"public"_qs, true},
+        {2, u"Sales\r\npublic"_qs, true},
+        {0, u"Sales"_qs, false},
+        {0, QString(), false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Disp * 100 + C.Public);
+        SetStored(Database().Name(), C.Disp, C.Chosen);
+        TfrmObject* W = Logon(u"Sales"_qs);
+        ASSERT_TRUE(W->g_bPostgresPlus());
+        QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+        // Database links have no node, whatever the option says.
+        EXPECT_FALSE(Children(Root).contains(u"DATABASE LINK"_qs));
+        QTreeWidgetItem* Synonym = ChildNamed(Root, u"SYNONYM"_qs);
+        ASSERT_NE(Synonym, nullptr);
+        const QStringList Schemas = Children(Synonym);
+        EXPECT_EQ(Schemas.contains(u"PUBLIC"_qs), C.Public);
+        if (C.Public) {
+            EXPECT_EQ(Schemas.last(), u"PUBLIC");
+            EXPECT_EQ(TfrmObject::NodeImage(Synonym->child(Synonym->childCount() - 1)), 4);
+        }
+        EXPECT_EQ(Schemas.contains(u"edbsim_demo"_qs), C.Disp == 0);
+        // Only SYNONYM has the node.
+        for (int K = 0; K < Root->childCount(); ++K)
+            if (Root->child(K) != Synonym) {
+                EXPECT_EQ(ChildNamed(Root->child(K), u"PUBLIC"_qs), nullptr);
+            }
+        W->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ObjectTree, RebuildKeepsTheListAndQuickChangesReloadOnce) {
+    Conn().ExecSQL(u"CREATE TABLE \"Sales\".t (a int)"_qs);
+    Conn().ExecSQL(u"CREATE VIEW \"Sales\".v AS SELECT 1 AS a"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    QTreeWidgetItem* Sales = W->lstTree->currentItem();
+    ASSERT_NE(Sales, nullptr);
+    W->lstTree->setCurrentItem(ChildNamed(Sales, u"TABLE"_qs));
+    W->ShowObject(false);
+    auto Settle = [] {
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Clock.elapsed() < 200) QApplication::processEvents();
+    };
+    Settle();
+    ASSERT_EQ(W->ObjectCount(), 1);
+    const int Columns = W->lstObject->ColumnCount();
+
+    int Changes = 0;
+    QObject::connect(W, &TfrmObject::TreeNodeChanged, [&] { ++Changes; });
+    kxtest::TStatementCapture Capture;
+    W->ShowTree();
+    Settle();
+    EXPECT_EQ(Changes, 0);
+    EXPECT_EQ(W->ObjectCount(), 1);
+    EXPECT_EQ(W->lstObject->ColumnCount(), Columns);
+    EXPECT_EQ(W->lstObject->Item(0)->Caption(), u"t");
+    // The rebuild read the schemas and listed nothing.
+    EXPECT_EQ(Capture.Texts().filter(u"pg_class"_qs), QStringList());
+
+    // Three changes in a row: one reload, of the last node.
+    Sales = ChildNamed(W->lstTree->topLevelItem(0), u"Sales"_qs);
+    ASSERT_NE(Sales, nullptr);
+    for (const char16_t* Kind : {u"TABLE", u"INDEX", u"VIEW"})
+        W->lstTree->setCurrentItem(ChildNamed(Sales, QString::fromUtf16(Kind)));
+    Settle();
+    EXPECT_EQ(Changes, 1);
+    EXPECT_EQ(W->g_TreeDispState, u"VIEW");
+    ASSERT_EQ(W->ObjectCount(), 1);
+    EXPECT_EQ(W->lstObject->Item(0)->Caption(), u"v");
+    W->close();
 }
 
 }  // namespace
