@@ -11,6 +11,7 @@
 // A timed program; needs the sandbox server's PG* variables (the role needs CREATEDB).
 
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -219,6 +220,7 @@ struct TStep {
     long ServerRows = 0;
     int Sent = 0;
     bool SameStatement = false;
+    bool Sorted = false;
     std::vector<double> Ours, Base, Libpq, Start;
 };
 
@@ -266,6 +268,13 @@ bool Prepare(TStep& Step) {
     std::vector<std::optional<QByteArray>> Values;
     for (const QString& V : Step.Sql.Values) Values.emplace_back(V.toUtf8());
     Step.SameStatement = g_sent.Declare.endsWith(Step.Sql.SQL.toUtf8()) && g_sent.DeclareValues == Values;
+    // Sorted by the caption, as the list's own collation orders it.
+    QCollator Collator;
+    Collator.setCaseSensitivity(Qt::CaseSensitive);
+    TkxListView* List = g_window->lstObject;
+    Step.Sorted = List->SortKey() == 1;
+    for (int I = 1; Step.Sorted && I < List->ItemCount(); ++I)
+        Step.Sorted = Collator.compare(List->Item(I - 1)->Caption(), List->Item(I)->Caption()) <= 0;
     return true;
 }
 
@@ -381,7 +390,7 @@ int main(int argc, char** argv) {
         const double Ours = Median(Step.Ours), Base = Median(Step.Base);
         const double Libpq = Median(Step.Libpq), Start = Median(Step.Start);
         const double Ratio = Ours / Base;
-        const bool Ok = Ratio <= 2.0 && Step.ListRows == Step.ServerRows && Step.SameStatement;
+        const bool Ok = Ratio <= 2.0 && Step.ListRows == Step.ServerRows && Step.SameStatement && Step.Sorted;
         if (!Ok) ++Missed;
         std::printf("%-32s %6ld %5d %9.1f %9.1f %6.2f %-6s %9.1f %11.1f %6.2f\n", Step.Title, Step.ListRows,
                     Step.Sent, Ours * 1000, Base * 1000, Ratio, Ratio <= 2.0 ? "ok" : "MISSED", Libpq * 1000,
@@ -390,6 +399,7 @@ int main(int argc, char** argv) {
             std::printf("  the list holds %ld rows, the statement gives %ld\n", Step.ListRows,
                         Step.ServerRows);
         if (!Step.SameStatement) std::printf("  the window did not send the builder's statement\n");
+        if (!Step.Sorted) std::printf("  the list is not sorted by its caption\n");
     }
     std::printf("target: each ratio <= 2.0; %d missed\n", Missed + g_failed);
 
