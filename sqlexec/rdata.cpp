@@ -307,10 +307,9 @@ void TfraData::ShowGrids() {
 }
 
 void TfraData::BindGrids() {
-    grdData1->SetDataSource(nullptr);
-    grdData2->SetDataSource(nullptr);
-    grdData1->SetDataSource(dsrTableData);
-    grdData2->SetDataSource(dsrTableData);
+    // A grid already on the source keeps its columns (widths, buttons, title colours).
+    if (grdData1->DataSource() != dsrTableData) grdData1->SetDataSource(dsrTableData);
+    if (grdData2->DataSource() != dsrTableData) grdData2->SetDataSource(dsrTableData);
 }
 
 void TfraData::btnGridTypeClick() {

@@ -519,6 +519,15 @@ TEST_F(FraDataTest, KeyColumnsAndCommentTitles) {
     EXPECT_EQ(F.grdData1->Columns().Items(2)->Title()->Caption(), QString()) << "not in the column grid";
     F.btnComHeaderClick();
     EXPECT_EQ(F.grdData1->Columns().Items(0)->Title()->Caption(), u"id"_qs);
+    // Both grids keep key colours and edit buttons across grid-type switches.
+    F.btnGridTypeClick();
+    ASSERT_EQ(F.grdData2->Rows().Count(), 3);
+    EXPECT_EQ(F.grdData2->Rows().Items(0)->Title()->Color(), QColor(0xFF, 0xF5, 0x87));
+    EXPECT_EQ(F.grdData2->Rows().Items(1)->ButtonStyle(), cbsEllipsis);
+    EXPECT_NE(F.grdData2->Rows().Items(2)->ButtonStyle(), cbsEllipsis) << "no editor for numbers";
+    F.btnGridTypeClick();
+    EXPECT_EQ(F.grdData1->Columns().Items(0)->Title()->Color(), QColor(0xFF, 0xF5, 0x87));
+    EXPECT_EQ(F.grdData1->Columns().Items(1)->ButtonStyle(), cbsEllipsis);
 }
 
 TEST_F(FraDataTest, CtrlZeroSetsNullOnlyWhileEditable) {
