@@ -75,7 +75,8 @@ private:
     TfraData* FFrame;
 };
 
-TfraData::TfraData(QWidget* Parent, TfraDataOwner* Owner) : QWidget(Parent), FOwner(Owner) {
+TfraData::TfraData(QWidget* Parent, TfraDataOwner* Owner)
+    : QWidget(Parent), FOwner(Owner), FKind(Owner ? Owner->DataOwnerKind() : TfraDataOwner::TKind::Other) {
     setObjectName(QStringLiteral("fraData"));
     qryData = new TFDQuery(this);
     qryData->setObjectName(QStringLiteral("qryData"));
@@ -101,8 +102,7 @@ TfraData::TfraData(QWidget* Parent, TfraDataOwner* Owner) : QWidget(Parent), FOw
     ApplyEditorSettings(grdData2);
     btnUpdate->setChecked(GlobalOption.UpdateMode);
     btnUpdate->setEnabled(true);
-    btnComHeader->setEnabled(FOwner && (FOwner->DataOwnerKind() == TfraDataOwner::TKind::Table ||
-                                        FOwner->DataOwnerKind() == TfraDataOwner::TKind::View));
+    btnComHeader->setEnabled(FKind == TfraDataOwner::TKind::Table || FKind == TfraDataOwner::TKind::View);
     btnGridTypeClick();
     qryDataAfterOpenClose();
 }
@@ -285,7 +285,7 @@ void TfraData::SetGridType(bool Value) {
 
 void TfraData::SetPrimary(const QStringList& Value) {
     FPrimary.clear();
-    if (FOwner && FOwner->DataOwnerKind() == TfraDataOwner::TKind::Table) FPrimary = Value;
+    if (FKind == TfraDataOwner::TKind::Table) FPrimary = Value;
 }
 
 bool TfraData::IsOpen() const {
@@ -325,7 +325,7 @@ void TfraData::btnComHeaderClick() {
 }
 
 void TfraData::ApplyTitleCaptions() {
-    const TfraDataOwner::TKind Kind = FOwner ? FOwner->DataOwnerKind() : TfraDataOwner::TKind::Other;
+    const TfraDataOwner::TKind Kind = FKind;
     // The comment of a column from the owner's column grid; empty when the name is not there.
     auto Comment = [&](const QString& Name, int NameCol, int CommentCol) {
         for (int R = 1; R <= FOwner->DataColumnRowCount(); ++R)
@@ -408,7 +408,8 @@ void TfraData::CheckClientEncoding() {
 
 void TfraData::Open() {
     TkxWaitCursor Wait;
-    const bool Family = FOwner && FOwner->IsTableFamily();
+    const bool Family = FKind == TfraDataOwner::TKind::Table || FKind == TfraDataOwner::TKind::View ||
+                        FKind == TfraDataOwner::TKind::MView;
     if (Family) {
         qryData->SetSQL(DataLimitStatement(qryData->SQL(), FOwner->DataRecordLimit()));
         CheckClientEncoding();
@@ -496,7 +497,7 @@ void TfraData::qryDataAfterOpenClose() {
 }
 
 bool TfraData::KeepsWidths() const {
-    return FOwner && FOwner->DataOwnerKind() == TfraDataOwner::TKind::Table && !FTableName.isEmpty();
+    return FKind == TfraDataOwner::TKind::Table && !FTableName.isEmpty();
 }
 
 QString TfraData::WidthFileName() const {

@@ -43,8 +43,10 @@ public:
 
     virtual ~TfraDataOwner() = default;
 
+    // Read once, when the frame is made.
     virtual TKind DataOwnerKind() const = 0;
-    // The connection window whose connection qryData runs on; nullptr when none.
+    // The connection window whose connection qryData runs on (read when the frame is made);
+    // nullptr when none.
     virtual TfrmObjectIntf* DataOwnerForm() const = 0;
     // Table, view and materialized-view windows: the text of their row-count edit (txtRecord);
     // empty means no row limit.
@@ -57,11 +59,6 @@ public:
         Q_UNUSED(Col);
         Q_UNUSED(Row);
         return {};
-    }
-
-    bool IsTableFamily() const {
-        const TKind K = DataOwnerKind();
-        return K == TKind::Table || K == TKind::View || K == TKind::MView;
     }
 };
 
@@ -216,6 +213,8 @@ private:
     int DrawnRecNo(bool Vertical) const;
 
     TfraDataOwner* FOwner;
+    // Taken at creation: the frame still needs it while its owner is being destroyed.
+    TfraDataOwner::TKind FKind;
     QString FSQL;
     QString FTableName;
     QString FSort;

@@ -141,8 +141,7 @@ void TfraData::FocusVisibleGrid() {
 }
 
 bool TfraData::EditAllowed() const {
-    return !(FOwner && FOwner->DataOwnerKind() == TfraDataOwner::TKind::MView) && btnUpdate->isChecked() &&
-           Writable();
+    return !(FKind == TfraDataOwner::TKind::MView) && btnUpdate->isChecked() && Writable();
 }
 
 void TfraData::grdData1EditButtonClick() {
@@ -171,7 +170,7 @@ bool TfraData::EditText(TFDField* F) {
     const bool ReadOnly = !EditAllowed() || !F->CanModify();
     QString Text = F->AsString();
     bool Null = F->IsNull();
-    if (FOwner && FOwner->DataOwnerKind() == TfraDataOwner::TKind::Table) {
+    if (FKind == TfraDataOwner::TKind::Table) {
         QString Title;
         for (int I = 0; I < grdData1->Columns().Count(); ++I)
             if (grdData1->Columns().Items(I)->Field() == F)
@@ -254,7 +253,7 @@ void TfraData::dtpInputDateCloseUp() {
 
 bool TfraData::EditLob(TFDField* F) {
     if (F->DataType() != ftBlob) return false;
-    const TfraDataOwner::TKind Kind = FOwner ? FOwner->DataOwnerKind() : TfraDataOwner::TKind::Other;
+    const TfraDataOwner::TKind Kind = FKind;
     const bool ReadOnly = Kind == TfraDataOwner::TKind::SQL || Kind == TfraDataOwner::TKind::View ||
                           Kind == TfraDataOwner::TKind::MView || !btnUpdate->isChecked() || !Writable() ||
                           !F->CanModify();

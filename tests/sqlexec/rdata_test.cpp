@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -400,7 +402,9 @@ TEST_F(FraDataTest, ColumnWidthsLiveInTheTablesIniFile) {
     const int WV = QFontMetrics(F.grdData1->font()).horizontalAdvance(QString(30, u'A'));
     EXPECT_LE(F.grdData1->Columns().Items(2)->Width(), WV);
     EXPECT_EQ(F.grdData2->DefaultColWidth(), 66);
-    Frame.reset();  // the window closes: written again
+    // The window closes with the frame inside it: written again.
+    Frame.release();
+    Owner.reset();
     EXPECT_TRUE(TMemIniFile(IniFile(), nullptr).ValueExists(u"COLWIDTH_V"_qs, u"c"_qs));
 
     // 100 columns or more: nothing is written.
@@ -676,6 +680,11 @@ TEST_F(FraDataTest, PopupsFollowTheMousePlace) {
     EXPECT_EQ(F.GridPopup(F.grdData1), F.popRecord);
     F.grdData1MouseMove(Title.center().x(), Title.center().y());
     EXPECT_EQ(F.GridPopup(F.grdData1), F.popColumn);
+    QContextMenuEvent Menu(QContextMenuEvent::Mouse, Title.center(),
+                           F.grdData1->viewport()->mapToGlobal(Title.center()));
+    QApplication::sendEvent(F.grdData1->viewport(), &Menu);
+    EXPECT_TRUE(F.popColumn->isVisible()) << "the right button shows it";
+    F.popColumn->close();
     F.grdData1MouseMove(Data.center().x(), Data.center().y());
     EXPECT_EQ(F.GridPopup(F.grdData1), nullptr);
     F.btnGridTypeClick();
