@@ -792,7 +792,8 @@ void TfraData::Aggregate(const QString& Function) {
     if (!ConfirmRerun()) return;
     TFDQuery Query(qryData->Connection());
     Query.SetParamCreate(qryData->ParamCreate());
-    Query.SetSQL(DataAggregateStatement(Function, QuoteIdent(F->FieldName()), FSQL));
+    // The server's column name: the field's own name may carry a suffix that made it unique.
+    Query.SetSQL(DataAggregateStatement(Function, QuoteIdent(F->DisplayLabel()), FSQL));
     const TFDParams& From = qryData->Params();
     TFDParams& To = Query.Params();
     if (To.Count() == 0)

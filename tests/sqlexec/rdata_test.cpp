@@ -215,6 +215,11 @@ TEST_F(FraDataTest, TitleClickSortsAscendingThenFlips) {
     F.grdData1TitleClick(F.grdData1->Columns().Items(0));
     EXPECT_EQ(F.Sort(), u"1");
     EXPECT_FALSE(F.Desc());
+    // A column dragged elsewhere still sorts by its own place in the statement.
+    F.grdData1->Columns().Items(2)->SetIndex(0);
+    ASSERT_EQ(F.grdData1->Columns().Items(0)->Field()->FieldName(), u"b"_qs);
+    F.grdData1TitleClick(F.grdData1->Columns().Items(0));
+    EXPECT_EQ(F.Sort(), u"3");
     F.SetSQL(QStringLiteral("select 1"));
     EXPECT_TRUE(F.Sort().isEmpty());
 }
