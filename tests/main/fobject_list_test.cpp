@@ -162,8 +162,18 @@ TEST_F(ObjectList, NodesThatListNothing) {
 }
 
 TEST_F(ObjectList, SequenceValuesOfAnOldServerInsideTheEditTransaction) {
-    GlobalOption.UpdateToCommit = false;
     kxtest::TForcedServer Forced("PostgreSQL 9.6.24 on x86_64-pc-linux-gnu, compiled by gcc");
+    {
+        // Outside a transaction as well.
+        TfrmObject* W = Logon(u"Sales"_qs);
+        SelectKind(W, u"SEQUENCE"_qs);
+        TListItem* Seq = Row(W, u"seq1"_qs);
+        ASSERT_NE(Seq, nullptr);
+        EXPECT_EQ(Seq->SubItems().mid(3, 6), QStringList(6, QString()));
+        EXPECT_EQ(Seq->SubItems().size(), W->lstObject->ColumnCount() - 1);
+        W->close();
+    }
+    GlobalOption.UpdateToCommit = false;
     TfrmObject* W = Logon(u"Sales"_qs);
     ASSERT_EQ(W->DBVer(), 90624);
     W->ExecuteSQL(u"CREATE TABLE \"Sales\".pending (a int)"_qs);
