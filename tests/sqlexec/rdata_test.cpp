@@ -337,9 +337,14 @@ TEST_F(FraDataTest, DeletingSelectedRowsWaitsForCommitWhenCommitOnEveryEditIsOff
         EXPECT_EQ(Column(0).size(), 5);
     }
     TkxMsgAnswerScope Answer;
+    TStatementCapture Sent;
     F.btnDelClick();
     ASSERT_EQ(Answer.Requests.size(), 1);
     EXPECT_EQ(Answer.Requests[0].Text, u"レコードを削除しますか？"_qs);
+    QStringList Deleted;
+    for (const TStatementCapture::TSent& P : Sent.Posts())
+        Deleted << QString::fromUtf8(P.Values.at(0).value_or(QByteArray()));
+    EXPECT_EQ(Deleted, QStringList({u"4"_qs, u"3"_qs, u"1"_qs})) << "last selected first";
     EXPECT_EQ(Column(0), QStringList({u"2"_qs, u"5"_qs})) << "read again after the deletes";
     EXPECT_EQ(F.grdData1->SelectedRows().Count(), 0);
     EXPECT_FALSE(Window->dbsMain().TxOptions().AutoCommit);
