@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRandomGenerator>
@@ -303,8 +304,10 @@ bool TfrmObject::FormCloseQuery() {
 }
 
 void TfrmObject::FormClose() {
-    // A pending tree change reloads nothing any more.
+    // A pending tree change or queued reload reloads nothing any more.
     if (FTreeChange) FTreeChange->stop();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    FRefreshPending = FRefillPending = false;
     SetStatusText(QString());
     if (frmMain) frmMain->ShowWorkSpace(this);
     SaveLayout();

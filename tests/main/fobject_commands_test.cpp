@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -536,6 +537,18 @@ TEST_F(ObjectCommands, WalksOpenTheSelectionAndStopAtEscape) {
     W->close();
 }
 
+TEST_F(ObjectCommands, AReloadQueuedBeforeTheCloseRunsNoMore) {
+    TfrmObject* W = Logon(u"s1"_qs);
+    // A reload asked for during a walk is queued for its end; the window closes first.
+    SetRows(W, {{u"a"_qs, u"45"_qs}});
+    Rec->OnCreate = [W] { SendMessage(W, WM_REFRESHLIST); };
+    W->ObjectAction(u"actOpenDefine"_qs)->trigger();
+    Rec->OnCreate = nullptr;
+    W->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+}
+
 TEST_F(ObjectCommands, ToolWindowsGetTheSelection) {
     QList<TkxOpenArgs> Opened;
     for (const char16_t* C : {u"TfrmExp", u"TfrmLoader", u"TfrmAnalyze"}) {
@@ -716,6 +729,37 @@ TEST_F(ObjectCommands, AnOpenWindowComesToTheFront) {
     EXPECT_TRUE(W->lstObject->Item(2)->Selected());
     EXPECT_TRUE(Answers.Requests.isEmpty());
     EXPECT_TRUE(Errors.isEmpty());
+    W->close();
+}
+
+TEST_F(ObjectCommands, NewObjectsTakeTheKindOfTheirCommand) {
+    TfrmObject* W = Logon(u"s1"_qs);
+    QAction* New = W->ObjectAction(u"actNew"_qs);
+    // The generic command carries the selected kind node's image; it opens in the login schema.
+    SelectKind(W, u"INDEX"_qs);
+    W->mnuObjectClick();
+    ASSERT_TRUE(New->isVisible());
+    New->trigger();
+    EXPECT_EQ(Rec->Calls, QStringList{u"TfrmIndex(s1,,0,)"_qs});
+    // In kind-then-schema order a schema node takes the kind of the node above it.
+    W->btnTree2->click();
+    ASSERT_EQ(GlobalOption.TreeSort, 1);
+    QTreeWidgetItem* Root = W->lstTree->topLevelItem(0);
+    QTreeWidgetItem* Schema = nullptr;
+    for (int K = 0; K < Root->childCount(); ++K)
+        for (int I = 0; Root->child(K)->text(0) == u"TRIGGER"_qs && I < Root->child(K)->childCount(); ++I)
+            if (Root->child(K)->child(I)->text(0) == u"s1"_qs) Schema = Root->child(K)->child(I);
+    ASSERT_NE(Schema, nullptr);
+    W->lstTree->setCurrentItem(Schema);
+    W->mnuObjectClick();
+    EXPECT_EQ(New->property("imageIndex").toInt(), 57);
+    // A sender without a kind, or not an action, opens nothing.
+    Rec->Calls.clear();
+    QAction NoKind;
+    NoKind.setProperty("imageIndex", -1);
+    W->actNewExecute(&NoKind);
+    W->actNewExecute(W->lstObject);
+    EXPECT_TRUE(Rec->Calls.isEmpty());
     W->close();
 }
 

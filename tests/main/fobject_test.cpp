@@ -142,6 +142,7 @@ TEST_F(ConnectionWindow, SilentListenerTimesOutWithTheMessage) {
     ASSERT_EQ(Msg.Requests.size(), 1);
     EXPECT_EQ(Msg.Requests[0].Text, u"タイムアウト時間が過ぎました。"_qs);
     EXPECT_EQ(Main->cmbDBName()->count(), 0);
+    EXPECT_TRUE(Main->mdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(ConnectionWindow, TwoLogonsAndALogoffThatRollsBack) {
