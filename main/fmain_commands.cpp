@@ -422,12 +422,8 @@ void TfrmMain::ShowNewObjectButtons() {
     TfrmObjectIntf* Current = CurrentForm();
     const bool Edb = Current && Current->g_bPostgresPlus();
     const int Ver = Current ? Current->DBVer() : 999999;
-    const std::pair<const char*, bool> Rules[] = {
-        {"btnNewMView", Ver >= 90300}, {"btnNewAgrg", Ver >= 90400}, {"btnNewProc", Edb || Ver >= 110000},
-        {"btnNewPack", Edb},           {"btnNewSynonym", Edb},
-    };
-    for (const auto& [Name, Visible] : Rules)
-        if (QAction* A = FNewButtons.value(QString::fromLatin1(Name))) A->setVisible(Visible);
+    for (const TServerCommand& K : NewObjectKindsOfServer(Ver, Edb))
+        if (QAction* A = FNewButtons.value(u"btnNew"_qs + K.Name)) A->setVisible(K.On);
     // With a connection, each button whose definition window is there.
     for (QAction* A : std::as_const(FNewButtons)) {
         const int Kind = A->property("imageIndex").toInt();
@@ -439,13 +435,13 @@ void TfrmMain::ShowNewObjectButtons() {
 void TfrmMain::UpdateCommands() {
     const bool Connections = FDBName->count() > 0;
     TfrmObjectIntf* Current = CurrentForm();
-    auto Set = [this](const char* Name, bool On) {
-        const QString N = QString::fromLatin1(Name);
+    auto SetAction = [this](const QString& N, bool On) {
         QAction* A = Action(N);
         if (!A) return;
         const QString Class = WindowClassOfAction(N);
         A->setEnabled(On && (Class.isEmpty() || HasWindowOpener(Class)));
     };
+    auto Set = [&SetAction](const char* Name, bool On) { SetAction(QString::fromLatin1(Name), On); };
     for (const char* N : {"actDBCommit", "actDBRollback", "actDBLogoff"}) Set(N, Connections);
     for (const char* N : {"actViewSQL", "actViewScript", "actViewTemplate", "actViewComp", "actViewField",
                           "actViewSQLCatch", "actViewSQLCRUD", "actToolIndexAdviser"})
@@ -454,8 +450,9 @@ void TfrmMain::UpdateCommands() {
          {"actAdminUser", "actAdminStorage", "actAdminSession", "actAdminLock", "actAdminDatabase",
           "actAdminPerform", "actAdminExport", "actAdminImport", "actAdminLoad"})
         Set(N, Current);
-    Set("actAdminDBLink", Current && Current->g_bPostgresPlus());
-    Set("actAdminEventList", Current && Current->g_bPostgresPlus() && Current->DBVer() > 109999);
+    const int Ver = Current ? Current->DBVer() : 0;
+    for (const TServerCommand& C : AdminCommandsOfServer(Ver, Current && Current->g_bPostgresPlus()))
+        SetAction(C.Name, Current && C.On);
     for (const char* N : {"actToolCommandSetup", "actToolReportSetup", "actToolOption", "actToolEditorOption",
                           "actToolScriptOption", "actHelpSupport"})
         Set(N, true);

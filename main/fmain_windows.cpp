@@ -57,3 +57,15 @@ QString WindowClassOfAction(const QString& ActionName) {
     };
     return Map.value(ActionName);
 }
+
+QList<TServerCommand> NewObjectKindsOfServer(int DBVer, bool Edb) {
+    return {{u"MView"_qs, DBVer >= 90300},
+            {u"Agrg"_qs, DBVer >= 90400},
+            {u"Proc"_qs, Edb || DBVer >= 110000},
+            {u"Pack"_qs, Edb},
+            {u"Synonym"_qs, Edb}};
+}
+
+QList<TServerCommand> AdminCommandsOfServer(int DBVer, bool Edb) {
+    return {{u"actAdminDBLink"_qs, Edb}, {u"actAdminEventList"_qs, Edb && DBVer >= 110000}};
+}

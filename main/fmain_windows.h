@@ -3,6 +3,7 @@
 // build them (main/ cannot include those). A command whose window is not registered stays
 // disabled.
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -28,3 +29,13 @@ bool OpenRegisteredWindow(const QString& ClassName, const TkxOpenArgs& Args);
 
 // The window class a main-window action opens; empty for the other actions.
 QString WindowClassOfAction(const QString& ActionName);
+
+// Commands that a server of this version and flavour has: the kinds of the new-object buttons
+// ("MView" for btnNewMView and actNewMView …) and the administration actions that only some
+// servers offer. The main window and the active connection window apply the same rules.
+struct TServerCommand {
+    QString Name;
+    bool On;
+};
+QList<TServerCommand> NewObjectKindsOfServer(int DBVer, bool Edb);
+QList<TServerCommand> AdminCommandsOfServer(int DBVer, bool Edb);

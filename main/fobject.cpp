@@ -281,13 +281,9 @@ void TfrmObject::FormActivate() {
     } Release{Main, Was};
     mnuObjectClick();
     ShowNewObjectKinds(Main);
-    auto Enable = [](const char16_t* Name, bool On) {
-        const QString N = QString::fromUtf16(Name);
-        if (QAction* A = GlobalMainWindow->Action(N))
-            A->setEnabled(On && HasWindowOpener(WindowClassOfAction(N)));
-    };
-    Enable(u"actAdminDBLink", FPostgresPlus);
-    Enable(u"actAdminEventList", FPostgresPlus && FDBVer >= 110000);
+    for (const TServerCommand& C : AdminCommandsOfServer(FDBVer, FPostgresPlus))
+        if (QAction* A = GlobalMainWindow->Action(C.Name))
+            A->setEnabled(C.On && HasWindowOpener(WindowClassOfAction(C.Name)));
 }
 
 bool TfrmObject::FormCloseQuery() {

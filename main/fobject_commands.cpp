@@ -348,19 +348,11 @@ void TfrmObject::mnuObjectClick() {
 }
 
 void TfrmObject::ShowNewObjectKinds(QWidget* Main) {
-    const std::pair<const char16_t*, bool> Kinds[] = {
-        {u"MView", FDBVer >= 90300},
-        {u"Agrg", FDBVer >= 90400},
-        {u"Proc", FPostgresPlus || FDBVer >= 110000},
-        {u"Pack", FPostgresPlus},
-        {u"Synonym", FPostgresPlus},
-    };
-    for (const auto& [Kind, Visible] : Kinds) {
-        const QString K = QString::fromUtf16(Kind);
-        QAction* Button = Main ? Main->findChild<QAction*>(u"btnNew"_qs + K) : nullptr;
-        if (Button) Button->setVisible(Visible);
-        if (QAction* A = ObjectAction(u"actNew"_qs + K))
-            A->setVisible(Button ? Button->isVisible() : Visible);
+    for (const TServerCommand& K : NewObjectKindsOfServer(FDBVer, FPostgresPlus)) {
+        QAction* Button = Main ? Main->findChild<QAction*>(u"btnNew"_qs + K.Name) : nullptr;
+        if (Button) Button->setVisible(K.On);
+        if (QAction* A = ObjectAction(u"actNew"_qs + K.Name))
+            A->setVisible(Button ? Button->isVisible() : K.On);
     }
 }
 
