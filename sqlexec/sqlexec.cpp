@@ -1,3 +1,9 @@
 #include "sqlexec/sqlexec.h"
 
-void RegisterSqlExecWindows() {}
+#include "main/fmain_windows.h"
+#include "sqlexec/fsql.h"
+
+void RegisterSqlExecWindows() {
+    RegisterWindowOpener(QStringLiteral("TfrmSQL"),
+                         [](const TkxOpenArgs& Args) { return TfrmSQL::Create(Args.Owner) != nullptr; });
+}

@@ -1,0 +1,242 @@
+// The SQL window's run against the sandbox: statements cut at ";" lines with one result tab per
+// SELECT and the row-count dialog, bind variables from the grid, errors that go on or stop with
+// the failing lines selected, the savepoint of each statement in the edit transaction, a typed
+// COMMIT, the selection with UsePartial, the time text and Escape.
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "controls/kxgrid.h"
+#include "fsql_fixture.h"
+#include "main/fmain.h"
+#include "platform/db/fdquery.h"
+#include "sqlexec/rdata.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SqlRun : public kxtest::SqlWindowTest {
+protected:
+    QString Rows() {
+        return Scalar(Conn(), u"SELECT coalesce(string_agg(a::text, ',' ORDER BY a), '') FROM t"_s);
+    }
+    static QString First(TfraData* F) {
+        return F->qryData->Active() ? F->qryData->Fields(0).AsString() : u"(closed)"_s;
+    }
+};
+
+const QString Done1 = u" SQLを実行しました。\r\n(対象：1 レコード )"_s;
+const QString NoMoreDialogs = u"以降の結果ダイアログを表示しない"_s;
+const QString GoOn = u"処理を続行する"_s;
+
+TEST_F(SqlRun, SelectsGetTabsAndOtherStatementsTheRowCount) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W,
+        u"select 1;\r\n;\r\nREM a remark\r\nREMARK another\r\n;\r\n   \r\n;\r\ninsert into t values "
+        u"(1)\r\n;\r\n"
+        u"select 2\r\n;"_s);
+    ASSERT_EQ(W->pagData->count(), 2);
+    EXPECT_EQ(W->pagData->tabText(0), u"結果"_s);
+    EXPECT_EQ(W->pagData->tabText(1), u"結果2"_s);
+    EXPECT_EQ(First(W->fraData), u"1"_s);
+    ASSERT_EQ(W->FSQLCount, 3);  // the remark and blank blocks and the final ";" count nothing
+    EXPECT_EQ(W->fraDatas[1]->objectName(), u"fraData1"_s);
+    EXPECT_EQ(W->fraDatas[2]->TableName(), u"SQL(3)"_s);
+    EXPECT_EQ(First(W->fraDatas[2]), u"2"_s);
+    EXPECT_TRUE(W->ResultShown());
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_EQ(R[0].Kind, TkxMsgKind::Checks);
+    EXPECT_EQ(R[0].Text, Done1);
+    EXPECT_EQ(R[0].CheckCaptions, QStringList{NoMoreDialogs});
+    EXPECT_EQ(Rows(), u"1"_s);
+    EXPECT_TRUE(Status().startsWith(u"処理時間(HH:MM:SS.Ms)：00:00:"_s)) << Status().toStdString();
+
+    // The next run frees the tabs of this one; a checked "no more dialogs" box holds for the run.
+    Answer = [](const TkxMsgRequest&) {
+        TkxMsgAnswer A;
+        A.States = {true};
+        return A;
+    };
+    Run(W, u"update t set a = 2\r\n;\r\ninsert into t values (3)\r\n;\r\ninsert into t values (4)"_s);
+    EXPECT_EQ(W->pagData->count(), 1);
+    EXPECT_FALSE(W->ResultShown());
+    EXPECT_EQ(Take().size(), 1);
+    EXPECT_EQ(Rows(), u"2,3,4"_s);
+
+    // A statement that returns rows shows them, whatever its first word; the last statement's
+    // dialog has no box.
+    Answer = {};
+    Run(W, u"insert into t values (5) returning a * 10\r\n;\r\ndelete from t where a >= 3"_s);
+    EXPECT_EQ(First(W->fraData), u"50"_s);
+    const QList<TkxMsgRequest> R2 = Take();
+    ASSERT_EQ(R2.size(), 1);
+    EXPECT_EQ(R2[0].Text, u" SQLを実行しました。\r\n(対象：3 レコード )"_s);
+    EXPECT_TRUE(R2[0].CheckCaptions.isEmpty());
+}
+
+TEST_F(SqlRun, BindVariablesAskFirstThenBind) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    TkxStringGrid* G = W->grdParam;
+    Run(W, u"select :a::int + :b::int as s"_s);
+    EXPECT_FALSE(G->isHidden());
+    EXPECT_EQ(G->Header(), (QStringList{u"バインド変数名"_s, u"値"_s, u"型"_s}));
+    EXPECT_EQ(G->RowCount(), 3);
+    EXPECT_EQ(G->Cells(0, 1), u"a"_s);
+    EXPECT_EQ(G->Cells(0, 2), u"b"_s);
+    EXPECT_EQ(Status(), u"バインド変数値を入力して下さい。"_s);
+    EXPECT_FALSE(W->fraData->qryData->Active());
+    EXPECT_TRUE(Take().isEmpty());
+
+    G->SetCells(1, 1, u"2"_s);
+    G->SetCells(1, 2, u"40"_s);
+    G->SetCells(2, 2, u"integer"_s);
+    Run(W, u"select :a::int + :b::int as s"_s);
+    EXPECT_EQ(First(W->fraData), u"42"_s);
+
+    // Another name empties that row only and stops again; the kept value binds next time.
+    Run(W, u"select :a::int * :c::int"_s);
+    EXPECT_EQ(G->Cells(1, 1), u"2"_s);
+    EXPECT_EQ(G->Cells(1, 2), QString());
+    EXPECT_FALSE(W->fraData->qryData->Active());
+    G->SetCells(1, 2, u"5"_s);
+    Run(W, u"select :a::int * :c::int"_s);
+    EXPECT_EQ(First(W->fraData), u"10"_s);
+
+    // A value that does not convert to the chosen type fails like a statement.
+    G->SetCells(1, 1, u"x"_s);
+    G->SetCells(2, 1, u"integer"_s);
+    Run(W, u"select :a::int * :c::int"_s);
+    QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_TRUE(R[0].Text.contains(u"'x'"_s)) << R[0].Text.toStdString();
+
+    // Colons in literals, dollar quotes, casts and comments are no variables; a statement
+    // without variables hides the grid.
+    for (const QString& Text :
+         {u"select ':a'"_s, u"select $$ :a $$"_s, u"select 1::int"_s, u"select 1 -- :a"_s}) {
+        Run(W, Text);
+        EXPECT_TRUE(G->isHidden()) << Text.toStdString();
+        EXPECT_TRUE(W->fraData->qryData->Active()) << Text.toStdString();
+    }
+    EXPECT_TRUE(Take().isEmpty());
+
+    // A hidden grid stops the run once more before binding.
+    Run(W, u"select :a::int"_s);
+    EXPECT_FALSE(G->isHidden());
+    EXPECT_FALSE(W->fraData->qryData->Active());
+}
+
+TEST_F(SqlRun, NumericValuesKeepEveryDigit) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W, u"select :n::text"_s);
+    W->grdParam->SetCells(1, 1, u"12345678901234567890.123456789"_s);
+    W->grdParam->SetCells(2, 1, u"numeric"_s);
+    Run(W, u"select :n::text"_s);
+    EXPECT_EQ(First(W->fraData), u"12345678901234567890.123456789"_s);
+}
+
+TEST_F(SqlRun, AnErrorGoesOnOnlyWhenTheBoxIsChecked) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    const QString Text =
+        u"insert into t values (1)\r\n;\r\ninsert into nosuch values (2)\r\n;\r\ninsert into t values (3)"_s;
+    struct TCase {
+        bool Checked;
+        const char16_t* Rows;
+    };
+    for (const TCase& C : {TCase{false, u"1"}, TCase{true, u"1,1,3"}}) {
+        Answer = [&](const TkxMsgRequest& R) {
+            TkxMsgAnswer A;
+            if (R.CheckCaptions == QStringList{GoOn}) A.States = {C.Checked};
+            return A;
+        };
+        W->fraMemo->txtSQL->CleanSelection();
+        Run(W, Text);
+        const QList<TkxMsgRequest> R = Take();
+        ASSERT_GE(R.size(), 2);
+        EXPECT_EQ(R[1].Kind, TkxMsgKind::Checks);
+        EXPECT_EQ(R[1].CheckCaptions, QStringList{GoOn});
+        EXPECT_TRUE(R[1].Text.contains(u"nosuch"_s)) << R[1].Text.toStdString();
+        EXPECT_EQ(R.size(), C.Checked ? 3 : 2);
+        EXPECT_EQ(Rows(), QString::fromUtf16(C.Rows));
+        // The failing statement's lines, its ";" line included, are selected.
+        EXPECT_EQ(W->fraMemo->txtSQL->SelText(), u"insert into nosuch values (2)\r\n;\r\n"_s);
+    }
+}
+
+TEST_F(SqlRun, EachStatementHasItsSavepointInTheEditTransaction) {
+    GlobalOption.UpdateToCommit = false;
+    TfrmObject* O = Logon(u"public"_s);
+    TfrmSQL* W = Open(O);
+    Run(W, u"insert into t values (1)\r\n;\r\ninsert into nosuch values (2)"_s);
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 2);
+    EXPECT_TRUE(R[1].CheckCaptions.isEmpty());  // nothing follows the failing statement
+    EXPECT_TRUE(O->dbsMain().InTransaction());
+    EXPECT_FALSE(O->dbsMain().InFailedTransaction());
+    EXPECT_EQ(Rows(), QString());  // not committed yet
+
+    Main->Action(u"actDBCommit"_s)->trigger();
+    EXPECT_EQ(Rows(), u"1"_s);
+    EXPECT_TRUE(O->dbsMain().InTransaction());
+}
+
+TEST_F(SqlRun, ATypedCommitOrRollbackBeginsAgain) {
+    GlobalOption.UpdateToCommit = false;
+    TfrmObject* O = Logon(u"public"_s);
+    TfrmSQL* W = Open(O);
+    Run(W, u"insert into t values (1)\r\n;\r\ncommit"_s);
+    EXPECT_EQ(Rows(), u"1"_s);
+    EXPECT_TRUE(O->dbsMain().InTransaction());
+    Run(W, u"insert into t values (2)\r\n;\r\nrollback\r\n;\r\ninsert into t values (3)"_s);
+    EXPECT_TRUE(O->dbsMain().InTransaction());
+    Main->Action(u"actDBCommit"_s)->trigger();
+    EXPECT_EQ(Rows(), u"1,3"_s);
+    // A COMMIT of a failed transaction is a failure, and the next transaction begins.
+    Take();
+    try {
+        O->dbsMain().ExecSQL(u"select 1/0"_s);
+    } catch (const std::exception&) {
+    }
+    ASSERT_TRUE(O->dbsMain().InFailedTransaction());
+    Run(W, u"commit"_s);
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_EQ(R[0].Flags & 0xF0, unsigned(0x30));  // the warning of a failed statement
+    EXPECT_TRUE(O->dbsMain().InTransaction());
+    EXPECT_FALSE(O->dbsMain().InFailedTransaction());
+}
+
+TEST_F(SqlRun, UsePartialRunsOnlyTheSelection) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    TkxMemo* M = W->fraMemo->txtSQL;
+    for (bool Partial : {true, false}) {
+        GlobalOption.UsePartial = Partial;
+        M->Lines.SetText(u"select 1\r\n;\r\nselect 2"_s);
+        M->SetSelStart(M->Lines.Text().indexOf(u"select 2"_s));
+        M->SetSelLength(8);
+        W->actExecExecute();
+        EXPECT_EQ(W->pagData->count(), Partial ? 1 : 2);
+        EXPECT_EQ(First(W->fraData), Partial ? u"2"_s : u"1"_s);
+    }
+}
+
+TEST_F(SqlRun, EscapeCancelsARunningStatement) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    QTimer::singleShot(400, W, [W] {
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(W->fraMemo->txtSQL, &Press);
+    });
+    QElapsedTimer T;
+    T.start();
+    Run(W, u"select pg_sleep(30)"_s);
+    EXPECT_LT(T.elapsed(), 15000);
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_EQ(R[0].Flags & 0xF0, unsigned(0x30));
+}
+
+}  // namespace
