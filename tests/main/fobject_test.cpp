@@ -245,7 +245,9 @@ TEST_F(ConnectionWindow, TheEditTransactionOpensAtConnectAndEndsWithTheWindow) {
         EXPECT_EQ(Sent.count(u"BEGIN"_qs), UpdateToCommit ? 0 : 1);
         EXPECT_EQ(Sent.count(u"ROLLBACK"_qs), UpdateToCommit ? 0 : 1);
         // Nothing begins again after the closing ROLLBACK.
-        if (!UpdateToCommit) EXPECT_FALSE(Sent.mid(Sent.lastIndexOf(u"ROLLBACK"_qs)).contains(u"BEGIN"_qs));
+        if (!UpdateToCommit) {
+            EXPECT_FALSE(Sent.mid(Sent.lastIndexOf(u"ROLLBACK"_qs)).contains(u"BEGIN"_qs));
+        }
         Conn().ExecSQL(u"DROP TABLE IF EXISTS \"Sales\".t"_qs);
     }
 }
