@@ -87,7 +87,6 @@ TfrmSQL* TfrmSQL::Create(TfrmObjectIntf* AOwner) {
     Form->show();
     if (QMdiSubWindow* Sub = Form->SubWindow(); Sub && FormSizeValid(Form->FLoadedSize))
         Sub->resize(Form->FLoadedSize);
-    Form->tolCmd->setFocus();
     Form->fraMemo->txtSQL->setFocus();
     return Form;
 }
@@ -273,6 +272,8 @@ void TfrmSQL::BuildControls() {
     splResult->setChildrenCollapsible(false);
     pnlSQL = new QWidget(splResult);
     pnlSQL->setObjectName(u"pnlSQL"_s);
+    // The editor's frame gives way to the results down to this height (splResult's minimum).
+    pnlSQL->setMinimumHeight(90);
     auto* SQLLayout = new QHBoxLayout(pnlSQL);
     SQLLayout->setContentsMargins(0, 0, 0, 0);
     splParam = new QSplitter(Qt::Horizontal, pnlSQL);
@@ -311,6 +312,7 @@ void TfrmSQL::BuildControls() {
     pagData = new QTabWidget(splResult);
     pagData->setObjectName(u"pagData"_s);
     pagData->setTabPosition(QTabWidget::South);
+    pagData->setMinimumHeight(30);
     tabData = new QWidget;
     tabData->setObjectName(u"tabData"_s);
     auto* TabLayout = new QVBoxLayout(tabData);

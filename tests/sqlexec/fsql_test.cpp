@@ -11,10 +11,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
+#include "controls/kxgrid.h"
 #include "core/kxreg.h"
 #include "core/kxsub_kinds.h"
 #include "fsql_fixture.h"
@@ -22,6 +26,7 @@
 #include "platform/db/fdquery.h"
 #include "platform/inifile/fileerror.h"
 #include "sqlexec/rdata.h"
+#include "xvfb.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +80,12 @@ TEST_F(SqlWindow, MainCommandOpensOnTheCurrentConnectionWithCaptionAndMenu) {
     for (QAction* A : W->mnuTool->actions()) Items << (A->isSeparator() ? u"-"_s : A->text());
     EXPECT_EQ(Items, (QStringList{u"実行(&E)"_s, u"-"_s, u"前(&B)"_s, u"次(&N)"_s, u"履歴(&L)"_s, u"-"_s,
                                   u"開く(&O)"_s, u"保存(&S)"_s}));
+    // Running needs text other than one line break.
+    for (const auto& [Text, Can] :
+         {std::pair{u""_s, false}, {u"\r\n"_s, false}, {u"\r\n\r\n"_s, true}, {u"select 1"_s, true}}) {
+        W->fraMemo->txtSQL->Lines.SetText(Text);
+        EXPECT_EQ(W->CanExecute(), Can) << Text.toStdString();
+    }
     // Commands of later windows are not offered.
     for (QToolButton* B : {W->btnExplan, W->btnShowDesign, W->btnOutput})
         EXPECT_TRUE(B->isHidden()) << B->objectName().toStdString();
@@ -204,6 +215,96 @@ TEST_F(SqlWindow, HistoryIsStoredByRunsAndWalkedByPreviousAndNext) {
     EXPECT_EQ(GlobalSQLLogList.size(), 3);
     EXPECT_EQ(W->FLog, 0);
     EXPECT_TRUE(Take().isEmpty());
+}
+
+TEST_F(SqlWindow, TheResultAreaKeepsItsHeightAcrossRuns) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    W->SubWindow()->resize(800, 640);
+    QApplication::processEvents();
+    EXPECT_FALSE(W->ResultShown());
+    Run(W, u"select 1"_s);
+    ASSERT_TRUE(W->ResultShown());
+    EXPECT_NEAR(W->pagData->height(), (W->height() + 1) / 2, 8);
+    // The user's height stays for the next run; a run without a result hides the area.
+    const int Total = W->splResult->sizes().value(0) + W->splResult->sizes().value(1);
+    W->splResult->setSizes({Total - 150, 150});
+    QApplication::processEvents();
+    Run(W, u"select 2"_s);
+    EXPECT_EQ(W->pagData->height(), 150);
+    Run(W, u"insert into t values (1)"_s);
+    EXPECT_FALSE(W->ResultShown());
+    W->actHideResultExecute();
+    EXPECT_TRUE(W->ResultShown());
+    EXPECT_EQ(W->pagData->height(), 150);
+    W->actHideResultExecute();
+    EXPECT_FALSE(W->ResultShown());
+}
+
+TEST_F(SqlWindow, TheBindTypeListHoldsOnlyBindableNames) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    const QStringList& Types = W->TypeList();
+    for (const QString& T : {u"integer"_s, u"numeric"_s, u"text"_s, u"boolean"_s, u"date"_s,
+                             u"timestamp(6) without time zone"_s})
+        EXPECT_TRUE(Types.contains(T)) << T.toStdString();
+    for (const QString& T : {u"json"_s, u"bytea"_s, u"uuid"_s})
+        EXPECT_FALSE(Types.contains(T)) << T.toStdString();
+    // The type column's pick list offers them.
+    QStringList Items;
+    W->grdParam->OnGetPickListitems(2, 1, Items);
+    EXPECT_EQ(Items, Types);
+}
+
+// A screen grab of an SQL window with two result tabs, the first in the vertical grid and the
+// second in the horizontal one, on a private X server; the grabs go to build/screenshots/.
+TEST(SqlWindowScreens, OnAnXServer) {
+    KX_REQUIRE_SERVER();
+    kxtest::TXvfb Server;
+    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
+    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(u"screenshots"_s);
+    QDir().mkpath(Dir);
+    QProcess Inner;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    Env.insert(u"DISPLAY"_s, Server.Display());
+    Env.insert(u"KX_SCREENS_DIR"_s, Dir);
+    Inner.setProcessEnvironment(Env);
+    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
+    Inner.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=SqlWindowScreensInner.*"_s});
+    ASSERT_TRUE(Inner.waitForFinished(120000));
+    EXPECT_EQ(Inner.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result1.png"_s)));
+    EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result2.png"_s)));
+}
+
+class SqlWindowScreensInner : public kxtest::SqlWindowTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("KX_SCREENS_DIR"))
+            GTEST_SKIP() << "run by SqlWindowScreens.OnAnXServer";
+        kxtest::SqlWindowTest::SetUp();
+    }
+};
+
+TEST_F(SqlWindowScreensInner, TwoResultTabsOneInEachGrid) {
+    const QDir Dir(qEnvironmentVariable("KX_SCREENS_DIR"));
+    Conn().ExecSQL(u"INSERT INTO t SELECT generate_series(1, 30)"_s);
+    Main->resize(1100, 760);
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    W->SubWindow()->showMaximized();
+    W->fraMemo->txtSQL->Lines.SetText(
+        u"select a, a * a as square, 'row ' || a as label\r\n  from t\r\n order by a\r\n;\r\n"
+        u"select nspname, nspowner from pg_catalog.pg_namespace order by 1"_s);
+    W->actExecExecute();
+    ASSERT_EQ(W->pagData->count(), 2);
+    TfraData* Second = W->fraDatas.at(1);
+    if (Second->GridType()) Second->btnGridTypeClick();
+    EXPECT_FALSE(Second->GridType());
+    EXPECT_TRUE(W->fraData->GridType());
+    QTest::qWait(300);
+    Main->grab().save(Dir.filePath(u"sql-window-result1.png"_s));
+    W->pagData->setCurrentIndex(1);
+    QTest::qWait(300);
+    Main->grab().save(Dir.filePath(u"sql-window-result2.png"_s));
 }
 
 }  // namespace
