@@ -115,6 +115,7 @@ TfrmSQL::TfrmSQL(TfrmObjectIntf* AOwner) : TkxForm(BaseOwner(AOwner)) {
     ColourSplitter(splResult);
     ColourSplitter(splParam);
     ShowResult(false);
+    L_nResultTabHeight = 0;  // nothing shown yet: the first result takes half the window
 
     CreateTaskButton();
     SetTaskIcon(10);

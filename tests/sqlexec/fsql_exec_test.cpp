@@ -88,6 +88,13 @@ TEST_F(SqlRun, BindVariablesAskFirstThenBind) {
     EXPECT_EQ(G->Cells(0, 1), u"a"_s);
     EXPECT_EQ(G->Cells(0, 2), u"b"_s);
     EXPECT_EQ(Status(), u"バインド変数値を入力して下さい。"_s);
+    // The cursor waits on the first value; the names are not edited.
+    EXPECT_EQ(G->Col(), 1);
+    EXPECT_EQ(G->Row(), 1);
+    G->SetCol(0);
+    EXPECT_FALSE(G->Options() & goEditing);
+    G->SetCol(1);
+    EXPECT_TRUE(G->Options() & goEditing);
     EXPECT_FALSE(W->fraData->qryData->Active());
     EXPECT_TRUE(Take().isEmpty());
 
@@ -171,9 +178,13 @@ TEST_F(SqlRun, EachStatementHasItsSavepointInTheEditTransaction) {
     GlobalOption.UpdateToCommit = false;
     TfrmObject* O = Logon(u"public"_s);
     TfrmSQL* W = Open(O);
-    Run(W, u"insert into t values (1)\r\n;\r\ninsert into nosuch values (2)"_s);
+    Run(W, u"insert into t values (1)\r\n;\r\nselect a * 10 from t\r\n;\r\ninsert into nosuch values (2)"_s);
     const QList<TkxMsgRequest> R = Take();
     ASSERT_EQ(R.size(), 2);
+    // The result opened before the failure stays readable.
+    EXPECT_EQ(First(W->fraDatas.at(1)), u"10"_s);
+    W->fraDatas.at(1)->qryData->Last();
+    EXPECT_EQ(W->fraDatas.at(1)->qryData->RecordCount(), 1);
     EXPECT_TRUE(R[1].CheckCaptions.isEmpty());  // nothing follows the failing statement
     EXPECT_TRUE(O->dbsMain().InTransaction());
     EXPECT_FALSE(O->dbsMain().InFailedTransaction());
