@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace fdlex {
 
 bool IsIdentStart(QChar c);
@@ -14,5 +16,22 @@ qsizetype SkipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashE
 qsizetype SkipBlockComment(const QString& s, qsizetype i);
 // Index just past a $tag$…$tag$ body that starts at `i`, or i + 1 when no tag starts there.
 qsizetype SkipDollarBody(const QString& s, qsizetype i);
+
+// One piece of SQL text; comments and blanks give none.
+struct TToken {
+    enum TType {
+        Word,        // key word or plain identifier, Text upper-cased
+        QuotedName,  // "…"
+        String,      // '…' or E'…'
+        Dollar,      // $tag$…$tag$, or a lone "$"
+        Number,
+        Open,   // (
+        Close,  // )
+        Symbol  // any other character, Text holding it
+    } Type;
+    QString Text;
+    qsizetype Pos, End;  // the piece is s.mid(Pos, End - Pos)
+};
+std::vector<TToken> Tokens(const QString& s);
 
 }  // namespace fdlex

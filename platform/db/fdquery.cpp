@@ -101,52 +101,37 @@ struct TKindToken {
 };
 
 std::vector<TKindToken> KindTokens(const QString& s) {
-    using namespace fdlex;
+    using fdlex::TToken;
     std::vector<TKindToken> tokens;
-    const qsizetype n = s.size();
     int depth = 0;
     qsizetype groupStart = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            i = SkipBlockComment(s, i);
-        } else if (c == u'\'') {
-            i = SkipQuoted(s, i, u'\'', false);
-            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
-        } else if (c == u'"') {
-            i = SkipQuoted(s, i, u'"', false);
-            if (depth == 0) tokens.push_back({TKindToken::QuotedName, QString()});
-        } else if (c == u'$') {
-            const qsizetype j = SkipDollarBody(s, i);
-            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("$")});
-            i = j;
-        } else if (IsIdentStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && IsIdentChar(s[j])) ++j;
-            if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'') {
-                i = SkipQuoted(s, j, u'\'', true);
-                if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
-                continue;
-            }
-            if (depth == 0) tokens.push_back({TKindToken::Word, s.mid(i, j - i).toUpper()});
-            i = j;
-        } else if (c.isDigit()) {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.')) ++i;
-            if (depth == 0) tokens.push_back({TKindToken::Symbol, QStringLiteral("0")});
-        } else if (c == u'(') {
-            if (depth++ == 0) groupStart = i + 1;
-            ++i;
-        } else if (c == u')') {
+    for (const TToken& t : fdlex::Tokens(s)) {
+        if (t.Type == TToken::Open) {
+            if (depth++ == 0) groupStart = t.End;
+        } else if (t.Type == TToken::Close) {
             if (depth > 0 && --depth == 0)
-                tokens.push_back({TKindToken::Group, s.mid(groupStart, i - groupStart)});
-            ++i;
-        } else {
-            if (depth == 0 && !c.isSpace()) tokens.push_back({TKindToken::Symbol, QString(c)});
-            ++i;
+                tokens.push_back({TKindToken::Group, s.mid(groupStart, t.Pos - groupStart)});
+        } else if (depth == 0) {
+            switch (t.Type) {
+                case TToken::Word:
+                    tokens.push_back({TKindToken::Word, t.Text});
+                    break;
+                case TToken::QuotedName:
+                    tokens.push_back({TKindToken::QuotedName, QString()});
+                    break;
+                case TToken::String:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
+                    break;
+                case TToken::Dollar:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("$")});
+                    break;
+                case TToken::Number:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("0")});
+                    break;
+                default:
+                    tokens.push_back({TKindToken::Symbol, t.Text});
+                    break;
+            }
         }
     }
     if (depth > 0) tokens.push_back({TKindToken::Group, s.mid(groupStart)});  // unclosed

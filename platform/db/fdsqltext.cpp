@@ -4,12 +4,6 @@
 
 #include "platform/db/fdlex_p.h"
 
-using fdlex::IsIdentChar;
-using fdlex::IsIdentStart;
-using fdlex::SkipBlockComment;
-using fdlex::SkipDollarBody;
-using fdlex::SkipQuoted;
-
 namespace {
 
 struct TWord {
@@ -19,39 +13,12 @@ struct TWord {
 
 std::vector<TWord> Words(const QString& s) {
     std::vector<TWord> words;
-    const qsizetype n = s.size();
     int depth = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            i = SkipBlockComment(s, i);
-        } else if (c == u'\'') {
-            i = SkipQuoted(s, i, u'\'', false);
-        } else if (c == u'"') {
-            i = SkipQuoted(s, i, u'"', false);
-            words.push_back({QString(), depth});
-        } else if (c == u'$') {
-            i = SkipDollarBody(s, i);
-        } else if (IsIdentStart(c)) {
-            qsizetype j = i + 1;
-            while (j < n && IsIdentChar(s[j])) ++j;
-            if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'') {
-                i = SkipQuoted(s, j, u'\'', true);
-                continue;
-            }
-            words.push_back({s.mid(i, j - i).toUpper(), depth});
-            i = j;
-        } else if (c.isDigit()) {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.')) ++i;
-        } else {
-            if (c == u'(') ++depth;
-            if (c == u')' && depth > 0) --depth;
-            ++i;
-        }
+    for (const fdlex::TToken& t : fdlex::Tokens(s)) {
+        if (t.Type == fdlex::TToken::Word) words.push_back({t.Text, depth});
+        if (t.Type == fdlex::TToken::QuotedName) words.push_back({QString(), depth});
+        if (t.Type == fdlex::TToken::Open) ++depth;
+        if (t.Type == fdlex::TToken::Close && depth > 0) --depth;
     }
     return words;
 }
