@@ -8,10 +8,12 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "controls/kxdbgridv.h"
 #include "controls/kxgrid.h"
 #include "fsql_fixture.h"
 #include "main/fmain.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/dbgridcolumns.h"
 #include "sqlexec/rdata.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -135,6 +137,28 @@ TEST_F(SqlRun, BindVariablesAskFirstThenBind) {
     Run(W, u"select :a::int"_s);
     EXPECT_FALSE(G->isHidden());
     EXPECT_FALSE(W->fraData->qryData->Active());
+}
+
+TEST_F(SqlRun, ATitleSortKeepsTheBoundValues) {
+    Conn().ExecSQL(u"INSERT INTO t VALUES (1), (2), (3), (4)"_s);
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    const QString Text = u"select a from t where a >= :m;"_s;
+    Run(W, Text);
+    W->grdParam->SetCells(1, 1, u"2"_s);
+    W->grdParam->SetCells(2, 1, u"integer"_s);
+    Run(W, Text);
+    TfraData* F = W->fraData;
+    auto Values = [F] {
+        QStringList V;
+        for (F->qryData->First(); !F->qryData->Eof(); F->qryData->Next())
+            V << F->qryData->Fields(0).AsString();
+        return V;
+    };
+    ASSERT_EQ(Values().size(), 3);
+    F->grdData1TitleClick(F->grdData1->Columns().Items(0));
+    F->grdData1TitleClick(F->grdData1->Columns().Items(0));
+    EXPECT_EQ(Values(), (QStringList{u"4"_s, u"3"_s, u"2"_s}));
+    EXPECT_TRUE(Take().isEmpty());
 }
 
 TEST_F(SqlRun, NumericValuesKeepEveryDigit) {

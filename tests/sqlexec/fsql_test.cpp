@@ -156,6 +156,7 @@ TEST_F(SqlWindow, FilesOpenInNameOrderDropReplacesAndSaveWritesNoMark) {
     EXPECT_EQ(Text(W), u"select 'a';\r\nselect '日';\r\nselect 'c'"_s);
     EXPECT_EQ(W->fraMemo->txtSQL->Row(), 0);
     EXPECT_FALSE(W->fraMemo->txtSQL->CanUndo());
+    EXPECT_TRUE(W->fraMemo->txtSQL->Modified());  // the next run stores it in the history
 
     // A drop replaces the text; one unreadable file leaves the editor as it was.
     const QString Missing = QDir(Temp.path()).filePath(u"missing.sql"_s);
