@@ -59,10 +59,7 @@ double Ms(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchdb::Median;
 
 bool CreateDatabase() {
     return benchdb::Create("kxb_codeassist_", g_database, g_raw);

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchdb.h"
 #include "controls/kxdbgridv.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
@@ -139,26 +140,13 @@ void Key(TBenchGrid& Grid, int K, Qt::KeyboardModifiers Mods) {
 
 // Seconds psql takes for Sql; Tabs: tab-separated into OutFile, else unaligned to /dev/null.
 double Psql(const QString& Sql, bool Tabs, const QString& OutFile) {
-    QProcess P;
-    QStringList Args{QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t")};
+    QStringList Args;
     if (Tabs) Args << QStringLiteral("-F") << QStringLiteral("\t");
     Args << QStringLiteral("-c") << Sql;
-    P.setStandardOutputFile(Tabs ? OutFile : QProcess::nullDevice());
-    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer T;
-    T.start();
-    P.start(QStringLiteral("psql"), Args);
-    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
-        std::fprintf(stderr, "psql failed (%d)\n", P.exitCode());
-        return -1;
-    }
-    return double(T.nsecsElapsed()) / 1e9;
+    return benchdb::PsqlSeconds(Args, Tabs ? OutFile : QString());
 }
 
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
+using benchdb::Median;
 
 // ---------------------------------------------------------------------------------------------
 // Report

@@ -149,20 +149,9 @@ long Rows(PGconn* C, const QString& Sql) {
 
 // Seconds psql takes for the statements, one -c each; negative when it fails.
 double Psql(const QStringList& Statements) {
-    QProcess P;
-    QStringList Args{QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-d"),
-                     QString::fromLatin1(DbName)};
+    QStringList Args{QStringLiteral("-d"), QString::fromLatin1(DbName)};
     for (const QString& S : Statements) Args << QStringLiteral("-c") << S;
-    P.setStandardOutputFile(QProcess::nullDevice());
-    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer T;
-    T.start();
-    P.start(QStringLiteral("psql"), Args);
-    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
-        std::fprintf(stderr, "psql failed (%d)\n", P.exitCode());
-        return -1;
-    }
-    return double(T.nsecsElapsed()) / 1e9;
+    return benchdb::PsqlSeconds(Args);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,11 +296,7 @@ void RunStep(benchmark::State& State, TStep* Step) {
     State.counters["rows"] = double(Step->ListRows);
 }
 
-double Median(std::vector<double> V) {
-    if (V.empty()) return 0;
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
+using benchdb::Median;
 
 }  // namespace
 

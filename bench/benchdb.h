@@ -3,12 +3,42 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 
 #include <libpq-fe.h>
 
 namespace benchdb {
+
+// The middle of the values (the upper one of an even count); 0 for none.
+inline double Median(std::vector<double> V) {
+    if (V.empty()) return 0;
+    std::sort(V.begin(), V.end());
+    return V[V.size() / 2];
+}
+
+// Seconds that `psql -X -A -t` with Args takes, its output to OutFile (the null device when
+// empty); negative when it fails.
+inline double PsqlSeconds(const QStringList& Args, const QString& OutFile = QString()) {
+    QProcess P;
+    P.setStandardOutputFile(OutFile.isEmpty() ? QProcess::nullDevice() : OutFile);
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer T;
+    T.start();
+    P.start(QStringLiteral("psql"),
+            QStringList{QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t")} + Args);
+    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
+        std::fprintf(stderr, "psql failed (%d)\n", P.exitCode());
+        return -1;
+    }
+    return double(T.nsecsElapsed()) / 1e9;
+}
 
 // One statement; failures are printed and answered with false.
 inline bool Exec(PGconn* Conn, const std::string& Sql) {
