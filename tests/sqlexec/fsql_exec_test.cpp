@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include "controls/kxdbgridv.h"
 #include "controls/kxgrid.h"
@@ -159,6 +160,20 @@ TEST_F(SqlRun, ATitleSortKeepsTheBoundValues) {
     F->grdData1TitleClick(F->grdData1->Columns().Items(0));
     EXPECT_EQ(Values(), (QStringList{u"4"_s, u"3"_s, u"2"_s}));
     EXPECT_TRUE(Take().isEmpty());
+}
+
+TEST_F(SqlRun, TheEditToggleDecidesWhetherAResultIsEditable) {
+    Conn().ExecSQL(u"CREATE TABLE k (id int PRIMARY KEY, v text)"_s);
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    TfraData* F = W->fraData;
+    for (bool Edit : {true, false}) {
+        F->btnUpdate->setChecked(Edit);
+        Run(W, u"select * from k"_s);
+        EXPECT_EQ(F->qryData->UpdateOptions().ReadOnly, !Edit);
+        EXPECT_EQ(F->qryData->CanModify(), Edit);
+        EXPECT_EQ(bool(F->grdData1->Options() & dgEditing), Edit);
+        EXPECT_EQ(F->btnUpdate->isChecked(), Edit);
+    }
 }
 
 TEST_F(SqlRun, NumericValuesKeepEveryDigit) {

@@ -58,10 +58,9 @@ protected:
         QApplication::processEvents();
         return W;
     }
-    // The editor text replaced by Text (one undo step, marked modified), then run.
+    // The editor text replaced by Text (a change, as typing is), then run.
     static void Run(TfrmSQL* W, const QString& Text) {
         W->fraMemo->txtSQL->Lines.SetText(Text);
-        W->fraMemo->txtSQL->SetModified(true);
         W->actExecExecute();
         QApplication::processEvents();
     }

@@ -115,6 +115,12 @@ TEST_F(SqlWindow, SwitchingTheConnectionRebindsAndClosingItClosesTheWindow) {
     EXPECT_TRUE(W.isNull());
     ASSERT_FALSE(Other.isNull());
     EXPECT_EQ(Other->cmbDBName->count(), 1);
+    // A new connection joins the combo; the window stays on its own.
+    Logon(u"public"_s);
+    EXPECT_EQ(Other->cmbDBName->count(), 2);
+    EXPECT_EQ(Other->OwnerForm(), Sales);
+    EXPECT_EQ(Other->cmbDBName->currentIndex(),
+              TkxForm::GetItemIndexHasSessionID(Other->cmbDBName, Sales->MYSID()));
     CloseWindow(Sales);
     EXPECT_TRUE(Other.isNull());
 }
