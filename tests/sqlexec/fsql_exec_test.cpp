@@ -79,6 +79,12 @@ TEST_F(SqlRun, SelectsGetTabsAndOtherStatementsTheRowCount) {
     ASSERT_EQ(R2.size(), 1);
     EXPECT_EQ(R2[0].Text, u" SQLを実行しました。\r\n(対象：3 レコード )"_s);
     EXPECT_TRUE(R2[0].CheckCaptions.isEmpty());
+
+    // Statements that refuse a transaction block run on an idle connection.
+    Run(W, u"vacuum t"_s);
+    const QList<TkxMsgRequest> R3 = Take();
+    ASSERT_EQ(R3.size(), 1);
+    EXPECT_EQ(R3[0].Text, u" SQLを実行しました。\r\n(対象：0 レコード )"_s);
 }
 
 TEST_F(SqlRun, BindVariablesAskFirstThenBind) {
@@ -211,6 +217,20 @@ TEST_F(SqlRun, AnErrorGoesOnOnlyWhenTheBoxIsChecked) {
         // The failing statement's lines, its ";" line included, are selected.
         EXPECT_EQ(W->fraMemo->txtSQL->SelText(), u"insert into nosuch values (2)\r\n;\r\n"_s);
     }
+
+    // A checked box stays checked for the rest of the run: a later error left as it comes up
+    // goes on too.
+    int Errors = 0;
+    Answer = [&](const TkxMsgRequest& R) {
+        TkxMsgAnswer A;
+        if (R.CheckCaptions == QStringList{GoOn} && ++Errors == 1) A.States = {true};
+        return A;
+    };
+    Conn().ExecSQL(u"TRUNCATE t"_s);
+    Run(W,
+        u"insert into nosuch values (1)\r\n;\r\ninsert into nosuch values (2)\r\n;\r\ninsert into t values (3)"_s);
+    EXPECT_EQ(Errors, 2);
+    EXPECT_EQ(Rows(), u"3"_s);
 }
 
 TEST_F(SqlRun, EachStatementHasItsSavepointInTheEditTransaction) {
