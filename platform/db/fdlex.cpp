@@ -1,4 +1,4 @@
-#include "platform/db/fdlex_p.h"
+#include "platform/db/fdlex.h"
 
 namespace fdlex {
 

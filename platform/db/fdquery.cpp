@@ -5,7 +5,7 @@
 #include <libpq-fe.h>
 
 #include "platform/db/fdconnection.h"
-#include "platform/db/fdlex_p.h"
+#include "platform/db/fdlex.h"
 #include "platform/db/fdsqlparams.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"

@@ -1,6 +1,6 @@
 #include "platform/db/fdsqlparams.h"
 
-#include "platform/db/fdlex_p.h"
+#include "platform/db/fdlex.h"
 
 using fdlex::IsIdentChar;
 using fdlex::IsIdentStart;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/db/fdlex_p.h"
+#include "platform/db/fdlex.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The lexical pieces of SQL text that the layer's text routines skip over.
+// The lexical pieces of SQL text: what the text routines skip over, and the text as tokens.
 
 #include <QString>
 
