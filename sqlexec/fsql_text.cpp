@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/kxsub_text.h"
+#include "platform/db/fdlex.h"
 #include "platform/db/fdsqltext.h"
 
 using namespace Qt::StringLiterals;
@@ -30,107 +31,25 @@ bool IsRemLine(const QString& Line) {
     return false;
 }
 
-bool IsWordChar(QChar C) {
-    return C.isLetterOrNumber() || C == u'_' || C == u'$';
-}
-
 // Every TAB outside string literals, quoted names, dollar-quoted bodies and comments becomes a
 // blank; the lexical state runs on from one line to the next.
 void ReplaceTabsOutsideLiterals(QStringList& Lines) {
-    enum class TState { Normal, Quote, EscapeQuote, Name, Dollar, Block };
-    TState State = TState::Normal;
-    QString Tag;
-    int Depth = 0;
-    for (QString& S : Lines) {
-        const qsizetype N = S.size();
-        qsizetype I = 0;
-        while (I < N) {
-            const QChar C = S[I];
-            switch (State) {
-                case TState::Normal:
-                    if (C == u'\t') {
-                        S[I++] = u' ';
-                    } else if (C == u'-' && I + 1 < N && S[I + 1] == u'-') {
-                        I = N;
-                    } else if (C == u'/' && I + 1 < N && S[I + 1] == u'*') {
-                        State = TState::Block;
-                        Depth = 1;
-                        I += 2;
-                    } else if (C == u'\'') {
-                        State = TState::Quote;
-                        ++I;
-                    } else if (C == u'"') {
-                        State = TState::Name;
-                        ++I;
-                    } else if (C == u'$') {
-                        qsizetype J = I + 1;
-                        while (J < N && (S[J].isLetterOrNumber() || S[J] == u'_')) ++J;
-                        if (J < N && S[J] == u'$' && !(J > I + 1 && S[I + 1].isDigit())) {
-                            Tag = S.mid(I, J - I + 1);
-                            State = TState::Dollar;
-                            I = J + 1;
-                        } else {
-                            ++I;
-                        }
-                    } else if (IsWordChar(C)) {
-                        qsizetype J = I + 1;
-                        while (J < N && IsWordChar(S[J])) ++J;
-                        if (J - I == 1 && (C == u'E' || C == u'e') && J < N && S[J] == u'\'') {
-                            State = TState::EscapeQuote;
-                            ++J;
-                        }
-                        I = J;
-                    } else {
-                        ++I;
-                    }
-                    break;
-                case TState::Quote:
-                case TState::Name: {
-                    const QChar Close = State == TState::Quote ? u'\'' : u'"';
-                    if (C == Close) {
-                        if (I + 1 < N && S[I + 1] == Close)
-                            ++I;
-                        else
-                            State = TState::Normal;
-                    }
-                    ++I;
-                    break;
-                }
-                case TState::EscapeQuote:
-                    if (C == u'\\') {
-                        ++I;
-                    } else if (C == u'\'') {
-                        if (I + 1 < N && S[I + 1] == u'\'')
-                            ++I;
-                        else
-                            State = TState::Normal;
-                    }
-                    ++I;
-                    break;
-                case TState::Dollar: {
-                    const qsizetype End = S.indexOf(Tag, I);
-                    if (End < 0) {
-                        I = N;
-                    } else {
-                        I = End + Tag.size();
-                        State = TState::Normal;
-                    }
-                    break;
-                }
-                case TState::Block:
-                    if (C == u'/' && I + 1 < N && S[I + 1] == u'*') {
-                        ++Depth;
-                        I += 2;
-                    } else if (C == u'*' && I + 1 < N && S[I + 1] == u'/') {
-                        if (--Depth == 0) State = TState::Normal;
-                        I += 2;
-                    } else {
-                        ++I;
-                    }
-                    break;
-            }
-        }
+    QString Text = Lines.join(u'\n');
+    qsizetype From = 0;
+    auto Blank = [&Text, &From](qsizetype To) {
+        for (qsizetype I = From; I < To; ++I)
+            if (Text[I] == u'\t') Text[I] = u' ';
+    };
+    using fdlex::TToken;
+    for (const TToken& T : fdlex::Tokens(Text, true)) {
+        if (T.Type != TToken::String && T.Type != TToken::QuotedName && T.Type != TToken::Dollar &&
+            T.Type != TToken::Comment)
+            continue;
+        Blank(T.Pos);
+        From = T.End;
     }
+    Blank(Text.size());
+    Lines = Text.split(u'\n');
 }
 
 bool StartsWithSelect(const QString& Line) {

@@ -51,7 +51,7 @@ qsizetype SkipDollarBody(const QString& s, qsizetype i) {
     return close < 0 ? s.size() : close + tag.size();
 }
 
-std::vector<TToken> Tokens(const QString& s) {
+std::vector<TToken> Tokens(const QString& s, bool comments) {
     std::vector<TToken> tokens;
     const qsizetype n = s.size();
     qsizetype i = 0;
@@ -63,9 +63,17 @@ std::vector<TToken> Tokens(const QString& s) {
         const QChar c = s[i];
         if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
             const qsizetype eol = s.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol + 1;
+            const qsizetype end = eol < 0 ? n : eol + 1;
+            if (comments)
+                Add(TToken::Comment, end);
+            else
+                i = end;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            i = SkipBlockComment(s, i);
+            const qsizetype end = SkipBlockComment(s, i);
+            if (comments)
+                Add(TToken::Comment, end);
+            else
+                i = end;
         } else if (c == u'\'') {
             Add(TToken::String, SkipQuoted(s, i, u'\'', false));
         } else if (c == u'"') {

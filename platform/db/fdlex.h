@@ -17,7 +17,7 @@ qsizetype SkipBlockComment(const QString& s, qsizetype i);
 // Index just past a $tag$…$tag$ body that starts at `i`, or i + 1 when no tag starts there.
 qsizetype SkipDollarBody(const QString& s, qsizetype i);
 
-// One piece of SQL text; comments and blanks give none.
+// One piece of SQL text; blanks give none, and comments only when asked for.
 struct TToken {
     enum TType {
         Word,        // key word or plain identifier, Text upper-cased
@@ -25,13 +25,14 @@ struct TToken {
         String,      // '…' or E'…'
         Dollar,      // $tag$…$tag$, or a lone "$"
         Number,
-        Open,   // (
-        Close,  // )
-        Symbol  // any other character, Text holding it
+        Open,    // (
+        Close,   // )
+        Symbol,  // any other character, Text holding it
+        Comment  // -- … (with its line end) or /* … */
     } Type;
     QString Text;
     qsizetype Pos, End;  // the piece is s.mid(Pos, End - Pos)
 };
-std::vector<TToken> Tokens(const QString& s);
+std::vector<TToken> Tokens(const QString& s, bool comments = false);
 
 }  // namespace fdlex
