@@ -297,18 +297,7 @@ void TfrmSQL::RunStatement(TfraData* Frame, const QString& Text, bool More, bool
                 PutFrameOnTab(Frame);
                 ++FTab;
                 Frame->SetSQL(Text);
-                const bool ReadOnly = !Frame->btnUpdate->isChecked();
-                Q->UpdateOptions().ReadOnly = ReadOnly;
-                const TDBGridOptions EditOptions = dgEditing | dgAlwaysShowEditor;
-                if (ReadOnly) {
-                    Frame->grdData1->SetOptions(Frame->grdData1->Options() & ~EditOptions);
-                    Frame->grdData2->SetOptions(Frame->grdData2->Options() & ~EditOptions);
-                    Frame->grdData1->SetEditorMode(false);
-                    Frame->grdData2->SetEditorMode(false);
-                } else {
-                    Frame->grdData1->SetOptions(Frame->grdData1->Options() | EditOptions);
-                    Frame->grdData2->SetOptions(Frame->grdData2->Options() | EditOptions);
-                }
+                Frame->ApplyUpdateToggle();
                 Q->Open();
             } else {
                 Frame->SetSQL(QString());

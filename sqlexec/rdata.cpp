@@ -365,6 +365,10 @@ void TfraData::Prepare() {
     qryDataBeforeClose();
     qryData->Close();
     qryData->SetSQL(PreparedText());
+    ApplyUpdateToggle();
+}
+
+void TfraData::ApplyUpdateToggle() {
     const bool ReadOnly = !btnUpdate->isChecked();
     qryData->UpdateOptions().ReadOnly = ReadOnly;
     const TDBGridOptions EditOptions = dgEditing | dgAlwaysShowEditor;

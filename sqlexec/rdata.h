@@ -93,6 +93,8 @@ public:
     // Puts the statement (with the sort) into qryData and makes it read-only unless btnUpdate
     // is down.
     void Prepare();
+    // Makes qryData read-only unless btnUpdate is down, and both grids' editing follow.
+    void ApplyUpdateToggle();
     // Opens qryData: the row limit and the client-encoding check for table-family owners, the
     // hidden-column check and the comment titles.
     void Open();
