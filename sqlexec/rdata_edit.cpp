@@ -269,7 +269,7 @@ bool TfraData::EditLob(TFDField* F) {
     } else if (F->IsNull() ? !Stream.isEmpty() : Stream != F->AsBytes()) {
         // An unchanged value leaves the record alone.
         qryData->Edit();
-        F->SetAsString(QString::fromLatin1(Stream.toHex().toUpper()));
+        F->SetAsBytes(Stream);
     }
     return true;
 }

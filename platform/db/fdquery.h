@@ -90,6 +90,9 @@ public:
     // it stands for the server to parse (bytea: hexadecimal digits). An empty text is NULL,
     // except for the string and memo kinds, which keep it.
     void SetAsString(const QString& text);
+    // The value as bytes: bytea takes them as they are, other types as UTF-8 text; empty bytes
+    // are an empty value, never NULL.
+    void SetAsBytes(const QByteArray& bytes);
     void SetText(const QString& text) { SetAsString(text); }
     void SetAsInteger(qint64 value) { SetAsString(QString::number(value)); }
     void Clear();  // NULL

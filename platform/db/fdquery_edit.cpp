@@ -61,6 +61,11 @@ void TFDField::SetAsString(const QString& text) {
     m_query->SetFieldValue(*this, std::move(value));
 }
 
+void TFDField::SetAsBytes(const QByteArray& bytes) {
+    if (!m_query) return;
+    m_query->SetFieldValue(*this, m_dataType == ftBlob ? "\\x" + bytes.toHex() : bytes);
+}
+
 void TFDField::Clear() {
     if (m_query) m_query->SetFieldValue(*this, std::nullopt);
 }

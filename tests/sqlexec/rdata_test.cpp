@@ -657,6 +657,20 @@ TEST_F(FraDataTest, BinaryValuesGoThroughTheValueDialog) {
     F.grdData1EditButtonClick();
     EXPECT_TRUE(Writable);
     EXPECT_EQ(F.qryData->State(), dsBrowse);
+    // Text emptied on the text page is an empty value, not NULL.
+    OnLobDialog([&](TfrmLob& Lob) {
+        Lob.pagData->setCurrentWidget(Lob.tabText);
+        Lob.txtData->setFocus();
+        Lob.txtData->clear();
+        QTest::keyClicks(Lob.txtData, u"x"_qs);
+        QTest::keyClick(Lob.txtData, Qt::Key_Backspace);
+        Lob.btnOk->click();
+    });
+    F.grdData1EditButtonClick();
+    ASSERT_EQ(F.qryData->State(), dsEdit);
+    EXPECT_FALSE(F.qryData->FieldByName(u"bin"_qs).IsNull());
+    F.qryData->Post();
+    EXPECT_EQ(Seen(QStringLiteral("select count(*) from s.t where bin = ''::bytea")), QStringList({u"1"_qs}));
     // Deleting the content sets NULL.
     OnLobDialog([&](TfrmLob& Lob) {
         TkxMsgAnswerScope Yes;
