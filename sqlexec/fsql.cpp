@@ -43,6 +43,7 @@
 #include "platform/inifile/fileerror.h"
 #include "platform/ui/actionlist.h"
 #include "platform/ui/application.h"
+#include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
 #include "sqlexec/fsqllog.h"
@@ -106,6 +107,7 @@ bool TfrmSQL::FormSizeValid(const QSize& Size) {
 TfrmSQL::TfrmSQL(TfrmObjectIntf* AOwner) : TkxForm(BaseOwner(AOwner)) {
     setObjectName(u"frmSQL"_s);
     setWindowTitle(u"SQL 実行"_s);
+    SetHelpContext(this, HelpContext);
     resize(780, 560);
     BuildActions();
     BuildControls();

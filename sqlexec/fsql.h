@@ -35,6 +35,7 @@ public:
     // The window on AOwner's connection (the main window's current one when there is one),
     // shown at once; nullptr without a connection window.
     static TfrmSQL* Create(TfrmObjectIntf* AOwner);
+    static constexpr int HelpContext = 30100;
 
     // Use Create (or CreateForm<TfrmSQL>): the base's steps follow the constructor.
     explicit TfrmSQL(TfrmObjectIntf* AOwner);

@@ -25,6 +25,7 @@
 #include "main/fmain.h"
 #include "platform/db/fdquery.h"
 #include "platform/inifile/fileerror.h"
+#include "platform/ui/help.h"
 #include "sqlexec/rdata.h"
 #include "xvfb.h"
 
@@ -67,6 +68,7 @@ TEST_F(SqlWindow, MainCommandOpensOnTheCurrentConnectionWithCaptionAndMenu) {
     ASSERT_TRUE(W);
     EXPECT_EQ(W->OwnerForm(), Current);
     EXPECT_EQ(W->windowTitle(), u"SQL 実行 - "_s + Layout(Current, 0));
+    EXPECT_EQ(FindHelpContext(W->fraMemo->txtSQL), 30100);
     // The combo holds every connection by its layout-2 caption, the bound one selected.
     ASSERT_EQ(W->cmbDBName->count(), 2);
     EXPECT_EQ(W->cmbDBName->currentText(), Layout(Current, 2));
