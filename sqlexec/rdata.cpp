@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -172,7 +173,9 @@ void TfraData::BuildControls() {
     Button(btnLast, "btnLast", QString(), 38);
     Bar->addStretch(1);
     scrButton->setWidget(tolLeft);
-    scrButton->setFixedWidth(tolLeft->sizeHint().width() + 2);
+    // Room for the scroll bar too, which a short frame shows beside the buttons.
+    scrButton->setFixedWidth(tolLeft->sizeHint().width() +
+                             scrButton->verticalScrollBar()->sizeHint().width() + 2);
     Layout->addWidget(scrButton);
 
     grdData1 = new TkxDBGridV(this);
