@@ -36,6 +36,9 @@ public:
     QTabBar* pagTaskBar() override;
     const TImageList* imgMain() override;
     const TImageList* imgButton() override;
+    // Every connection window takes the main window's object-command keys again; the options
+    // dialog calls it after saving the key assignments.
+    void SetShortCut();
 
     // Status panel 2: the object counts of the current connection window; nothing without one.
     void SetDefMessage();

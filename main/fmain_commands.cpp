@@ -555,6 +555,11 @@ void TfrmMain::ApplyEditorPropToAll() {
         }
 }
 
+void TfrmMain::SetShortCut() {
+    for (QWidget* Child : MDIChildren())
+        if (auto* W = qobject_cast<TfrmObject*>(Child)) W->SetShortCut();
+}
+
 void TfrmMain::RunOptions() {
     const bool Before = GlobalOption.UpdateToCommit;
     OpenRegisteredWindow(u"TfrmOption"_qs, {});

@@ -673,6 +673,11 @@ TEST_F(ObjectCommands, TheStoredOpenKeyOpensTheSelectionFromTheList) {
     ASSERT_EQ(QApplication::focusWidget(), W->lstObject);
     QTest::keyClick(W->lstObject, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(Rec->Calls, QStringList{u"TfrmTable(s1,t1,0,0)"_qs});
+    // A key changed in the main window reaches the open connection window through its pass.
+    Main->Action(u"actOpen"_qs)->setShortcut(QKeySequence(u"Ctrl+J"_qs));
+    EXPECT_EQ(W->ObjectAction(u"actOpen"_qs)->shortcut(), QKeySequence(u"Ctrl+K"_qs));
+    Main->SetShortCut();
+    EXPECT_EQ(W->ObjectAction(u"actOpen"_qs)->shortcut(), QKeySequence(u"Ctrl+J"_qs));
     W->close();
 }
 
