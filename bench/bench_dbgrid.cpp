@@ -22,16 +22,14 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "bench/benchdb.h"
+#include "bench/benchmem.h"
 #include "controls/kxdbgridv.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
@@ -42,65 +40,7 @@ namespace {
 constexpr int Rows = 1000000;
 constexpr double MiB = 1024.0 * 1024.0;
 
-// ---------------------------------------------------------------------------------------------
-// Memory
-
-qint64 StatusKiB(const char* Key) {
-    QFile F(QStringLiteral("/proc/self/status"));
-    if (!F.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray Prefix = QByteArray(Key) + ':';
-    for (const QByteArray& Line : F.readAll().split('\n'))
-        if (Line.startsWith(Prefix))
-            return Line.mid(Prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-qint64 RssBytes() {
-    return StatusKiB("VmRSS") * 1024;
-}
-
-// The peak resident size since Reset: VmHWM after clearing it when the kernel lets us, and
-// always a sampling thread's maximum of VmRSS as a check.
-class TPeakMemory {
-public:
-    TPeakMemory() {
-        FThread = std::thread([this] {
-            while (!FStop.load()) {
-                const qint64 R = RssBytes();
-                qint64 Old = FSampled.load();
-                while (R > Old && !FSampled.compare_exchange_weak(Old, R)) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~TPeakMemory() {
-        FStop = true;
-        FThread.join();
-    }
-    void Reset() {
-        QFile F(QStringLiteral("/proc/self/clear_refs"));
-        FHwmReset = F.open(QIODevice::WriteOnly) && F.write("5") == 1;
-        F.close();
-        FBase = RssBytes();
-        FSampled = FBase;
-    }
-    qint64 Base() const { return FBase; }
-    // Peak above the level at Reset.
-    qint64 Rise() const {
-        const qint64 Sampled = std::max(FSampled.load(), RssBytes());
-        const qint64 Hwm = FHwmReset ? StatusKiB("VmHWM") * 1024 : 0;
-        return std::max(Sampled, Hwm) - FBase;
-    }
-    bool HwmReset() const { return FHwmReset; }
-
-private:
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
-    std::atomic<qint64> FSampled{0};
-    qint64 FBase = 0;
-    bool FHwmReset = false;
-};
+using benchmem::TPeakMemory;
 
 // ---------------------------------------------------------------------------------------------
 // The grid, counting its paints

@@ -13,7 +13,6 @@
 // Three runs of each, the medians count. Prints every figure, ratio and whether each target is
 // met. A timed program; needs the sandbox server's PG* variables.
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,16 +23,14 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/benchdb.h"
+#include "bench/benchmem.h"
 #include "controls/kxCommonData.h"
 #include "controls/kxdbgridv.h"
 #include "core/kxmainintf.h"
@@ -51,65 +48,7 @@ constexpr int Rows = 1000000;
 constexpr int Runs = 3;
 constexpr double MiB = 1024.0 * 1024.0;
 
-// ---------------------------------------------------------------------------------------------
-// Memory
-
-qint64 StatusKiB(const char* Key) {
-    QFile F(QStringLiteral("/proc/self/status"));
-    if (!F.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray Prefix = QByteArray(Key) + ':';
-    for (const QByteArray& Line : F.readAll().split('\n'))
-        if (Line.startsWith(Prefix))
-            return Line.mid(Prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-qint64 RssBytes() {
-    return StatusKiB("VmRSS") * 1024;
-}
-
-// The peak resident size since Reset: VmHWM after clearing it when the kernel lets us, and
-// always a sampling thread's maximum of VmRSS as a check.
-class TPeakMemory {
-public:
-    TPeakMemory() {
-        FThread = std::thread([this] {
-            while (!FStop.load()) {
-                const qint64 R = RssBytes();
-                qint64 Old = FSampled.load();
-                while (R > Old && !FSampled.compare_exchange_weak(Old, R)) {
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    ~TPeakMemory() {
-        FStop = true;
-        FThread.join();
-    }
-    void Reset() {
-        malloc_trim(0);
-        QFile F(QStringLiteral("/proc/self/clear_refs"));
-        FHwmReset = F.open(QIODevice::WriteOnly) && F.write("5") == 1;
-        F.close();
-        FBase = RssBytes();
-        FSampled = FBase;
-    }
-    // Peak above the level at Reset.
-    qint64 Rise() const {
-        const qint64 Sampled = std::max(FSampled.load(), RssBytes());
-        const qint64 Hwm = FHwmReset ? StatusKiB("VmHWM") * 1024 : 0;
-        return std::max(Sampled, Hwm) - FBase;
-    }
-    bool HwmReset() const { return FHwmReset; }
-
-private:
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
-    std::atomic<qint64> FSampled{0};
-    qint64 FBase = 0;
-    bool FHwmReset = false;
-};
+using benchmem::TPeakMemory;
 
 // ---------------------------------------------------------------------------------------------
 // The connection window the frame's query runs on, which also holds the frame as the SQL
@@ -196,7 +135,7 @@ bool Measure(TfraData& Frame, TPaintCounter& Paints, TPeakMemory& Peak, const QS
     Q->Close();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     Sent();
-    Peak.Reset();
+    Peak.Reset(true);
     int Before = Paints.Paints;
     QElapsedTimer T;
     T.start();
@@ -352,7 +291,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the frame does not show the vertical grid\n");
             return 1;
         }
-        Peak.Reset();
+        Peak.Reset(true);
         std::printf("peak memory from %s\n",
                     Peak.HwmReset() ? "VmHWM, reset through clear_refs, and sampled VmRSS" : "sampled VmRSS");
 
