@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -121,45 +122,26 @@ TRenameStatement RenameStatement(int Kind, const QString& Schema, const QString&
     const QString N = QuoteIdent(OldName, UseLowerName);
     const QString T = QuoteIdent(R.NewName, UseLowerName);
     const QString To = u" RENAME TO "_qs + T;
-    switch (Kind) {
-        case okTable:
-            R.SQL = u"ALTER TABLE "_qs + S + u'.' + N + To;
-            break;
-        case okIndex:
-            R.SQL = u"ALTER INDEX "_qs + S + u'.' + N + To;
-            break;
-        case okView:
-            R.SQL = u"ALTER VIEW "_qs + S + u'.' + N + To;
-            break;
-        case okMaterializedView:
-            R.SQL = u"ALTER MATERIALIZED VIEW "_qs + S + u'.' + N + To;
-            break;
-        case okSequence:
-            R.SQL = u"ALTER SEQUENCE "_qs + S + u'.' + N + To;
-            break;
-        case okType:
-            R.SQL = u"ALTER TYPE "_qs + S + u'.' + N + To;
-            break;
-        case okFunction:
-            R.SQL = u"ALTER FUNCTION "_qs + S + u'.' + N + u" ("_qs + Signature + u')' + To;
-            break;
-        case okAggregate:
-            R.SQL = u"ALTER AGGREGATE "_qs + S + u'.' + N + u" ("_qs + Signature + u')' + To;
-            break;
-        case okProcedure:
-            R.SQL = DBVer < 110000 ? u"ALTER PROCEDURE "_qs + S + u'.' + N + To
-                                   : u"ALTER PROCEDURE "_qs + S + u'.' + N + u" ("_qs + Signature + u')' + To;
-            break;
-        case okTrigger:
-            R.SQL = u"ALTER TRIGGER "_qs + N + u" ON "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + To;
-            break;
-        case okConstraint:
-            R.SQL = u"ALTER TABLE "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) +
-                    u" RENAME CONSTRAINT "_qs + N + u" TO "_qs + T;
-            break;
-        default:
-            R.NewName = OldName;
-            break;
+    static const QHash<int, QString> Words = {
+        {okTable, u"TABLE"_qs},         {okIndex, u"INDEX"_qs},
+        {okView, u"VIEW"_qs},           {okMaterializedView, u"MATERIALIZED VIEW"_qs},
+        {okSequence, u"SEQUENCE"_qs},   {okType, u"TYPE"_qs},
+        {okFunction, u"FUNCTION"_qs},   {okAggregate, u"AGGREGATE"_qs},
+        {okProcedure, u"PROCEDURE"_qs},
+    };
+    if (Kind == okTrigger) {
+        R.SQL = u"ALTER TRIGGER "_qs + N + u" ON "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + To;
+    } else if (Kind == okConstraint) {
+        R.SQL = u"ALTER TABLE "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + u" RENAME CONSTRAINT "_qs +
+                N + u" TO "_qs + T;
+    } else if (Words.contains(Kind)) {
+        // Routines are named by their arguments; procedures only once the server has them.
+        const bool Arguments =
+            Kind == okFunction || Kind == okAggregate || (Kind == okProcedure && DBVer >= 110000);
+        R.SQL = u"ALTER "_qs + Words.value(Kind) + u' ' + S + u'.' + N +
+                (Arguments ? u" ("_qs + Signature + u')' : QString()) + To;
+    } else {
+        R.NewName = OldName;
     }
     return R;
 }
@@ -464,14 +446,8 @@ void TfrmObject::actIndexFragmentExecute() {
                        << u";"_qs;
                 ++Statements;
             }
-            const int Row = Item->Index();
             Item->SetSelected(false);
-            Item = nullptr;
-            for (int I = Row + 1; I < lstObject->ItemCount(); ++I)
-                if (lstObject->Item(I)->Selected()) {
-                    Item = lstObject->Item(I);
-                    break;
-                }
+            Item = lstObject->NextSelected(Item);
         }
     } catch (...) {
         if (frmMain) frmMain->SetDefMessage();

@@ -244,14 +244,8 @@ void TfrmObject::SelectionWalk(const std::function<void(TListItem* Item)>& Act, 
         if (ScrollIntoView) lstObject->scrollTo(lstObject->model()->index(Item->Index(), 0));
         Act(Item);
         // The window opened may have reloaded nothing; the row is still ours.
-        const int Row = Item->Index();
         Item->SetSelected(false);
-        Item = nullptr;
-        for (int I = Row + 1; I < lstObject->ItemCount(); ++I)
-            if (lstObject->Item(I)->Selected()) {
-                Item = lstObject->Item(I);
-                break;
-            }
+        Item = lstObject->NextSelected(Item);
     }
 }
 

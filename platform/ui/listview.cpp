@@ -325,6 +325,12 @@ TListItem* TListView::Selected() const {
     return L.isEmpty() ? nullptr : L.first();
 }
 
+TListItem* TListView::NextSelected(const TListItem* Item) const {
+    for (int I = Item->Index() + 1; I < ItemCount(); ++I)
+        if (FItems[I]->Selected()) return FItems[I];
+    return nullptr;
+}
+
 void TListView::SelectAll() {
     if (FMultiSelect) selectAll();
 }

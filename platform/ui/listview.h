@@ -98,6 +98,8 @@ public:
     QList<TListItem*> SelectedItems() const;
     int SelCount() const { return int(SelectedItems().size()); }
     TListItem* Selected() const;
+    // The first selected item in row order after Item; nullptr when there is none.
+    TListItem* NextSelected(const TListItem* Item) const;
     void SelectAll();
     TListItem* currentItem() const;
     void setCurrentItem(TListItem* It);
