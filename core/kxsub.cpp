@@ -4,19 +4,47 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSysInfo>
 
 #include "core/kxmacro.h"
 #include "core/kxreg.h"
+#include "core/kxsub_env.h"
 #include "core/kxsub_fderror.h"
 #include "core/kxsub_options.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdwait.h"
+#include "platform/encoding/encoding.h"
+#include "platform/exception.h"
 #include "platform/ui/escwatch.h"
 
 QStringList GlobalSQLLogList;
+
+void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes) {
+    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // QSaveFile keeps the permissions of a file that exists, so there is one before it runs.
+    const QFileInfo Info(FileName);
+    if (Info.exists() && !Info.isFile()) throw EKxException(FileName + QStringLiteral(" is no file"));
+    if (!Info.exists()) {
+        QFile Blank(FileName);
+        if (!Blank.open(QIODevice::WriteOnly, OwnerOnly)) throw EKxException(Blank.errorString());
+    } else if (!QFile::setPermissions(FileName, OwnerOnly)) {
+        throw EKxException(QStringLiteral("cannot protect ") + FileName);
+    }
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
+        throw EKxException(File.errorString());
+}
+
+QByteArray SQLLogIndexFileBytes() {
+    QString Text;
+    for (const QString& Name : std::as_const(GlobalSQLLogList)) Text += Name + QStringLiteral("\r\n");
+    return TEncoding::EncodeText(Text, GetFileEncoding());
+}
 QStringList GlobalReserveWords;
 TkxMacroList* GlobalMacroList = nullptr;
 QStringList GlobalAlertPaths;

@@ -2,6 +2,7 @@
 // Program-wide state of the core services, created before the main window exists
 // and released after the last window has gone.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,12 @@ class TkxMacroList;
 
 // Names of the SQL history files, newest first.
 extern QStringList GlobalSQLLogList;
+// The history's index file "SQLLOG.IDX" as it is written: one name a line, each ending in
+// CR LF, in the options' file encoding.
+QByteArray SQLLogIndexFileBytes();
+// Writes Bytes to FileName as a whole (never a torn file); the file is readable and writable
+// by its owner only. Raises EKxException on failure.
+void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes);
 // The editor's key words, sorted.
 extern QStringList GlobalReserveWords;
 // The one key macro shared by all editors.

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QSaveFile>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtEndian>
@@ -179,15 +178,7 @@ void TfrmMain::LoadSQLLogIndex() {
 
 void TfrmMain::SaveSQLLogIndex() {
     QDir().mkpath(GlobalOption.TempDir);
-    const QString Path = QDir(GlobalOption.TempDir).filePath(u"SQLLOG.IDX"_qs);
-    QSaveFile F(Path);
-    if (!F.open(QIODevice::WriteOnly)) throw EKxException(F.errorString());
-    QString Text;
-    for (const QString& Name : std::as_const(GlobalSQLLogList)) Text += Name + u"\r\n"_qs;
-    F.write(TEncoding::EncodeText(Text, GetFileEncoding()));
-    if (!F.commit()) throw EKxException(F.errorString());
-    // Like the history files themselves, the index is the owner's only.
-    QFile::setPermissions(Path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteOwnerOnlyFile(QDir(GlobalOption.TempDir).filePath(u"SQLLOG.IDX"_qs), SQLLogIndexFileBytes());
 }
 
 bool TfrmMain::FormCloseQuery() {

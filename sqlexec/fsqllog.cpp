@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -45,22 +44,6 @@ void MakeHistoryFolder() {
     if (QFileInfo::exists(Folder)) return;
     if (!QDir().mkpath(Folder) || !QFile::setPermissions(Folder, OwnerOnly | QFileDevice::ExeOwner))
         throw EKxException(u"cannot make "_s + Folder);
-}
-
-// Writes Bytes to FileName as a whole; the file is readable and writable by its owner only.
-void WriteOwnerFile(const QString& FileName, const QByteArray& Bytes) {
-    // QSaveFile keeps the permissions of a file that exists, so there is one before it runs.
-    const QFileInfo Info(FileName);
-    if (Info.exists() && !Info.isFile()) throw EKxException(FileName + u" is no file"_s);
-    if (!Info.exists()) {
-        QFile Blank(FileName);
-        if (!Blank.open(QIODevice::WriteOnly, OwnerOnly)) throw EKxException(Blank.errorString());
-    } else if (!QFile::setPermissions(FileName, OwnerOnly)) {
-        throw EKxException(u"cannot protect "_s + FileName);
-    }
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EKxException(File.errorString());
 }
 
 bool ReadTextFile(const QString& FileName, QString& Text) {
@@ -136,12 +119,10 @@ bool StoreSQLHistory(const QString& Text) {
     bool Stored = false;
     try {
         MakeHistoryFolder();
-        WriteOwnerFile(SQLHistoryPath(Name), TEncoding::EncodeText(Text, GetFileEncoding()));
+        WriteOwnerOnlyFile(SQLHistoryPath(Name), TEncoding::EncodeText(Text, GetFileEncoding()));
         GlobalSQLLogList.prepend(Name);
         Stored = true;
-        QString Index;
-        for (const QString& Entry : std::as_const(GlobalSQLLogList)) Index += Entry + u"\r\n"_s;
-        WriteOwnerFile(SQLHistoryPath(IndexName), TEncoding::EncodeText(Index, GetFileEncoding()));
+        WriteOwnerOnlyFile(SQLHistoryPath(IndexName), SQLLogIndexFileBytes());
     } catch (const std::exception&) {
         ShowMsg(u"ファイルのアクセスに失敗しました。OSの権限を見直してください。"_s, MB_OK | MB_ICONERROR);
     }
