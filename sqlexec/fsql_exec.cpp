@@ -299,6 +299,8 @@ void TfrmSQL::RunStatement(TfraData* Frame, const QString& Text, bool More, bool
                 Frame->SetSQL(Text);
                 Frame->ApplyUpdateToggle();
                 Q->Open();
+                // The statements after it must not start before this one has surely succeeded.
+                if (More) Q->WaitStored();
             } else {
                 Frame->SetSQL(QString());
                 Q->ExecSQL();

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -192,6 +194,8 @@ void TFDConnection::Close() {
         return;
     }
     m_prefetchOwner = nullptr;
+    DropPendingNotifier();
+    m_running = false;
     const std::vector<TFDQuery*> queries = m_queries;
     for (TFDQuery* q : queries) q->ConnectionLost();
     {
@@ -258,7 +262,10 @@ void TFDConnection::Attach(TFDQuery* query) {
 void TFDConnection::Detach(TFDQuery* query) {
     if (m_prefetchOwner == query) {
         m_prefetchOwner = nullptr;
-        // Read and drop the page the query no longer wants.
+        DropPendingNotifier();
+        // Read and drop what the query no longer wants; storing a result nobody reads stops.
+        if (m_pendingKind == TPending::HeldCommit) Cancel();
+        m_running = false;
         while (WaitForResult(this, false, false)) {
             PGresult* r = PQgetResult(m_conn.get());
             if (!r) break;
@@ -312,13 +319,35 @@ void TFDConnection::FlushHousekeeping(QObject* initiator) {
     if (m_pendingHousekeeping.empty() || InFailedTransaction()) return;
     const std::vector<QByteArray> pending = std::move(m_pendingHousekeeping);
     m_pendingHousekeeping.clear();
-    for (const QByteArray& sql : pending) {
+    for (const QByteArray& sql : pending) RunHousekeepingStatement(sql, initiator);
+}
+
+void TFDConnection::RunHousekeepingStatement(const QByteArray& sql, QObject* initiator) {
+    auto run = [&](const QByteArray& text) {
         TFDStatement st;
-        st.Text = sql;
-        st.UserSQL = QString::fromUtf8(sql);
+        st.Text = text;
+        st.UserSQL = QString::fromUtf8(text);
         st.Origin = TFDErrorOrigin::Housekeeping;
-        Run(st, initiator);
+        return Run(st, initiator);
+    };
+    if (!InTransaction()) {
+        run(sql);
+        return;
     }
+    // Inside a transaction a failing statement (a cursor a rollback already dropped) would fail
+    // the transaction: a savepoint keeps it whole.
+    const QByteArray savepoint = NewObjectName("hk");
+    if (!run("SAVEPOINT " + savepoint)) return;
+    bool done = false;
+    try {
+        done = bool(run(sql));
+    } catch (...) {
+        run("ROLLBACK TO SAVEPOINT " + savepoint);
+        run("RELEASE SAVEPOINT " + savepoint);
+        throw;
+    }
+    if (!done) run("ROLLBACK TO SAVEPOINT " + savepoint);
+    run("RELEASE SAVEPOINT " + savepoint);
 }
 
 void TFDConnection::RunHousekeeping(const QByteArray& sql, QObject* initiator) {
@@ -327,11 +356,7 @@ void TFDConnection::RunHousekeeping(const QByteArray& sql, QObject* initiator) {
         m_pendingHousekeeping.push_back(sql);
         return;
     }
-    TFDStatement st;
-    st.Text = sql;
-    st.UserSQL = QString::fromUtf8(sql);
-    st.Origin = TFDErrorOrigin::Housekeeping;
-    Run(st, initiator);
+    RunHousekeepingStatement(sql, initiator);
 }
 
 bool TFDConnection::BeginRun(const TFDStatement& st, QObject* initiator) {
@@ -562,11 +587,105 @@ bool TFDConnection::SendPrefetch(TFDQuery* owner, const QByteArray& sql) {
         return false;
     m_statusBeforePrefetch = PQTRANS_IDLE;
     m_prefetchOwner = owner;
+    m_pendingKind = TPending::Prefetch;
     return true;
+}
+
+bool TFDConnection::CanSendHeldCommit() const {
+    // Only where the socket's readiness is seen by the thread that uses the connection.
+    return OnMainThread() && thread() == QThread::currentThread() &&
+           QAbstractEventDispatcher::instance(QThread::currentThread()) != nullptr;
+}
+
+bool TFDConnection::SendHeldCommit(TFDQuery* owner) {
+    if (!Connected() || m_busy || m_prefetchOwner || !CanSendHeldCommit() ||
+        PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS)
+        return false;
+    TFDStatement st;
+    st.Text = "COMMIT";
+    ReportStatement(st);
+    if (!PQsendQueryParams(m_conn.get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)) return false;
+    // The transaction is the query's own: to everyone else the connection is idle already.
+    m_statusBeforePrefetch = PQTRANS_IDLE;
+    m_prefetchOwner = owner;
+    m_pendingKind = TPending::HeldCommit;
+    m_running = true;
+    m_pendingNotifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn.get()), QSocketNotifier::Read);
+    connect(m_pendingNotifier.get(), &QSocketNotifier::activated, this, &TFDConnection::PendingReadable);
+    return true;
+}
+
+void TFDConnection::DropPendingNotifier() {
+    if (!m_pendingNotifier) return;
+    // It may be the sender of the signal being handled: delete it once that is over.
+    m_pendingNotifier->setEnabled(false);
+    m_pendingNotifier.release()->deleteLater();
+}
+
+bool TFDConnection::HeldCommitPending(const TFDQuery* owner) const {
+    return m_prefetchOwner == owner && m_pendingKind == TPending::HeldCommit;
+}
+
+void TFDConnection::AbandonHeldCommit(TFDQuery* owner) {
+    if (!HeldCommitPending(owner)) return;
+    Cancel();
+    CollectHeldCommit();
+}
+
+void TFDConnection::PendingReadable() {
+    if (m_busy || !m_prefetchOwner || m_pendingKind != TPending::HeldCommit || !m_conn) return;
+    if (PQconsumeInput(m_conn.get()) && PQisBusy(m_conn.get())) return;
+    CollectHeldCommit();
+}
+
+void TFDConnection::CollectHeldCommit() {
+    TFDQuery* owner = m_prefetchOwner;
+    m_prefetchOwner = nullptr;
+    DropPendingNotifier();
+    TFDResultPtr final;
+    bool ended = true;
+    {
+        TBusyGuard busy(m_busy);
+        try {
+            for (;;) {
+                if (!WaitForResult(this, true, false)) {
+                    ended = false;
+                    break;
+                }
+                PGresult* r = PQgetResult(m_conn.get());
+                if (!r) break;
+                if (final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR)
+                    PQclear(r);
+                else
+                    final.reset(r);
+            }
+        } catch (...) {
+            // The wait handler failed; the wait stopped the COMMIT and read its end.
+            m_running = false;
+            owner->HeldCursorStored(nullptr, false);
+            throw;
+        }
+        m_running = false;
+    }
+    if (!ended || !final) {
+        owner->HeldCursorStored(nullptr, false);
+        return;
+    }
+    if (PQresultStatus(final.get()) == PGRES_COMMAND_OK && qstrcmp(PQcmdStatus(final.get()), "COMMIT") == 0) {
+        owner->HeldCursorStored(nullptr, true);
+        return;
+    }
+    TFDServerMessage facts = FactsOf(final.get());
+    if (facts.SQLState.isEmpty()) facts.SQLState = QStringLiteral("40000");
+    owner->HeldCursorStored(&facts, false);
 }
 
 void TFDConnection::CollectPrefetch() {
     if (!m_prefetchOwner) return;
+    if (m_pendingKind == TPending::HeldCommit) {
+        CollectHeldCommit();
+        return;
+    }
     TFDQuery* owner = m_prefetchOwner;
     m_prefetchOwner = nullptr;
     TBusyGuard busy(m_busy);

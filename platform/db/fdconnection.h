@@ -23,6 +23,7 @@ struct pg_conn;
 struct pg_cancel;
 struct TFDStatement;
 class TFDQuery;
+class QSocketNotifier;
 
 // Connection parameters: an ordered name=value list, names compared without regard to case.
 // Known names: Server, Port, Database, MetaDefSchema, User_Name, Password, ApplicationName,
@@ -127,6 +128,8 @@ public:
     // Layer-internal: a housekeeping statement (closing a cursor ...); runs now, or once the
     // failed transaction has ended.
     void RunHousekeeping(const QByteArray& sql, QObject* initiator);
+    // Layer-internal: a housekeeping statement that runs before the next statement.
+    void RunHousekeepingLater(const QByteArray& sql) { m_pendingHousekeeping.push_back(sql); }
     // Layer-internal: runs statement (text and parameter types, values) as the connection's
     // prepared statement for that text and those types, preparing it on the first run. A
     // statement the server lost (SQLSTATE 26000) is prepared again once, outside a
@@ -142,6 +145,19 @@ public:
     // statement on the connection calls first.
     bool SendPrefetch(TFDQuery* owner, const QByteArray& sql);
     void CollectPrefetch();
+    // Layer-internal: true on the program's main thread, whose event loop sees the socket, so
+    // that a COMMIT can be left to finish while the program goes on (SendHeldCommit).
+    bool CanSendHeldCommit() const;
+    // Layer-internal: sends the COMMIT of the transaction that owner began for its held cursor,
+    // without waiting: the server stores the rest of the result meanwhile. The outcome reaches
+    // owner through HeldCursorStored once the socket has it, or when the next statement on the
+    // connection collects it (waiting, with the wait handler, as for a statement). False when
+    // it could not be sent.
+    bool SendHeldCommit(TFDQuery* owner);
+    // Layer-internal: true while owner's COMMIT is outstanding.
+    bool HeldCommitPending(const TFDQuery* owner) const;
+    // Layer-internal: stops owner's outstanding COMMIT and collects it.
+    void AbandonHeldCommit(TFDQuery* owner);
 
 signals:
     // A notice or warning from the server, delivered on the thread that runs the statement.
@@ -162,6 +178,7 @@ private:
     bool BeginRun(const TFDStatement& statement, QObject* initiator);
     TFDResultPtr FinishRun(TFDResultPtr final, const TFDStatement& statement, QObject* initiator);
     void FlushHousekeeping(QObject* initiator);
+    void RunHousekeepingStatement(const QByteArray& sql, QObject* initiator);
     // Waits until a result can be read; false when the connection failed (raised first when
     // raise is set). The wait handler runs only when useHandler is set.
     bool WaitForResult(QObject* initiator, bool useHandler, bool raise);
@@ -179,8 +196,15 @@ private:
     bool m_tracing = false;
     bool m_busy = false;
     std::atomic<bool> m_running{false};  // a statement someone asked for is on the server
+    // What was sent without waiting: a page read ahead, or a held cursor's COMMIT.
+    enum class TPending { Prefetch, HeldCommit };
+    void CollectHeldCommit();
+    void PendingReadable();
+    void DropPendingNotifier();
     TFDQuery* m_prefetchOwner = nullptr;
+    TPending m_pendingKind = TPending::Prefetch;
     int m_statusBeforePrefetch = 0;
+    std::unique_ptr<QSocketNotifier> m_pendingNotifier;
     // Savepoint names of the levels opened by StartTransaction; an empty name stands for the
     // BEGIN that opened the transaction itself.
     std::vector<QByteArray> m_txLevels;

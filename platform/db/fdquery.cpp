@@ -331,22 +331,34 @@ void TFDQuery::Open() {
     if (!cached && FDCanDeclareCursor(m_sql)) {
         // A scroll cursor that outlives the transaction: other statements, COMMIT and the
         // transaction's end leave its rows readable (the server keeps them, not this process).
+        // Outside a transaction the query begins one of its own, reads the first page and
+        // leaves the COMMIT, which stores the rest, to finish while the rows are shown.
+        const bool inTransaction = m_connection->InTransaction();
+        const bool held = !inTransaction && m_connection->CanSendHeldCommit();
+        QString body = m_translated;
+        int wrapLength = 0;
+        if (inTransaction || held)
+            body = FDMaterialisedQuery(m_translated, m_connection->ServerVersionNumber() >= 120000, &wrapLength);
         const QByteArray name = m_connection->NewObjectName("cur");
         const QByteArray prefix = "DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR ";
         st.Kind = TFDStatement::TKind::Params;
         st.Name.clear();
-        st.Text = prefix + m_translated.toUtf8();
-        st.PrefixLength = int(prefix.size());
+        st.Text = prefix + body.toUtf8();
+        st.PrefixLength = int(prefix.size()) + wrapLength;
         if (st.Types.empty())
             for (int i = 0; i < m_params.Count(); ++i)
                 st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
-        m_materialised = !m_connection->InTransaction();
-        if (!RunGuarded(st)) return;
-        m_cursorName = name;
-        m_serverPos = 0;
-        m_total = -1;
-        m_active = true;
-        if (!FetchPage(0) && !m_active) return;
+        if (held) {
+            if (!OpenHeld(st, name)) return;
+        } else {
+            m_materialised = !inTransaction;
+            if (!RunGuarded(st)) return;
+            m_cursorName = name;
+            m_serverPos = 0;
+            m_total = -1;
+            m_active = true;
+            if (!FetchPage(0) && !m_active) return;
+        }
     } else {
         TFDResultPtr r = cached ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
         if (!r) return;
@@ -368,6 +380,106 @@ void TFDQuery::Open() {
     m_bof = true;
     m_eof = !GoOrd(1);
     SetState(dsBrowse);
+}
+
+bool TFDQuery::OpenHeld(const TFDStatement& st, const QByteArray& name) {
+    // Worded apart from the BEGIN of a window's transaction, for whoever reads the statements.
+    TFDStatement begin;
+    begin.Text = "START TRANSACTION";
+    begin.UserSQL = QStringLiteral("START TRANSACTION");
+    if (!m_connection->Run(begin, this)) return false;
+    auto rollback = [this] {
+        m_ownTransaction = false;
+        try {
+            TFDStatement end;
+            end.Text = "ROLLBACK";
+            end.UserSQL = QStringLiteral("ROLLBACK");
+            end.Origin = TFDErrorOrigin::Housekeeping;
+            m_connection->Run(end, this);
+        } catch (...) {
+            // The statement's own failure is the one to report.
+        }
+        ResetResult();
+    };
+    m_ownTransaction = true;
+    try {
+        if (!m_connection->Run(st, this)) {
+            rollback();
+            return false;
+        }
+        m_cursorName = name;
+        m_serverPos = 0;
+        m_total = -1;
+        m_active = true;
+        if (!FetchPage(0) && m_total < 0) {
+            rollback();
+            return false;
+        }
+        // The grids ask whether the result can be edited as they lay out; the answer is read
+        // now, so that they need not wait for the rest to be stored.
+        if (m_total < 0 && !UpdateOptions().ReadOnly) ReadTableInfo();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    m_ownTransaction = false;
+    // A result read whole in its first page is stored at once; a longer one while it shows.
+    if (m_total < 0 && m_connection->SendHeldCommit(this)) {
+        m_storing = true;
+        return true;
+    }
+    TFDStatement commit;
+    commit.Text = "COMMIT";
+    commit.UserSQL = QStringLiteral("COMMIT");
+    try {
+        if (!m_connection->Run(commit, this)) {
+            ResetResult();
+            return false;
+        }
+    } catch (...) {
+        ResetResult();
+        throw;
+    }
+    m_materialised = true;
+    return true;
+}
+
+void TFDQuery::WaitStored() {
+    if (m_storing && m_connection && m_connection->HeldCommitPending(this)) m_connection->CollectPrefetch();
+    RaiseStoreError();
+}
+
+void TFDQuery::RaiseStoreError() {
+    if (!m_storeErrorPending) return;
+    m_storeErrorPending = false;
+    RaiseFDError(this, EFDDBEngineException(m_storeError), TFDErrorOrigin::Request);
+}
+
+void TFDQuery::HeldCursorStored(const TFDServerMessage* failure, bool stored) noexcept {
+    m_storing = false;
+    if (!m_active) return;
+    if (stored) {
+        m_materialised = true;
+        // The record count is known now: the grids show it in their scroll bars.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_active && State() == dsBrowse) DataEvent(TDataEvent::DataSetScroll);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_cursorLost = true;
+    if (!failure) {
+        // Whether the server kept the cursor is not known: close it if it did.
+        if (m_connection) m_connection->RunHousekeepingLater("CLOSE " + m_cursorName);
+        return;
+    }
+    m_storeError = *failure;
+    if (m_closing) return;
+    m_storeErrorPending = true;
+    // Reported when the query next reads, or on its own once the program is idle.
+    QMetaObject::invokeMethod(this, [this] { RaiseStoreError(); }, Qt::QueuedConnection);
 }
 
 void TFDQuery::ExecSQL() {
@@ -405,6 +517,18 @@ void TFDQuery::Execute(int times, int offset) {
 }
 
 void TFDQuery::Close() {
+    if (m_storing && m_connection && m_connection->HeldCommitPending(this)) {
+        // Nobody reads the rest: stop storing it.
+        m_closing = true;
+        try {
+            m_connection->AbandonHeldCommit(this);
+        } catch (...) {
+            m_closing = false;
+            throw;
+        }
+        m_closing = false;
+    }
+    m_storeErrorPending = false;
     const QByteArray cursor = m_cursorLost ? QByteArray() : m_cursorName;
     const bool wasActive = m_active;
     ResetResult();
@@ -428,6 +552,9 @@ void TFDQuery::ResetResult() noexcept {
     m_order.clear();
     m_materialised = false;
     m_cursorLost = false;
+    m_storing = false;
+    m_ownTransaction = false;
+    m_storeError = TFDServerMessage();
     m_ord = 0;
     m_curId = 0;
     m_readOrd = 0;
@@ -543,7 +670,8 @@ void TFDQuery::SettlePrefetch() {
 }
 
 TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
-    const bool guard = m_connection->InTransaction() && !m_connection->InFailedTransaction();
+    const bool guard =
+        !m_ownTransaction && m_connection->InTransaction() && !m_connection->InFailedTransaction();
     QByteArray savepoint;
     auto run = [&](const QByteArray& sql) {
         TFDStatement t;
@@ -588,6 +716,14 @@ TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
 }
 
 TFDResultPtr TFDQuery::RunCursorStatement(const QByteArray& sql) {
+    if (m_cursorLost && !m_storeError.Message.isEmpty()) {
+        // Storing the rest of the result failed: that failure is the reason.
+        m_storeErrorPending = false;
+        TFDServerMessage facts = m_storeError;
+        facts.Hint = CursorLostText();
+        RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
+        return {};
+    }
     if (m_cursorLost) {
         TFDServerMessage facts;
         facts.Severity = QStringLiteral("ERROR");

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/db/dataset.h"
+#include "platform/db/fderror.h"
 #include "platform/db/fdparams.h"
 #include "platform/db/fdresult.h"
 
@@ -185,13 +186,20 @@ public:
 
     // Runs the statement and opens its rows. A query runs through a server-side scroll cursor
     // WITH HOLD and is read in pages, so other statements, COMMIT and ROLLBACK on the connection
-    // can run while it is open: outside a transaction the server computes the whole result when
-    // the query opens (and keeps it, not this process); inside one the rows are computed as they
-    // are read and COMMIT keeps the rest readable, while a ROLLBACK of that transaction drops
-    // them and reading on raises. Statements that cannot stand in a cursor (SHOW, EXPLAIN,
-    // INSERT … RETURNING, a locking clause …) are read whole.
+    // can run while it is open: outside a transaction the query reads its first page in a
+    // transaction of its own, whose COMMIT then stores the whole result on the server (not in
+    // this process) while the rows show; inside one the rows are computed as they are read and
+    // COMMIT keeps the rest readable, while a ROLLBACK of that transaction drops them and
+    // reading on raises. Either way each row is computed once (volatile functions run once).
+    // Statements that cannot stand in a cursor (SHOW, EXPLAIN, INSERT … RETURNING, a locking
+    // clause …) are read whole.
     void Open();
     void Open(const QString& sql);
+    // Outside a transaction the server stores the rest of a long result after the first page
+    // has been read; this waits for that (Escape stops it, as a statement) and raises when
+    // storing failed. Later statements on the connection wait for it on their own, and a
+    // failure is also reported when the query next reads, or once the program is idle.
+    void WaitStored();
     // Runs the statement; rows it returns are counted and dropped, never held.
     void ExecSQL();
     void ExecSQL(const QString& sql);
@@ -220,7 +228,7 @@ public:
     bool Eof() const override { return !m_active || m_eof; }
     bool Bof() const override { return !m_active || m_bof; }
     bool IsEmpty() const override { return !m_active || m_ord == 0; }
-    // Read whole, declared outside a transaction (the server computed the result then), or
+    // Read whole, declared outside a transaction once the server has stored the result, or
     // read to the end.
     bool IsSequenced() const override;
     // 1-based number of the current record; 0 when there is none.
@@ -324,6 +332,12 @@ private:
     void SettlePrefetch();
     // Called by the connection with the page read ahead (empty when reading it failed).
     void PrefetchArrived(TFDResultPtr result) noexcept;
+    // Opens the cursor in a transaction of its own and reads the first page (see Open).
+    bool OpenHeld(const TFDStatement& st, const QByteArray& name);
+    // The COMMIT that stores the rest ended: stored, failed (failure) or with an outcome not
+    // known (neither).
+    void HeldCursorStored(const TFDServerMessage* failure, bool stored) noexcept;
+    void RaiseStoreError();
     int FindPage(int recNo) const;
     bool GoTo(int recNo);
     int TotalRows();
@@ -371,6 +385,11 @@ private:
     QByteArray m_cursorName;
     bool m_materialised = false;  // declared outside a transaction
     bool m_cursorLost = false;    // dropped by a rollback
+    bool m_ownTransaction = false;  // the transaction the cursor is declared in is the query's own
+    bool m_storing = false;         // the COMMIT that stores the rest of the result is outstanding
+    bool m_closing = false;
+    TFDServerMessage m_storeError;  // why storing failed
+    bool m_storeErrorPending = false;
     int m_serverPos = 0;          // row the cursor stands on: 0 before the first, total + 1 after the last
     int m_total = -1;             // rows of the result; -1 until known
     int m_prefetchStart = -1;     // rows before the page being read ahead; -1 when none

@@ -74,6 +74,20 @@ bool FDCanDeclareCursor(const QString& sql) {
     return IsQueryWords(Words(sql), false);
 }
 
+QString FDMaterialisedQuery(const QString& sql, bool materializedKeyword, int* prefixLength) {
+    qsizetype end = sql.size();
+    const std::vector<fdlex::TToken> tokens = fdlex::Tokens(sql, true);
+    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
+        if (t->Type == fdlex::TToken::Comment) continue;
+        if (t->Type != fdlex::TToken::Symbol || t->Text != u";") break;
+        end = t->Pos;
+    }
+    const QString prefix = materializedKeyword ? QStringLiteral("WITH kx_rows AS MATERIALIZED (")
+                                               : QStringLiteral("WITH kx_rows AS (");
+    if (prefixLength) *prefixLength = int(prefix.size());
+    return prefix + sql.left(end) + QStringLiteral("\n) SELECT * FROM kx_rows");
+}
+
 int FDNulPosition(const QString& text) {
     const qsizetype i = text.indexOf(QChar(0));
     return i < 0 ? 0 : CodePointOfIndex(text, i);

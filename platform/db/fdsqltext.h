@@ -17,6 +17,15 @@ bool FDIsQuery(const QString& sql);
 // data-modifying WITH part. When in doubt the answer is false.
 bool FDCanDeclareCursor(const QString& sql);
 
+// The query of a held cursor whose rows are read before the transaction that declared it
+// ends: the statement as a materialised WITH item. Storing the rest of the rows at COMMIT then
+// reads on from the rows already computed instead of running the statement again, so
+// volatile functions run once for each row. A trailing ";" is dropped, and the closing line
+// end ends a trailing "--" comment. materializedKeyword: the server knows AS MATERIALIZED
+// (12 and later; before, every WITH item is materialised). prefixLength receives the code
+// points before the statement.
+QString FDMaterialisedQuery(const QString& sql, bool materializedKeyword, int* prefixLength);
+
 // 1-based code point of the first NUL character of text; 0 when it has none.
 int FDNulPosition(const QString& text);
 

@@ -180,7 +180,12 @@ TEST_F(StatementRunner, ObjectListStatementTexts) {
 QString Unwrapped(const QString& Sent) {
     const QString Declare = u"SCROLL CURSOR WITH HOLD FOR "_qs;
     const qsizetype At = Sent.indexOf(Declare);
-    return Sent.startsWith(u"DECLARE "_qs) && At >= 0 ? Sent.mid(At + Declare.size()) : Sent;
+    if (!Sent.startsWith(u"DECLARE "_qs) || At < 0) return Sent;
+    QString Query = Sent.mid(At + Declare.size());
+    const QString With = u"WITH kx_rows AS MATERIALIZED ("_qs, Rest = u"\n) SELECT * FROM kx_rows"_qs;
+    if (Query.startsWith(With) && Query.endsWith(Rest))
+        Query = Query.mid(With.size(), Query.size() - With.size() - Rest.size());
+    return Query;
 }
 
 TEST_F(StatementRunner, BlockEndsAndParameterMarkers) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/db/fdwait.h"
+#include "platform/ui/application.h"
 #include "platform/ui/listview.h"
 
 namespace {
@@ -535,6 +538,7 @@ TEST_F(DatasetTest, BookmarksSurviveRefetchesAndFollowDatasetOrder) {
     TFDQuery q(&Conn());
     q.SetParamCreate(false);
     q.Open(QStringLiteral("SELECT id FROM kx_grid.big ORDER BY id"));
+    q.WaitStored();
     EXPECT_TRUE(q.IsSequenced());
     q.SetRecNo(10);
     const TBookmark ten = q.GetBookmark();
@@ -638,6 +642,137 @@ TEST_F(DatasetTest, CursorInsideATransaction) {
     SetFDWaitHandler(old);
     EXPECT_FALSE(Conn().InFailedTransaction());
     EXPECT_EQ(slow.Fields(0).AsInteger(), 1);
+    Conn().Rollback();
+}
+
+// The server stores a held cursor's rows at COMMIT; rows read before must not be computed again
+// then, nor on a later read: each row of a volatile query is computed once.
+TEST_F(DatasetTest, VolatileRowsAreComputedOnceWhereverTheCursorOpens) {
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        Conn().ExecSQL(QStringLiteral("DROP SEQUENCE IF EXISTS kx_grid.s"));
+        Conn().ExecSQL(QStringLiteral("CREATE SEQUENCE kx_grid.s"));
+        if (inTransaction) Conn().StartTransaction();
+        TFDQuery q(&Conn());
+        q.SetParamCreate(false);
+        q.SetFetchPageSize(10);
+        q.SetMaxCachedPages(2);
+        q.Open(QStringLiteral("SELECT nextval('kx_grid.s') AS v FROM generate_series(1, 50)"));
+        q.MoveBy(24);
+        EXPECT_EQ(q.Fields(0).AsInteger(), 25);
+        if (inTransaction) Conn().Commit();
+        q.First();  // its page was dropped: read again from the server
+        EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+        q.Last();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 50);
+        EXPECT_EQ(q.RecordCount(), 50);
+        TFDQuery seq(&Conn());
+        seq.SetParamCreate(false);
+        seq.Open(QStringLiteral("SELECT last_value FROM kx_grid.s"));
+        EXPECT_EQ(seq.Fields(0).AsInteger(), 50);
+    }
+}
+
+// Outside a transaction the first page comes from a transaction of the query's own; its
+// COMMIT stores the rest while the rows show, and the connection is idle to everyone else.
+TEST_F(DatasetTest, OutsideATransactionTheFirstPageShowsBeforeTheRestIsStored) {
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.SetFetchPageSize(100);
+    {
+        TStatementCapture capture;
+        q.Open(QStringLiteral("SELECT g FROM generate_series(1, 1000) g -- the last line;"));
+        QStringList sent;
+        for (const auto& s : capture.Sent) sent << s.Text.section(u' ', 0, 0);
+        EXPECT_EQ(sent, (QStringList{QStringLiteral("START"), QStringLiteral("DECLARE"), QStringLiteral("FETCH"),
+                                     QStringLiteral("COMMIT")}));
+    }
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    EXPECT_FALSE(Conn().InTransaction());
+    EXPECT_FALSE(q.IsSequenced());
+    q.WaitStored();
+    EXPECT_TRUE(q.IsSequenced());
+    EXPECT_EQ(q.RecordCount(), 1000);
+    q.Last();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1000);
+
+    // A result that fits its first page is stored before Open returns.
+    TFDQuery small(&Conn());
+    small.SetParamCreate(false);
+    small.Open(QStringLiteral("SELECT 1;"));
+    EXPECT_TRUE(small.IsSequenced());
+    EXPECT_FALSE(Conn().InTransaction());
+
+    // An error in the statement or its first page ends the query's transaction.
+    TFDQuery bad(&Conn());
+    bad.SetParamCreate(false);
+    EXPECT_EQ(EngineError([&] { bad.Open(QStringLiteral("SELECT 1 / 0 FROM generate_series(1, 5000)")); })
+                  .SQLState(),
+              u"22012");
+    EXPECT_FALSE(bad.Active());
+    EXPECT_FALSE(Conn().InTransaction());
+    const EFDDBEngineException e = EngineError([&] { bad.Open(QStringLiteral("SELECT nosuchcolumn")); });
+    EXPECT_EQ(e.SQLState(), u"42703");
+    EXPECT_EQ(e.Position(), 8);
+    EXPECT_FALSE(Conn().InTransaction());
+}
+
+TEST_F(DatasetTest, AFailureWhileStoringIsReported) {
+    const QString failing = QStringLiteral("SELECT 1 / (g - 5000) FROM generate_series(1, 10000) g");
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.SetFetchPageSize(100);
+    q.Open(failing);
+    EXPECT_EQ(EngineError([&] { q.WaitStored(); }).SQLState(), u"22012");
+    // Rows in hand still read; reading on says why there are no more.
+    q.MoveBy(50);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    EXPECT_EQ(EngineError([&] { q.MoveBy(500); }).SQLState(), u"22012");
+    EXPECT_FALSE(Conn().InTransaction());
+    EXPECT_EQ(Conn().ExecSQL(QStringLiteral("SELECT 1")), 1);
+
+    // Nobody asks: the failure shows once the program is idle.
+    std::vector<QString> shown;
+    SetShowExceptionRoutine([&](std::exception_ptr e) { shown.push_back(ExceptionText(e)); });
+    TFDQuery quiet(&Conn());
+    quiet.SetParamCreate(false);
+    quiet.SetFetchPageSize(100);
+    quiet.Open(failing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 30000));
+    SetShowExceptionRoutine({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(Conn().InTransaction());
+
+    // Closing a result that is still being stored stops the storing, silently.
+    Conn().ExecSQL(QStringLiteral("CREATE SEQUENCE kx_grid.slow"));
+    TFDQuery slow(&Conn());
+    slow.SetParamCreate(false);
+    slow.SetFetchPageSize(10);
+    slow.Open(QStringLiteral("SELECT nextval('kx_grid.slow'), pg_sleep(0.01) FROM generate_series(1, 3000) g"));
+    slow.Close();
+    EXPECT_FALSE(Conn().InTransaction());
+    TFDQuery seq(&Conn());
+    seq.SetParamCreate(false);
+    seq.Open(QStringLiteral("SELECT last_value FROM kx_grid.slow"));
+    EXPECT_LT(seq.Fields(0).AsInteger(), 3000);
+}
+
+// Housekeeping inside a transaction stands under a savepoint: closing a cursor that a rollback
+// to a savepoint already dropped leaves the transaction usable.
+TEST_F(DatasetTest, ClosingACursorARollbackDroppedKeepsTheTransaction) {
+    Conn().StartTransaction();
+    Conn().StartTransaction();
+    TFDQuery q(&Conn());
+    q.SetParamCreate(false);
+    q.Open(QStringLiteral("SELECT g FROM generate_series(1, 10) g"));
+    Conn().Rollback();
+    try {
+        q.Close();  // the program's error filter drops this error; the layer alone raises it
+    } catch (const EFDDBEngineException& e) {
+        EXPECT_EQ(e.SQLState(), u"34000");
+    }
+    EXPECT_FALSE(Conn().InFailedTransaction());
+    EXPECT_EQ(Conn().ExecSQL(QStringLiteral("SELECT 1")), 1);
     Conn().Rollback();
 }
 

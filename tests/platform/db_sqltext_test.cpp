@@ -45,6 +45,29 @@ TEST(DbSqlText, QueryClassAllowsLockingClauses) {
     EXPECT_FALSE(FDIsQuery(QStringLiteral("SELECT 1 INTO t")));
 }
 
+TEST(DbSqlText, MaterialisedQueryWrapsTheStatementWhole) {
+    const struct {
+        const char16_t* sql;
+        const char16_t* inner;  // what stands between the prefix and the closing line
+    } cases[] = {
+        {u"SELECT 1", u"SELECT 1"},
+        {u"SELECT 1;", u"SELECT 1"},
+        {u"SELECT 1 ; -- done\n;", u"SELECT 1 "},
+        {u"SELECT ';' -- last;", u"SELECT ';' -- last;"},
+        {u"SELECT $$;$$ /* ; */", u"SELECT $$;$$ /* ; */"},
+    };
+    for (const auto& c : cases) {
+        int prefix = -1;
+        const QString sent = FDMaterialisedQuery(QString::fromUtf16(c.sql), true, &prefix);
+        EXPECT_EQ(sent, u"WITH kx_rows AS MATERIALIZED ("_qs + QString::fromUtf16(c.inner) +
+                            u"\n) SELECT * FROM kx_rows"_qs);
+        EXPECT_EQ(prefix, 30);
+    }
+    int prefix = -1;
+    EXPECT_EQ(FDMaterialisedQuery(u"TABLE t"_qs, false, &prefix), u"WITH kx_rows AS (TABLE t\n) SELECT * FROM kx_rows"_qs);
+    EXPECT_EQ(prefix, 17);
+}
+
 TEST(DbSqlText, FirstKeyword) {
     EXPECT_EQ(FDFirstKeyword(QStringLiteral("  /* c */ commit")), u"COMMIT");
     EXPECT_EQ(FDFirstKeyword(QStringLiteral("-- c\nEnd;")), u"END");
