@@ -1,7 +1,8 @@
 // The SQL window's run against the sandbox: statements cut at ";" lines with one result tab per
 // SELECT and the row-count dialog, bind variables from the grid, errors that go on or stop with
 // the failing lines selected, the savepoint of each statement in the edit transaction, a typed
-// COMMIT, the selection with UsePartial, the time text and Escape.
+// COMMIT, a one-table result edited in the edit transaction, the selection with UsePartial, the
+// time text and Escape.
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 
 #include "controls/kxdbgridv.h"
 #include "controls/kxgrid.h"
+#include "dbcapture.h"
 #include "fsql_fixture.h"
 #include "main/fmain.h"
 #include "platform/db/fdquery.h"
@@ -182,6 +184,57 @@ TEST_F(SqlRun, TheEditToggleDecidesWhetherAResultIsEditable) {
     }
 }
 
+TEST_F(SqlRun, AResultOfOneTableIsWrittenByItsKeyInTheEditTransaction) {
+    GlobalOption.UpdateToCommit = false;
+    Conn().ExecSQL(u"CREATE SCHEMA s"_s);
+    Conn().ExecSQL(u"CREATE TABLE s.t (id int PRIMARY KEY, a text)"_s);
+    Conn().ExecSQL(u"CREATE TABLE s.u (id int PRIMARY KEY, t_id int)"_s);
+    Conn().ExecSQL(u"INSERT INTO s.t SELECT g, 'v' || g FROM generate_series(1, 5) g"_s);
+    Conn().ExecSQL(u"INSERT INTO s.u VALUES (1, 1)"_s);
+    auto Seen = [this](const QString& Sql) { return Scalar(Conn(), Sql); };
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    TfraData* F = W->fraData;
+    F->btnUpdate->setChecked(true);
+    Run(W, u"select * from s.t order by id"_s);
+    ASSERT_TRUE(F->btnIns->isEnabled());
+    TFDQuery* Q = F->qryData;
+    {
+        kxtest::TStatementCapture Sent;
+        Q->First();
+        Q->Edit();
+        Q->FieldByName(u"a"_s).SetAsString(u"new"_s);
+        Q->Post();
+        ASSERT_EQ(Sent.Posts().size(), 1u);
+        EXPECT_TRUE(Sent.Posts()[0].Text.startsWith(u"UPDATE \"s\".\"t\" SET \"a\" = $1 WHERE \"id\" = $2"_s))
+            << Sent.Posts()[0].Text.toStdString();
+        EXPECT_EQ(Sent.Posts()[0].Values.at(0), kxtest::V("new"));
+        EXPECT_EQ(Sent.Posts()[0].Values.at(1), kxtest::V("1"));
+    }
+
+    // Three selected rows go after one question; another session sees none of it until COMMIT.
+    for (const int RecNo : {2, 3, 5}) {
+        Q->SetRecNo(RecNo);
+        F->grdData1->SelectedRows().SetCurrentRowSelected(true);
+    }
+    F->btnDelClick();
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_EQ(R[0].Text, u"レコードを削除しますか？"_s);
+    EXPECT_EQ(Seen(u"select string_agg(id || a, ',' ORDER BY id) from s.t"_s), u"1v1,2v2,3v3,4v4,5v5"_s);
+    Main->Action(u"actDBCommit"_s)->trigger();
+    EXPECT_EQ(Seen(u"select string_agg(id || a, ',' ORDER BY id) from s.t"_s), u"1new,4v4"_s);
+
+    // A join cannot be written: the toggle says so and goes off.
+    Run(W, u"select t.id, t.a, u.id as uid from s.t join s.u on u.t_id = t.id"_s);
+    EXPECT_FALSE(F->btnIns->isEnabled());
+    F->btnUpdate->setChecked(true);
+    F->btnUpdateClick();
+    const QList<TkxMsgRequest> J = Take();
+    ASSERT_EQ(J.size(), 1);
+    EXPECT_EQ(J[0].Text, u"この結果セットには書き込み出来ません。"_s);
+    EXPECT_FALSE(F->btnUpdate->isChecked());
+}
+
 TEST_F(SqlRun, NumericValuesKeepEveryDigit) {
     TfrmSQL* W = Open(Logon(u"public"_s));
     Run(W, u"select :n::text"_s);
@@ -252,6 +305,21 @@ TEST_F(SqlRun, EachStatementHasItsSavepointInTheEditTransaction) {
     Main->Action(u"actDBCommit"_s)->trigger();
     EXPECT_EQ(Rows(), u"1"_s);
     EXPECT_TRUE(O->dbsMain().InTransaction());
+
+    // Going on past a failure in the middle: the statements on both sides stay in the
+    // transaction, and only the main window's COMMIT shows them to another session.
+    Answer = [](const TkxMsgRequest& R) {
+        TkxMsgAnswer A;
+        if (R.CheckCaptions == QStringList{GoOn}) A.States = {true};
+        return A;
+    };
+    Run(W,
+        u"insert into t values (2)\r\n;\r\ninsert into nosuch values (0)\r\n;\r\ninsert into t values (3)"_s);
+    EXPECT_EQ(Take().size(), 3);
+    EXPECT_FALSE(O->dbsMain().InFailedTransaction());
+    EXPECT_EQ(Rows(), u"1"_s);
+    Main->Action(u"actDBCommit"_s)->trigger();
+    EXPECT_EQ(Rows(), u"1,2,3"_s);
 }
 
 TEST_F(SqlRun, ATypedCommitOrRollbackBeginsAgain) {
@@ -302,11 +370,47 @@ TEST_F(SqlRun, EscapeCancelsARunningStatement) {
     });
     QElapsedTimer T;
     T.start();
-    Run(W, u"select pg_sleep(30)"_s);
+    Run(W, u"insert into t values (1)\r\n;\r\nselect pg_sleep(30)"_s);
     EXPECT_LT(T.elapsed(), 15000);
     const QList<TkxMsgRequest> R = Take();
-    ASSERT_EQ(R.size(), 1);
-    EXPECT_EQ(R[0].Flags & 0xF0, unsigned(0x30));
+    ASSERT_EQ(R.size(), 2);
+    EXPECT_EQ(R[1].Flags & 0xF0, unsigned(0x30));
+    EXPECT_TRUE(R[1].Text.contains(u"57014"_s) || R[1].Text.contains(u"cancel"_s) ||
+                R[1].Text.contains(u"キャンセル"_s))
+        << R[1].Text.toStdString();
+    // The window runs again at once; the work before the cancelled statement stays.
+    Run(W, u"select count(*) from t"_s);
+    EXPECT_TRUE(Take().isEmpty());
+    EXPECT_EQ(First(W->fraData), u"1"_s);
+}
+
+// A SELECT that fails on its first page, or is cancelled there, inside the edit transaction:
+// its savepoint is rolled back, and closing its query later must not fail the transaction.
+TEST_F(SqlRun, AFailedOrCancelledSelectLeavesTheEditTransactionUsable) {
+    GlobalOption.UpdateToCommit = false;
+    TfrmObject* O = Logon(u"public"_s);
+    TfrmSQL* W = Open(O);
+    auto Count = [&] {
+        Run(W, u"select count(*) from t"_s);
+        for (const TkxMsgRequest& M : Take()) ADD_FAILURE() << M.Text.toStdString();
+        return First(W->fraData);
+    };
+    Run(W, u"insert into t values (1)\r\n;\r\nselect 1 / (a - 1) from t"_s);
+    EXPECT_EQ(Take().size(), 2);
+    EXPECT_EQ(Count(), u"1"_s);
+
+    QTimer::singleShot(400, W, [W] {
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(W->fraMemo->txtSQL, &Press);
+    });
+    Run(W, u"insert into t values (2)\r\n;\r\nselect pg_sleep(30)"_s);
+    EXPECT_EQ(Take().size(), 2);
+    EXPECT_EQ(Count(), u"2"_s);
+
+    ASSERT_FALSE(O->dbsMain().InFailedTransaction());  // a failed COMMIT shows a modal message
+    EXPECT_EQ(Rows(), QString());
+    Main->Action(u"actDBCommit"_s)->trigger();
+    EXPECT_EQ(Rows(), u"1,2"_s);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ namespace kxtest {
 class SqlWindowTest : public ConnectionWindow {
 protected:
     void SetUp() override {
+        SavedOption = GlobalOption;  // the main window loads the stored options over it
         ConnectionWindow::SetUp();
         if (HasFatalFailure() || !Main) return;
         SavedList = GlobalSQLLogList;
@@ -49,6 +50,7 @@ protected:
         SetMsgAnswerHook({});
         GlobalSQLLogList = SavedList;
         ConnectionWindow::TearDown();
+        GlobalOption = SavedOption;
     }
 
     // An SQL window opened for O, as the main window's command opens it.
@@ -79,6 +81,7 @@ protected:
     }
 
     QTemporaryDir Temp;
+    TkxOption SavedOption;
     QStringList SavedList;
     QList<TkxMsgRequest> Requests;
     std::function<TkxMsgAnswer(const TkxMsgRequest&)> Answer;

@@ -307,6 +307,7 @@ TEST_F(SqlLogWindow, MovingTwoItemsIsRefusedAndOneMovesWithItsSelection) {
 }
 
 TEST_F(SqlLogWindow, FindFoldsAsciiCaseAndMarksMatches) {
+    GlobalOption.UseLowerName = false;
     Form.txtFind->setFocus();
     QApplication::processEvents();
     QTest::keyClicks(Form.txtFind, u"Select O"_s);
