@@ -638,6 +638,19 @@ void TFDConnection::PendingReadable() {
     CollectHeldCommit();
 }
 
+bool TFDConnection::ReadPendingResult(TFDResultPtr& final, bool useHandler) {
+    for (;;) {
+        if (!WaitForResult(this, useHandler, false)) return false;
+        PGresult* r = PQgetResult(m_conn.get());
+        if (!r) return true;
+        // The first error is the one to report.
+        if (final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR)
+            PQclear(r);
+        else
+            final.reset(r);
+    }
+}
+
 void TFDConnection::CollectHeldCommit() {
     TFDQuery* owner = m_prefetchOwner;
     m_prefetchOwner = nullptr;
@@ -647,18 +660,7 @@ void TFDConnection::CollectHeldCommit() {
     {
         TBusyGuard busy(m_busy);
         try {
-            for (;;) {
-                if (!WaitForResult(this, true, false)) {
-                    ended = false;
-                    break;
-                }
-                PGresult* r = PQgetResult(m_conn.get());
-                if (!r) break;
-                if (final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR)
-                    PQclear(r);
-                else
-                    final.reset(r);
-            }
+            ended = ReadPendingResult(final, true);
         } catch (...) {
             // The wait handler failed; the wait stopped the COMMIT and read its end.
             m_running = false;
@@ -692,18 +694,7 @@ void TFDConnection::CollectPrefetch() {
     TFDResultPtr final;
     // Neither the wait handler nor an error here: the page is only read ahead, and reading it
     // for real repeats the statement and reports what goes wrong.
-    for (;;) {
-        if (!WaitForResult(this, false, false)) {
-            final.reset();
-            break;
-        }
-        PGresult* r = PQgetResult(m_conn.get());
-        if (!r) break;
-        if (final && PQresultStatus(final.get()) == PGRES_FATAL_ERROR)
-            PQclear(r);
-        else
-            final.reset(r);
-    }
+    if (!ReadPendingResult(final, false)) final.reset();
     if (final && PQresultStatus(final.get()) != PGRES_TUPLES_OK) final.reset();
     owner->PrefetchArrived(std::move(final));
 }

@@ -201,6 +201,9 @@ private:
     void CollectHeldCommit();
     void PendingReadable();
     void DropPendingNotifier();
+    // Reads the results of what was sent without waiting, keeping the first error or the last
+    // result; false when the connection failed.
+    bool ReadPendingResult(TFDResultPtr& final, bool useHandler);
     TFDQuery* m_prefetchOwner = nullptr;
     TPending m_pendingKind = TPending::Prefetch;
     int m_statusBeforePrefetch = 0;
