@@ -41,6 +41,7 @@
 #include "main/fobject.h"
 #include "main/fobject_listsql.h"
 #include "platform/db/fdconnection.h"
+#include "platform/db/fdsqltext.h"
 #include "platform/ui/application.h"
 
 namespace {
@@ -256,7 +257,10 @@ bool Prepare(TStep& Step) {
     // The window ran the builder's text with the builder's values.
     std::vector<std::optional<QByteArray>> Values;
     for (const QString& V : Step.Sql.Values) Values.emplace_back(V.toUtf8());
-    Step.SameStatement = g_sent.Declare.endsWith(Step.Sql.SQL.toUtf8()) && g_sent.DeclareValues == Values;
+    // The layer declares the cursor over the statement as it stands or as a materialised WITH item.
+    const QByteArray Wrapped = FDMaterialisedQuery(Step.Sql.SQL, true, nullptr).toUtf8();
+    Step.SameStatement = (g_sent.Declare.endsWith(Step.Sql.SQL.toUtf8()) || g_sent.Declare.endsWith(Wrapped)) &&
+                         g_sent.DeclareValues == Values;
     // Sorted by the caption, as the list's own collation orders it.
     QCollator Collator;
     Collator.setCaseSensitivity(Qt::CaseSensitive);

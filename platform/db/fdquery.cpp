@@ -334,11 +334,13 @@ void TFDQuery::Open() {
         // Outside a transaction the query begins one of its own, reads the first page and
         // leaves the COMMIT, which stores the rest, to finish while the rows are shown.
         const bool inTransaction = m_connection->InTransaction();
-        const bool held = !inTransaction && m_connection->CanSendHeldCommit();
+        const int version = m_connection->ServerVersionNumber();
+        const bool withItems = version >= 80400;  // servers before 8.4 know no WITH
+        const bool held = !inTransaction && withItems && m_connection->CanSendHeldCommit();
         QString body = m_translated;
         int wrapLength = 0;
-        if (inTransaction || held)
-            body = FDMaterialisedQuery(m_translated, m_connection->ServerVersionNumber() >= 120000, &wrapLength);
+        if ((inTransaction && withItems) || held)
+            body = FDMaterialisedQuery(m_translated, version >= 120000, &wrapLength);
         const QByteArray name = m_connection->NewObjectName("cur");
         const QByteArray prefix = "DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR ";
         st.Kind = TFDStatement::TKind::Params;
