@@ -235,6 +235,36 @@ TEST_F(SqlRun, AResultOfOneTableIsWrittenByItsKeyInTheEditTransaction) {
     EXPECT_FALSE(F->btnUpdate->isChecked());
 }
 
+// A long result is stored on the server after its first page shows; one that fails on the way
+// is that statement's error, and the run stops before the next one.
+TEST_F(SqlRun, AResultThatFailsWhileStoredStopsTheRun) {
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W, u"select 1 / (g - 5000) from generate_series(1, 10000) g\r\n;\r\ninsert into t values (1)"_s);
+    const QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 1);
+    EXPECT_TRUE(R[0].Text.contains(u"22012"_s) || R[0].Text.contains(u"zero"_s) || R[0].Text.contains(u"ゼロ"_s))
+        << R[0].Text.toStdString();
+    EXPECT_EQ(R[0].CheckCaptions, QStringList{GoOn});
+    EXPECT_EQ(Rows(), QString());
+
+    // The last statement of a run shows its first page at once; storing the rest ends on its own.
+    Run(W, u"select g from generate_series(1, 100000) g"_s);
+    EXPECT_TRUE(Take().isEmpty());
+    EXPECT_EQ(First(W->fraData), u"1"_s);
+    W->fraData->qryData->WaitStored();
+    EXPECT_EQ(W->fraData->qryData->RecordCount(), 100000);
+}
+
+// OUT and INOUT values of a procedure come back as its result row.
+TEST_F(SqlRun, ACallShowsItsOutputValues) {
+    Conn().ExecSQL(
+        u"CREATE PROCEDURE public.kx_double(INOUT a int) LANGUAGE plpgsql AS $$ BEGIN a := a * 2; END $$"_s);
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W, u"call public.kx_double(21)"_s);
+    EXPECT_TRUE(Take().isEmpty());
+    EXPECT_EQ(First(W->fraData), u"42"_s);
+}
+
 TEST_F(SqlRun, NumericValuesKeepEveryDigit) {
     TfrmSQL* W = Open(Logon(u"public"_s));
     Run(W, u"select :n::text"_s);
