@@ -628,14 +628,15 @@ bool TFDConnection::HeldCommitPending(const TFDQuery* owner) const {
 
 void TFDConnection::AbandonHeldCommit(TFDQuery* owner) {
     if (!HeldCommitPending(owner)) return;
+    // Also called as the query goes away: no events are dispatched while the cancel is read.
     Cancel();
-    CollectHeldCommit();
+    CollectHeldCommit(false);
 }
 
 void TFDConnection::PendingReadable() {
     if (m_busy || !m_prefetchOwner || m_pendingKind != TPending::HeldCommit || !m_conn) return;
     if (PQconsumeInput(m_conn.get()) && PQisBusy(m_conn.get())) return;
-    CollectHeldCommit();
+    CollectHeldCommit(false);
 }
 
 bool TFDConnection::ReadPendingResult(TFDResultPtr& final, bool useHandler) {
@@ -651,7 +652,7 @@ bool TFDConnection::ReadPendingResult(TFDResultPtr& final, bool useHandler) {
     }
 }
 
-void TFDConnection::CollectHeldCommit() {
+void TFDConnection::CollectHeldCommit(bool useHandler) {
     TFDQuery* owner = m_prefetchOwner;
     m_prefetchOwner = nullptr;
     DropPendingNotifier();
@@ -660,7 +661,7 @@ void TFDConnection::CollectHeldCommit() {
     {
         TBusyGuard busy(m_busy);
         try {
-            ended = ReadPendingResult(final, true);
+            ended = ReadPendingResult(final, useHandler);
         } catch (...) {
             // The wait handler failed; the wait stopped the COMMIT and read its end.
             m_running = false;
@@ -685,7 +686,7 @@ void TFDConnection::CollectHeldCommit() {
 void TFDConnection::CollectPrefetch() {
     if (!m_prefetchOwner) return;
     if (m_pendingKind == TPending::HeldCommit) {
-        CollectHeldCommit();
+        CollectHeldCommit(true);
         return;
     }
     TFDQuery* owner = m_prefetchOwner;

@@ -198,7 +198,8 @@ private:
     std::atomic<bool> m_running{false};  // a statement someone asked for is on the server
     // What was sent without waiting: a page read ahead, or a held cursor's COMMIT.
     enum class TPending { Prefetch, HeldCommit };
-    void CollectHeldCommit();
+    // Waits for the held cursor's COMMIT (with the wait handler when asked) and tells its owner.
+    void CollectHeldCommit(bool useHandler);
     void PendingReadable();
     void DropPendingNotifier();
     // Reads the results of what was sent without waiting, keeping the first error or the last
