@@ -30,16 +30,6 @@ QString WithLineEnd(const QString& S) {
 
 }  // namespace
 
-QString DataStripTrailingSemicolon(const QString& SQL) {
-    const std::vector<TToken> Tokens = fdlex::Tokens(SQL);
-    QString R = SQL;
-    for (auto T = Tokens.rbegin(); T != Tokens.rend(); ++T) {
-        if (T->Type != TToken::Symbol || T->Text != u";") break;
-        R.remove(T->Pos, 1);
-    }
-    return R;
-}
-
 bool DataSortNeedsWrap(const QString& SQL) {
     const std::vector<TToken> Tokens = fdlex::Tokens(SQL);
     for (size_t I = 0; I < Tokens.size(); ++I) {
@@ -54,7 +44,7 @@ bool DataSortNeedsWrap(const QString& SQL) {
 }
 
 QString DataSortStatement(const QString& SQL, int Column, bool Desc) {
-    const QString Body = DataStripTrailingSemicolon(SQL);
+    const QString Body = FDWithoutTrailingSemicolons(SQL);
     if (DataSortNeedsWrap(Body))
         return QStringLiteral("SELECT * FROM (") + Body + LineEnd + QStringLiteral(") s") +
                SortClause(Column, Desc);
@@ -63,14 +53,14 @@ QString DataSortStatement(const QString& SQL, int Column, bool Desc) {
 
 QString DataAggregateStatement(const QString& Function, const QString& QuotedColumn, const QString& SQL) {
     return QStringLiteral("SELECT ") + Function + u'(' + QuotedColumn + QStringLiteral(") FROM (") +
-           DataStripTrailingSemicolon(SQL.trimmed()).trimmed() + LineEnd + QStringLiteral(") TBL");
+           FDWithoutTrailingSemicolons(SQL.trimmed()).trimmed() + LineEnd + QStringLiteral(") TBL");
 }
 
 QString DataLimitStatement(const QString& SQL, const QString& Limit) {
     static const QRegularExpression Digits(QStringLiteral("^[0-9]+$"));
     const QString N = Limit.trimmed();
     if (!Digits.match(N).hasMatch()) return SQL;
-    return WithLineEnd(DataStripTrailingSemicolon(SQL)) + QStringLiteral("LIMIT ") + N;
+    return WithLineEnd(FDWithoutTrailingSemicolons(SQL)) + QStringLiteral("LIMIT ") + N;
 }
 
 bool DataIsPlainSelect(const QString& SQL) {

@@ -6,11 +6,6 @@
 #include <QDateTime>
 #include <QString>
 
-// The text without its final ";" (and any further ones before it) when that stands outside
-// literals, quoted names and comments; blanks and comments after it stay. Any other text comes
-// back unchanged.
-QString DataStripTrailingSemicolon(const QString& SQL);
-
 // True when, outside literals, quoted names and comments, the text holds ORDER BY, LIMIT,
 // OFFSET, FETCH or a locking clause (FOR UPDATE, FOR SHARE, FOR NO KEY UPDATE, FOR KEY SHARE),
 // key words compared without regard to case: an ORDER BY appended after them would be wrong.

@@ -266,11 +266,8 @@ void TFDConnection::Detach(TFDQuery* query) {
         // Read and drop what the query no longer wants; storing a result nobody reads stops.
         if (m_pendingKind == TPending::HeldCommit) Cancel();
         m_running = false;
-        while (WaitForResult(this, false, false)) {
-            PGresult* r = PQgetResult(m_conn.get());
-            if (!r) break;
-            PQclear(r);
-        }
+        TFDResultPtr dropped;
+        ReadPendingResult(dropped, false);
     }
     std::erase(m_queries, query);
 }
@@ -323,13 +320,7 @@ void TFDConnection::FlushHousekeeping(QObject* initiator) {
 }
 
 void TFDConnection::RunHousekeepingStatement(const QByteArray& sql, QObject* initiator) {
-    auto run = [&](const QByteArray& text) {
-        TFDStatement st;
-        st.Text = text;
-        st.UserSQL = QString::fromUtf8(text);
-        st.Origin = TFDErrorOrigin::Housekeeping;
-        return Run(st, initiator);
-    };
+    auto run = [&](const QByteArray& text) { return RunText(text, TFDErrorOrigin::Housekeeping, initiator); };
     if (!InTransaction()) {
         run(sql);
         return;
@@ -551,12 +542,12 @@ TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator)
     return final;
 }
 
-TFDResultPtr TFDConnection::RunText(const QByteArray& sql, TFDErrorOrigin origin) {
+TFDResultPtr TFDConnection::RunText(const QByteArray& sql, TFDErrorOrigin origin, QObject* initiator) {
     TFDStatement st;
     st.Text = sql;
     st.UserSQL = QString::fromUtf8(sql);
     st.Origin = origin;
-    return Run(st, this);
+    return Run(st, initiator ? initiator : this);
 }
 
 qint64 TFDConnection::ExecSQL(const QString& sql) {
@@ -577,17 +568,23 @@ qint64 TFDConnection::ExecSQL(const QString& sql) {
 // --- read-ahead ---
 
 bool TFDConnection::SendPrefetch(TFDQuery* owner, const QByteArray& sql) {
-    if (!Connected() || m_busy || m_prefetchOwner || !m_pendingHousekeeping.empty() ||
-        PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
+    if (!m_pendingHousekeeping.empty() || !Connected() || PQtransactionStatus(m_conn.get()) != PQTRANS_IDLE)
         return false;
+    return SendPending(owner, sql, TPending::Prefetch);
+}
+
+bool TFDConnection::SendPending(TFDQuery* owner, const QByteArray& sql, TPending kind) {
+    if (!Connected() || m_busy || m_prefetchOwner) return false;
     TFDStatement st;
     st.Text = sql;
     ReportStatement(st);
     if (!PQsendQueryParams(m_conn.get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
         return false;
+    // A read-ahead runs only outside a transaction, and the held cursor's transaction is the
+    // query's own: to everyone else the connection is idle.
     m_statusBeforePrefetch = PQTRANS_IDLE;
     m_prefetchOwner = owner;
-    m_pendingKind = TPending::Prefetch;
+    m_pendingKind = kind;
     return true;
 }
 
@@ -598,17 +595,9 @@ bool TFDConnection::CanSendHeldCommit() const {
 }
 
 bool TFDConnection::SendHeldCommit(TFDQuery* owner) {
-    if (!Connected() || m_busy || m_prefetchOwner || !CanSendHeldCommit() ||
-        PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS)
+    if (!CanSendHeldCommit() || !Connected() || PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS ||
+        !SendPending(owner, "COMMIT", TPending::HeldCommit))
         return false;
-    TFDStatement st;
-    st.Text = "COMMIT";
-    ReportStatement(st);
-    if (!PQsendQueryParams(m_conn.get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0)) return false;
-    // The transaction is the query's own: to everyone else the connection is idle already.
-    m_statusBeforePrefetch = PQTRANS_IDLE;
-    m_prefetchOwner = owner;
-    m_pendingKind = TPending::HeldCommit;
     m_running = true;
     m_pendingNotifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn.get()), QSocketNotifier::Read);
     connect(m_pendingNotifier.get(), &QSocketNotifier::activated, this, &TFDConnection::PendingReadable);

@@ -128,6 +128,8 @@ public:
     // Layer-internal: a housekeeping statement (closing a cursor ...); runs now, or once the
     // failed transaction has ended.
     void RunHousekeeping(const QByteArray& sql, QObject* initiator);
+    // Layer-internal: runs one statement text without parameters, as Run.
+    TFDResultPtr RunText(const QByteArray& sql, TFDErrorOrigin origin, QObject* initiator = nullptr);
     // Layer-internal: a housekeeping statement that runs before the next statement.
     void RunHousekeepingLater(const QByteArray& sql) { m_pendingHousekeeping.push_back(sql); }
     // Layer-internal: runs statement (text and parameter types, values) as the connection's
@@ -173,7 +175,6 @@ private:
 
     void RequireConnected();
     void RaiseConnectionError(const QString& sqlState, QObject* initiator);
-    TFDResultPtr RunText(const QByteArray& sql, TFDErrorOrigin origin);
     TFDResultPtr Exchange(const TFDStatement& statement, QObject* initiator);
     bool BeginRun(const TFDStatement& statement, QObject* initiator);
     TFDResultPtr FinishRun(TFDResultPtr final, const TFDStatement& statement, QObject* initiator);
@@ -200,6 +201,8 @@ private:
     enum class TPending { Prefetch, HeldCommit };
     // Waits for the held cursor's COMMIT (with the wait handler when asked) and tells its owner.
     void CollectHeldCommit(bool useHandler);
+    // Sends sql for owner without waiting; false when the connection cannot take it now.
+    bool SendPending(TFDQuery* owner, const QByteArray& sql, TPending kind);
     void PendingReadable();
     void DropPendingNotifier();
     // Reads the results of what was sent without waiting, keeping the first error or the last

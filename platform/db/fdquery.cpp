@@ -5,7 +5,6 @@
 #include <libpq-fe.h>
 
 #include "platform/db/fdconnection.h"
-#include "platform/db/fdlex.h"
 #include "platform/db/fdsqlparams.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"
@@ -89,122 +88,6 @@ void TFDQuery::SetParamCreate(bool on) {
     if (on == m_paramCreate) return;
     m_paramCreate = on;
     SetSQL(m_sql);
-}
-
-namespace {
-
-// A token at parenthesis depth 0: a key word or name (upper-cased), a quoted name, a whole
-// parenthesised group (its inner text kept), or one other character.
-struct TKindToken {
-    enum TType { Word, QuotedName, Group, Symbol } Type;
-    QString Text;
-};
-
-std::vector<TKindToken> KindTokens(const QString& s) {
-    using fdlex::TToken;
-    std::vector<TKindToken> tokens;
-    int depth = 0;
-    qsizetype groupStart = 0;
-    for (const TToken& t : fdlex::Tokens(s)) {
-        if (t.Type == TToken::Open) {
-            if (depth++ == 0) groupStart = t.End;
-        } else if (t.Type == TToken::Close) {
-            if (depth > 0 && --depth == 0)
-                tokens.push_back({TKindToken::Group, s.mid(groupStart, t.Pos - groupStart)});
-        } else if (depth == 0) {
-            switch (t.Type) {
-                case TToken::Word:
-                    tokens.push_back({TKindToken::Word, t.Text});
-                    break;
-                case TToken::QuotedName:
-                    tokens.push_back({TKindToken::QuotedName, QString()});
-                    break;
-                case TToken::String:
-                    tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
-                    break;
-                case TToken::Dollar:
-                    tokens.push_back({TKindToken::Symbol, QStringLiteral("$")});
-                    break;
-                case TToken::Number:
-                    tokens.push_back({TKindToken::Symbol, QStringLiteral("0")});
-                    break;
-                default:
-                    tokens.push_back({TKindToken::Symbol, t.Text});
-                    break;
-            }
-        }
-    }
-    if (depth > 0) tokens.push_back({TKindToken::Group, s.mid(groupStart)});  // unclosed
-    return tokens;
-}
-
-bool IsWord(const std::vector<TKindToken>& t, size_t k, const char16_t* word) {
-    return k < t.size() && t[k].Type == TKindToken::Word && t[k].Text == word;
-}
-
-// Index of the main statement's first token after a WITH list that starts at k (just past
-// WITH): [RECURSIVE] name [(columns)] AS [NOT] [MATERIALIZED] (body) [SEARCH … SET col]
-// [CYCLE … USING col] [, …].
-size_t PastWithList(const std::vector<TKindToken>& t, size_t k) {
-    if (IsWord(t, k, u"RECURSIVE")) ++k;
-    while (k < t.size()) {
-        ++k;  // the name
-        if (k < t.size() && t[k].Type == TKindToken::Group) ++k;
-        if (!IsWord(t, k, u"AS")) return t.size();
-        ++k;
-        if (IsWord(t, k, u"NOT")) ++k;
-        if (IsWord(t, k, u"MATERIALIZED")) ++k;
-        if (k >= t.size() || t[k].Type != TKindToken::Group) return t.size();
-        ++k;
-        const char16_t* clauses[2][2] = {{u"SEARCH", u"SET"}, {u"CYCLE", u"USING"}};
-        for (const auto& clause : clauses) {
-            if (!IsWord(t, k, clause[0])) continue;
-            while (k < t.size() && !IsWord(t, k, clause[1])) ++k;
-            k += 2;  // its last key word and that word's column
-        }
-        if (k < t.size() && t[k].Type == TKindToken::Symbol && t[k].Text == u",") {
-            ++k;
-            continue;
-        }
-        return k;
-    }
-    return k;
-}
-
-TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
-    if (k >= t.size()) return TFDCommandKind::Unknown;
-    if (t[k].Type == TKindToken::Group) {
-        const TFDCommandKind inner = FDCommandKindOf(t[k].Text);
-        return inner == TFDCommandKind::Unknown ? TFDCommandKind::Other : inner;
-    }
-    if (t[k].Type != TKindToken::Word) return TFDCommandKind::Other;
-    const QString& w = t[k].Text;
-    if (w == u"WITH") {
-        const size_t main = PastWithList(t, k + 1);
-        return main < t.size() ? KindOfTokens(t, main) : TFDCommandKind::Other;
-    }
-    if (w == u"SELECT") {
-        for (size_t j = k + 1; j < t.size(); ++j)
-            if (IsWord(t, j, u"INTO")) return TFDCommandKind::Create;
-        return TFDCommandKind::Select;
-    }
-    if (w == u"VALUES" || w == u"TABLE" || w == u"SHOW" || w == u"EXPLAIN") return TFDCommandKind::Select;
-    if (w == u"INSERT") return TFDCommandKind::Insert;
-    if (w == u"UPDATE") return TFDCommandKind::Update;
-    if (w == u"DELETE") return TFDCommandKind::Delete;
-    if (w == u"MERGE") return TFDCommandKind::Merge;
-    if (w == u"CREATE") return TFDCommandKind::Create;
-    if (w == u"ALTER") return TFDCommandKind::Alter;
-    if (w == u"DROP") return TFDCommandKind::Drop;
-    if (w == u"COMMIT" || w == u"END") return TFDCommandKind::Commit;
-    if (w == u"ROLLBACK" || w == u"ABORT") return TFDCommandKind::Rollback;
-    return TFDCommandKind::Other;
-}
-
-}  // namespace
-
-TFDCommandKind FDCommandKindOf(const QString& sql) {
-    return KindOfTokens(KindTokens(sql), 0);
 }
 
 TFDCommandKind TFDQuery::CommandKind() const {
@@ -386,18 +269,11 @@ void TFDQuery::Open() {
 
 bool TFDQuery::OpenHeld(const TFDStatement& st, const QByteArray& name) {
     // Worded apart from the BEGIN of a window's transaction, for whoever reads the statements.
-    TFDStatement begin;
-    begin.Text = "START TRANSACTION";
-    begin.UserSQL = QStringLiteral("START TRANSACTION");
-    if (!m_connection->Run(begin, this)) return false;
+    if (!m_connection->RunText("START TRANSACTION", TFDErrorOrigin::Request, this)) return false;
     auto rollback = [this] {
         m_ownTransaction = false;
         try {
-            TFDStatement end;
-            end.Text = "ROLLBACK";
-            end.UserSQL = QStringLiteral("ROLLBACK");
-            end.Origin = TFDErrorOrigin::Housekeeping;
-            m_connection->Run(end, this);
+            m_connection->RunText("ROLLBACK", TFDErrorOrigin::Housekeeping, this);
         } catch (...) {
             // The statement's own failure is the one to report.
         }
@@ -426,15 +302,9 @@ bool TFDQuery::OpenHeld(const TFDStatement& st, const QByteArray& name) {
     }
     m_ownTransaction = false;
     // A result read whole in its first page is stored at once; a longer one while it shows.
-    if (m_total < 0 && m_connection->SendHeldCommit(this)) {
-        m_storing = true;
-        return true;
-    }
-    TFDStatement commit;
-    commit.Text = "COMMIT";
-    commit.UserSQL = QStringLiteral("COMMIT");
+    if (m_total < 0 && m_connection->SendHeldCommit(this)) return true;
     try {
-        if (!m_connection->Run(commit, this)) {
+        if (!m_connection->RunText("COMMIT", TFDErrorOrigin::Request, this)) {
             ResetResult();
             return false;
         }
@@ -446,8 +316,12 @@ bool TFDQuery::OpenHeld(const TFDStatement& st, const QByteArray& name) {
     return true;
 }
 
+bool TFDQuery::Storing() const {
+    return m_connection && m_connection->HeldCommitPending(this);
+}
+
 void TFDQuery::WaitStored() {
-    if (m_storing && m_connection && m_connection->HeldCommitPending(this)) m_connection->CollectPrefetch();
+    if (Storing()) m_connection->CollectPrefetch();
     RaiseStoreError();
 }
 
@@ -458,7 +332,6 @@ void TFDQuery::RaiseStoreError() {
 }
 
 void TFDQuery::HeldCursorStored(const TFDServerMessage* failure, bool stored) noexcept {
-    m_storing = false;
     if (!m_active) return;
     if (stored) {
         m_materialised = true;
@@ -478,7 +351,6 @@ void TFDQuery::HeldCursorStored(const TFDServerMessage* failure, bool stored) no
         return;
     }
     m_storeError = *failure;
-    if (m_closing) return;
     m_storeErrorPending = true;
     // Reported when the query next reads, or on its own once the program is idle.
     QMetaObject::invokeMethod(this, [this] { RaiseStoreError(); }, Qt::QueuedConnection);
@@ -519,17 +391,8 @@ void TFDQuery::Execute(int times, int offset) {
 }
 
 void TFDQuery::Close() {
-    if (m_storing && m_connection && m_connection->HeldCommitPending(this)) {
-        // Nobody reads the rest: stop storing it.
-        m_closing = true;
-        try {
-            m_connection->AbandonHeldCommit(this);
-        } catch (...) {
-            m_closing = false;
-            throw;
-        }
-        m_closing = false;
-    }
+    // Nobody reads the rest: stop storing it, and drop the failure the stop causes.
+    if (Storing()) m_connection->AbandonHeldCommit(this);
     m_storeErrorPending = false;
     const QByteArray cursor = m_cursorLost ? QByteArray() : m_cursorName;
     const bool wasActive = m_active;
@@ -554,7 +417,6 @@ void TFDQuery::ResetResult() noexcept {
     m_order.clear();
     m_materialised = false;
     m_cursorLost = false;
-    m_storing = false;
     m_ownTransaction = false;
     m_storeError = TFDServerMessage();
     m_ord = 0;
@@ -675,12 +537,7 @@ TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
     const bool guard =
         !m_ownTransaction && m_connection->InTransaction() && !m_connection->InFailedTransaction();
     QByteArray savepoint;
-    auto run = [&](const QByteArray& sql) {
-        TFDStatement t;
-        t.Text = sql;
-        t.UserSQL = QString::fromLatin1(sql);
-        return m_connection->Run(t, this);
-    };
+    auto run = [&](const QByteArray& sql) { return m_connection->RunText(sql, TFDErrorOrigin::Request, this); };
     auto undo = [&] {
         if (savepoint.isEmpty()) return;
         try {

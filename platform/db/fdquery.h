@@ -21,6 +21,7 @@
 #include "platform/db/fderror.h"
 #include "platform/db/fdparams.h"
 #include "platform/db/fdresult.h"
+#include "platform/db/fdsqltext.h"
 
 class TFDConnection;
 class TFDQuery;
@@ -123,25 +124,6 @@ private:
     bool m_baseWritable = false;
 };
 
-// The kind of a statement, from its first key word after blanks, comments and opening
-// parentheses; a leading WITH list is passed over to the statement it belongs to.
-enum class TFDCommandKind {
-    Unknown,  // empty text
-    Select,   // SELECT (not SELECT … INTO), VALUES, TABLE, SHOW, EXPLAIN
-    Other,
-    Insert,
-    Update,
-    Delete,
-    Merge,
-    Create,  // CREATE, and SELECT … INTO, which creates a table
-    Alter,
-    Drop,
-    Commit,    // COMMIT, END
-    Rollback,  // ROLLBACK, ABORT
-};
-
-// The kind of a statement text; no server needed.
-TFDCommandKind FDCommandKindOf(const QString& sql);
 
 class TFDQuery : public TDataSet {
     Q_OBJECT
@@ -338,6 +320,8 @@ private:
     // known (neither).
     void HeldCursorStored(const TFDServerMessage* failure, bool stored) noexcept;
     void RaiseStoreError();
+    // The COMMIT that stores the rest of the result is outstanding.
+    bool Storing() const;
     int FindPage(int recNo) const;
     bool GoTo(int recNo);
     int TotalRows();
@@ -386,8 +370,6 @@ private:
     bool m_materialised = false;  // declared outside a transaction
     bool m_cursorLost = false;    // dropped by a rollback
     bool m_ownTransaction = false;  // the transaction the cursor is declared in is the query's own
-    bool m_storing = false;         // the COMMIT that stores the rest of the result is outstanding
-    bool m_closing = false;
     TFDServerMessage m_storeError;  // why storing failed
     bool m_storeErrorPending = false;
     int m_serverPos = 0;          // row the cursor stands on: 0 before the first, total + 1 after the last

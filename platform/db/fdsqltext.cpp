@@ -74,18 +74,21 @@ bool FDCanDeclareCursor(const QString& sql) {
     return IsQueryWords(Words(sql), false);
 }
 
-QString FDMaterialisedQuery(const QString& sql, bool materializedKeyword, int* prefixLength) {
-    qsizetype end = sql.size();
-    const std::vector<fdlex::TToken> tokens = fdlex::Tokens(sql, true);
+QString FDWithoutTrailingSemicolons(const QString& sql) {
+    const std::vector<fdlex::TToken> tokens = fdlex::Tokens(sql);
+    QString text = sql;
     for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
-        if (t->Type == fdlex::TToken::Comment) continue;
         if (t->Type != fdlex::TToken::Symbol || t->Text != u";") break;
-        end = t->Pos;
+        text.remove(t->Pos, 1);
     }
+    return text;
+}
+
+QString FDMaterialisedQuery(const QString& sql, bool materializedKeyword, int* prefixLength) {
     const QString prefix = materializedKeyword ? QStringLiteral("WITH kx_rows AS MATERIALIZED (")
                                                : QStringLiteral("WITH kx_rows AS (");
     if (prefixLength) *prefixLength = int(prefix.size());
-    return prefix + sql.left(end) + QStringLiteral("\n) SELECT * FROM kx_rows");
+    return prefix + FDWithoutTrailingSemicolons(sql) + QStringLiteral("\n) SELECT * FROM kx_rows");
 }
 
 int FDNulPosition(const QString& text) {
@@ -117,4 +120,120 @@ int FDMapErrorPosition(const QString& userSQL, const QString& translated, const 
         j = k;
     }
     return CodePointOfIndex(userSQL, i);
+}
+
+namespace {
+
+// A token at parenthesis depth 0: a key word or name (upper-cased), a quoted name, a whole
+// parenthesised group (its inner text kept), or one other character.
+struct TKindToken {
+    enum TType { Word, QuotedName, Group, Symbol } Type;
+    QString Text;
+};
+
+std::vector<TKindToken> KindTokens(const QString& s) {
+    using fdlex::TToken;
+    std::vector<TKindToken> tokens;
+    int depth = 0;
+    qsizetype groupStart = 0;
+    for (const TToken& t : fdlex::Tokens(s)) {
+        if (t.Type == TToken::Open) {
+            if (depth++ == 0) groupStart = t.End;
+        } else if (t.Type == TToken::Close) {
+            if (depth > 0 && --depth == 0)
+                tokens.push_back({TKindToken::Group, s.mid(groupStart, t.Pos - groupStart)});
+        } else if (depth == 0) {
+            switch (t.Type) {
+                case TToken::Word:
+                    tokens.push_back({TKindToken::Word, t.Text});
+                    break;
+                case TToken::QuotedName:
+                    tokens.push_back({TKindToken::QuotedName, QString()});
+                    break;
+                case TToken::String:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("'")});
+                    break;
+                case TToken::Dollar:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("$")});
+                    break;
+                case TToken::Number:
+                    tokens.push_back({TKindToken::Symbol, QStringLiteral("0")});
+                    break;
+                default:
+                    tokens.push_back({TKindToken::Symbol, t.Text});
+                    break;
+            }
+        }
+    }
+    if (depth > 0) tokens.push_back({TKindToken::Group, s.mid(groupStart)});  // unclosed
+    return tokens;
+}
+
+bool IsWord(const std::vector<TKindToken>& t, size_t k, const char16_t* word) {
+    return k < t.size() && t[k].Type == TKindToken::Word && t[k].Text == word;
+}
+
+// Index of the main statement's first token after a WITH list that starts at k (just past
+// WITH): [RECURSIVE] name [(columns)] AS [NOT] [MATERIALIZED] (body) [SEARCH … SET col]
+// [CYCLE … USING col] [, …].
+size_t PastWithList(const std::vector<TKindToken>& t, size_t k) {
+    if (IsWord(t, k, u"RECURSIVE")) ++k;
+    while (k < t.size()) {
+        ++k;  // the name
+        if (k < t.size() && t[k].Type == TKindToken::Group) ++k;
+        if (!IsWord(t, k, u"AS")) return t.size();
+        ++k;
+        if (IsWord(t, k, u"NOT")) ++k;
+        if (IsWord(t, k, u"MATERIALIZED")) ++k;
+        if (k >= t.size() || t[k].Type != TKindToken::Group) return t.size();
+        ++k;
+        const char16_t* clauses[2][2] = {{u"SEARCH", u"SET"}, {u"CYCLE", u"USING"}};
+        for (const auto& clause : clauses) {
+            if (!IsWord(t, k, clause[0])) continue;
+            while (k < t.size() && !IsWord(t, k, clause[1])) ++k;
+            k += 2;  // its last key word and that word's column
+        }
+        if (k < t.size() && t[k].Type == TKindToken::Symbol && t[k].Text == u",") {
+            ++k;
+            continue;
+        }
+        return k;
+    }
+    return k;
+}
+
+TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
+    if (k >= t.size()) return TFDCommandKind::Unknown;
+    if (t[k].Type == TKindToken::Group) {
+        const TFDCommandKind inner = FDCommandKindOf(t[k].Text);
+        return inner == TFDCommandKind::Unknown ? TFDCommandKind::Other : inner;
+    }
+    if (t[k].Type != TKindToken::Word) return TFDCommandKind::Other;
+    const QString& w = t[k].Text;
+    if (w == u"WITH") {
+        const size_t main = PastWithList(t, k + 1);
+        return main < t.size() ? KindOfTokens(t, main) : TFDCommandKind::Other;
+    }
+    if (w == u"SELECT") {
+        for (size_t j = k + 1; j < t.size(); ++j)
+            if (IsWord(t, j, u"INTO")) return TFDCommandKind::Create;
+        return TFDCommandKind::Select;
+    }
+    if (w == u"VALUES" || w == u"TABLE" || w == u"SHOW" || w == u"EXPLAIN") return TFDCommandKind::Select;
+    if (w == u"INSERT") return TFDCommandKind::Insert;
+    if (w == u"UPDATE") return TFDCommandKind::Update;
+    if (w == u"DELETE") return TFDCommandKind::Delete;
+    if (w == u"MERGE") return TFDCommandKind::Merge;
+    if (w == u"CREATE") return TFDCommandKind::Create;
+    if (w == u"ALTER") return TFDCommandKind::Alter;
+    if (w == u"DROP") return TFDCommandKind::Drop;
+    if (w == u"COMMIT" || w == u"END") return TFDCommandKind::Commit;
+    if (w == u"ROLLBACK" || w == u"ABORT") return TFDCommandKind::Rollback;
+    return TFDCommandKind::Other;
+}
+
+}  // namespace
+
+TFDCommandKind FDCommandKindOf(const QString& sql) {
+    return KindOfTokens(KindTokens(sql), 0);
 }

@@ -8,6 +8,26 @@
 // parentheses; empty when there is none.
 QString FDFirstKeyword(const QString& sql);
 
+// The kind of a statement, from its first key word after blanks, comments and opening
+// parentheses; a leading WITH list is passed over to the statement it belongs to.
+enum class TFDCommandKind {
+    Unknown,  // empty text
+    Select,   // SELECT (not SELECT … INTO), VALUES, TABLE, SHOW, EXPLAIN
+    Other,
+    Insert,
+    Update,
+    Delete,
+    Merge,
+    Create,  // CREATE, and SELECT … INTO, which creates a table
+    Alter,
+    Drop,
+    Commit,    // COMMIT, END
+    Rollback,  // ROLLBACK, ABORT
+};
+
+// The kind of a statement text; no server needed.
+TFDCommandKind FDCommandKindOf(const QString& sql);
+
 // True when the statement is a query that returns rows: SELECT, VALUES, TABLE or WITH, without
 // SELECT … INTO and without a data-modifying WITH part.
 bool FDIsQuery(const QString& sql);
@@ -17,10 +37,13 @@ bool FDIsQuery(const QString& sql);
 // data-modifying WITH part. When in doubt the answer is false.
 bool FDCanDeclareCursor(const QString& sql);
 
+// The statement without the ";" characters that end it (comments after them stay).
+QString FDWithoutTrailingSemicolons(const QString& sql);
+
 // The query of a held cursor whose rows are read before the transaction that declared it
 // ends: the statement as a materialised WITH item. Storing the rest of the rows at COMMIT then
 // reads on from the rows already computed instead of running the statement again, so
-// volatile functions run once for each row. A trailing ";" is dropped, and the closing line
+// volatile functions run once for each row. Trailing ";" are dropped, and the closing line
 // end ends a trailing "--" comment. materializedKeyword: the server knows AS MATERIALIZED
 // (12 and later; before, every WITH item is materialised). prefixLength receives the code
 // points before the statement.

@@ -52,7 +52,7 @@ TEST(DbSqlText, MaterialisedQueryWrapsTheStatementWhole) {
     } cases[] = {
         {u"SELECT 1", u"SELECT 1"},
         {u"SELECT 1;", u"SELECT 1"},
-        {u"SELECT 1 ; -- done\n;", u"SELECT 1 "},
+        {u"SELECT 1 ; -- done\n;", u"SELECT 1  -- done\n"},
         {u"SELECT ';' -- last;", u"SELECT ';' -- last;"},
         {u"SELECT $$;$$ /* ; */", u"SELECT $$;$$ /* ; */"},
     };
