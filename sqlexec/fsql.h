@@ -89,7 +89,6 @@ public:
     // statement ran); FSQLCount entries are in use.
     std::vector<TfraData*> fraDatas;
     int FSQLCount = 0;
-    bool FIsSelect = false;
     // Result tabs filled in the current run.
     int FTab = 0;
     // Type names offered in the bind grid's type column, built on first use.

@@ -186,7 +186,6 @@ void TfrmSQL::actExecExecute() {
     const QStringList Lines = CollectRunLines(EditorLines(Memo), Memo->SelText(), GlobalOption.UsePartial);
 
     FRun = TRunState();
-    FIsSelect = false;
     for (const TSqlStatementLines& Statement : CutStatements(Lines))
         if (ExecOneStatement(Statement, int(Lines.size()))) break;
     ShowResult(pagData->count() >= 2 || fraData->qryData->Active());
@@ -210,15 +209,7 @@ void TfrmSQL::FreeRunFrames() {
     FTab = 0;
 }
 
-TfraData* TfrmSQL::NewRunFrame(int Index) {
-    int N = Index;
-    auto Taken = [&](int K) {
-        const QString Name = u"fraData"_s + QString::number(K);
-        for (const TfraData* F : fraDatas)
-            if (F && F->objectName() == Name) return true;
-        return false;
-    };
-    while (Taken(N)) ++N;
+TfraData* TfrmSQL::NewRunFrame(int N) {
     auto* Frame = new TfraData(this, this);
     Frame->hide();
     Frame->setObjectName(u"fraData"_s + QString::number(N));
@@ -250,9 +241,10 @@ bool TfrmSQL::ExecOneStatement(const TSqlStatementLines& Statement, int Collecte
     const bool More = Statement.LastLine < CollectedCount - 1;
     bool Stop = false;
     bool IsSelect = false;
+    // Once a result has taken the first tab, every further statement gets a frame of its own.
+    TfraData* Frame = FTab > 0 ? NewRunFrame(FSQLCount) : fraData;
+    fraDatas[size_t(FSQLCount)] = Frame;
     try {
-        TfraData* Frame = FIsSelect ? NewRunFrame(FSQLCount) : fraData;
-        fraDatas[size_t(FSQLCount)] = Frame;
         RunStatement(Frame, Text, More, IsSelect);
     } catch (const EAbort&) {
         Stop = true;
@@ -266,7 +258,6 @@ bool TfrmSQL::ExecOneStatement(const TSqlStatementLines& Statement, int Collecte
         ShowMsgChecks(Message, MB_ICONWARNING, Checks);
         Stop = !FRun.Continue;
     }
-    if (IsSelect) FIsSelect = true;
     ++FSQLCount;
     return Stop;
 }

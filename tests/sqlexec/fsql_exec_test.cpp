@@ -235,6 +235,21 @@ TEST_F(SqlRun, AResultOfOneTableIsWrittenByItsKeyInTheEditTransaction) {
     EXPECT_FALSE(F->btnUpdate->isChecked());
 }
 
+// A SELECT that fails before it shows anything leaves the first tab to the next result.
+TEST_F(SqlRun, AFailedSelectLeavesTheFirstTabToTheNextResult) {
+    Answer = [](const TkxMsgRequest& R) {
+        TkxMsgAnswer A;
+        if (R.CheckCaptions == QStringList{GoOn}) A.States = {true};
+        return A;
+    };
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W, u"select * from nosuch\r\n;\r\nselect 5"_s);
+    EXPECT_EQ(Take().size(), 1);
+    EXPECT_EQ(W->pagData->count(), 1);
+    EXPECT_EQ(First(W->fraData), u"5"_s);
+    EXPECT_TRUE(W->ResultShown());
+}
+
 // A long result is stored on the server after its first page shows; one that fails on the way
 // is that statement's error, and the run stops before the next one.
 TEST_F(SqlRun, AResultThatFailsWhileStoredStopsTheRun) {
