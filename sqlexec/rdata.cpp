@@ -50,11 +50,17 @@ const QString KeyAll = QStringLiteral("(ALL)");
 // Results with this many columns or more keep the grid's own widths.
 constexpr int MaxWidthColumns = 100;
 
-// Puts saved bind values back by position after the statement text changed.
+// Puts saved bind values back after the statement text changed: by name, else by position.
 void RestoreParams(TFDParams& To, const TFDParams& From) {
     if (To.Count() == 0)
         for (int I = 0; I < From.Count(); ++I) To.Add(From[I].Name());
-    for (int I = 0; I < std::min(To.Count(), From.Count()); ++I) To[I] = From[I];
+    for (int I = 0; I < To.Count(); ++I) {
+        const TFDParam* Same = nullptr;
+        for (int J = 0; J < From.Count() && !Same; ++J)
+            if (From[J].Name().compare(To[I].Name(), Qt::CaseInsensitive) == 0) Same = &From[J];
+        if (!Same && I < From.Count()) Same = &From[I];
+        if (Same) To[I] = *Same;
+    }
 }
 
 int LettersWidth(const QWidget* W, int Letters) {
@@ -300,8 +306,8 @@ bool TfraData::Writable() const {
     return qryData->Active() && !qryData->UpdateOptions().ReadOnly && qryData->CanModify();
 }
 
-QWidget* TfraData::VisibleGrid() const {
-    return FGridType ? static_cast<QWidget*>(grdData1) : static_cast<QWidget*>(grdData2);
+TCustomGrid* TfraData::VisibleGrid() const {
+    return FGridType ? static_cast<TCustomGrid*>(grdData1) : static_cast<TCustomGrid*>(grdData2);
 }
 
 void TfraData::ShowGrids() {
@@ -336,10 +342,10 @@ void TfraData::ApplyTitleCaptions() {
         return QString();
     };
     auto Caption = [&](TFDField* F, const QString& Current) -> QString {
-        if (!FComHeader) return F ? F->FieldName() : Current;
         if (!F) return Current;
-        if (Kind == TfraDataOwner::TKind::Table) return Comment(F->DisplayLabel(), 1, 6);
-        if (Kind == TfraDataOwner::TKind::View) return Comment(F->DisplayLabel(), 0, 3);
+        if (!FComHeader) return ServerName(F);
+        if (Kind == TfraDataOwner::TKind::Table) return Comment(ServerName(F), 1, 6);
+        if (Kind == TfraDataOwner::TKind::View) return Comment(ServerName(F), 0, 3);
         return Current;
     };
     if (FGridType) {
@@ -450,6 +456,12 @@ int TfraData::ResultColumnOf(TFDField* Field) const {
     return 0;
 }
 
+QString TfraData::ServerName(const TFDField* Field) const {
+    for (size_t I = 0; I < FResultFields.size(); ++I)
+        if (FResultFields[I] == Field) return FServerNames[int(I)];
+    return Field ? Field->DisplayLabel() : QString();
+}
+
 void TfraData::SortBy(int Index) {
     if (!IsOpen()) return;
     if (!ConfirmRerun()) return;
@@ -486,8 +498,12 @@ void TfraData::qryDataAfterOpenClose() {
     const bool Active = IsOpen();
     const bool Write = Writable();
     FResultFields.clear();
+    FServerNames.clear();
     if (Active)
-        for (int I = 0; I < qryData->FieldCount(); ++I) FResultFields.push_back(&qryData->Fields(I));
+        for (int I = 0; I < qryData->FieldCount(); ++I) {
+            FResultFields.push_back(&qryData->Fields(I));
+            FServerNames << qryData->Fields(I).DisplayLabel();
+        }
     for (QToolButton* B : {btnFirst, btnPrev, btnNext, btnLast}) B->setEnabled(Active);
     for (QAction* A : popColumn->actions()) A->setEnabled(Active);
     for (QAction* A : mnugroup->actions()) A->setEnabled(Active);
@@ -514,6 +530,11 @@ QString TfraData::WidthFileName() const {
     return WhereHistoryFileName(FTableName.left(Dot), FTableName.mid(Dot + 1));
 }
 
+QString TfraData::WidthKey(TColumn* Column) const {
+    // Widths are kept by column name whatever the title shows.
+    return Column->Field() ? ServerName(Column->Field()) : Column->Title()->Caption();
+}
+
 void TfraData::ApplyColumnWidths() {
     if (!grdData1->DataSource() || grdData1->Columns().Count() >= MaxWidthColumns) return;
     const int WV = LettersWidth(grdData1, GlobalOption.DataColWidthV);
@@ -524,7 +545,7 @@ void TfraData::ApplyColumnWidths() {
         const TMemIniFile Ini(WidthFileName(), GetFileEncoding());
         for (int I = Columns.Count() - 1; I >= 0; --I) {
             TColumn* C = Columns.Items(I);
-            const int W = Ini.ReadInteger(SectionV, C->Title()->Caption(), 0);
+            const int W = Ini.ReadInteger(SectionV, WidthKey(C), 0);
             if (W >= 1)
                 C->SetWidth(W);
             else if (C->Width() >= 0)
@@ -599,7 +620,7 @@ void TfraData::qryDataBeforeClose() {
     TMemIniFile Ini(WidthFileName(), GetFileEncoding());
     for (int I = 0; I < grdData1->Columns().Count(); ++I) {
         TColumn* C = grdData1->Columns().Items(I);
-        Ini.WriteInteger(SectionV, C->Title()->Caption(), C->Width());
+        Ini.WriteInteger(SectionV, WidthKey(C), C->Width());
     }
     Ini.WriteInteger(SectionH, KeyAll, grdData2->DefaultColWidth());
     Ini.UpdateFile();
@@ -645,22 +666,14 @@ void TfraData::btnDelClick() {
         TkxWaitCursor Wait;
         {
             TGridAutoCommit AutoCommit(qryData);
-            qryData->DisableControls();
-            struct TEnable {
-                TFDQuery* Q;
-                ~TEnable() { Q->EnableControls(); }
-            } Enable{qryData};
-            const QList<TBookmark> Marks = Selected.Items();
-            for (auto I = Marks.size(); I-- > 0;) {
-                qryData->GotoBookmark(Marks.at(I));
-                qryData->Delete();
-            }
+            Selected.Delete();
         }
         Selected.Clear();
         // Read again, with the same text and bind values.
         qryDataBeforeClose();
         qryData->Close();
         qryData->Open();
+        if (FComHeader) ApplyTitleCaptions();
     } else {
         TGridAutoCommit AutoCommit(qryData);
         qryData->Delete();
@@ -761,7 +774,7 @@ void TfraData::mnuCopyClick() {
 }
 
 void TfraData::mnuPasteClick() {
-    grdData1->SetEditorMode(true);
+    VisibleGrid()->SetEditorMode(true);
     if (QWidget* W = QApplication::focusWidget()) SendEditCommand(W, TEditCommand::Paste);
 }
 
@@ -800,18 +813,8 @@ void TfraData::Aggregate(const QString& Function) {
     TFDQuery Query(qryData->Connection());
     Query.SetParamCreate(qryData->ParamCreate());
     // The server's column name: the field's own name may carry a suffix that made it unique.
-    Query.SetSQL(DataAggregateStatement(Function, QuoteIdent(F->DisplayLabel()), FSQL));
-    const TFDParams& From = qryData->Params();
-    TFDParams& To = Query.Params();
-    if (To.Count() == 0)
-        for (int I = 0; I < From.Count(); ++I) To.Add(From[I].Name());
-    for (int I = 0; I < To.Count(); ++I) {
-        const TFDParam* Same = nullptr;
-        for (int J = 0; J < From.Count(); ++J)
-            if (From[J].Name().compare(To[I].Name(), Qt::CaseInsensitive) == 0) Same = &From[J];
-        if (!Same && I < From.Count()) Same = &From[I];
-        if (Same) To[I] = *Same;
-    }
+    Query.SetSQL(DataAggregateStatement(Function, QuoteIdent(ServerName(F)), FSQL));
+    RestoreParams(Query.Params(), qryData->Params());
     QString Value;
     bool Null = true;
     try {

@@ -27,6 +27,7 @@ class TFDField;
 class TFDQuery;
 class TRow;
 class TfrmObjectIntf;
+class TCustomGrid;
 class TkxDBGridH;
 class TkxDBGridV;
 
@@ -192,18 +193,20 @@ private:
     void SortBy(int Index);
     // The result columns in the order the server described them (fields move with columns).
     int ResultColumnOf(TFDField* Field) const;
+    QString ServerName(const TFDField* Field) const;
     void CheckClientEncoding();
     void CheckHiddenColumns();
     void ApplyKeyTitles();
     void ApplyColumnWidths();
     void ApplyEditButtons();
     QString WidthFileName() const;
+    QString WidthKey(TColumn* Column) const;
     bool KeepsWidths() const;
     bool IsOpen() const;
     bool Writable() const;
     bool EditAllowed() const;
     TFDField* VisibleSelectedField() const;
-    QWidget* VisibleGrid() const;
+    TCustomGrid* VisibleGrid() const;
     void ClearVisibleSelection();
     void FocusVisibleGrid();
     void DrawColumnCell(QPainter* Painter, const QRect& Rect, TColumn* Column, int State);
@@ -224,14 +227,15 @@ private:
     bool FGridType = false;
     QStringList FPrimary;
     bool FComHeader = false;
-    // The fields in result order, taken when the result opened.
+    // The fields in result order and the server's names for them, taken when the result opened:
+    // a title may show a comment instead.
     std::vector<TFDField*> FResultFields;
+    QStringList FServerNames;
     QPointer<QMenu> FPopup1;
     QPointer<QMenu> FPopup2;
-    // The field the date editor edits, and whether it started without a value.
+    // The field the date editor edits and the text it started from.
     TFDField* FDateField = nullptr;
     QString FDateOld;
-    bool FDateEmpty = false;
     quint64 FDateGeneration = 0;
     std::unique_ptr<TDataSource> FWatchSource;
     std::unique_ptr<TOpenCloseLink> FWatchLink;

@@ -171,12 +171,9 @@ bool TfraData::EditText(TFDField* F) {
     QString Text = F->AsString();
     bool Null = F->IsNull();
     if (FKind == TfraDataOwner::TKind::Table) {
-        QString Title;
-        for (int I = 0; I < grdData1->Columns().Count(); ++I)
-            if (grdData1->Columns().Items(I)->Field() == F)
-                Title = grdData1->Columns().Items(I)->Title()->Caption();
+        const QString Name = ServerName(F);
         for (int R = 1; R <= FOwner->DataColumnRowCount(); ++R)
-            if (FOwner->DataColumnCell(1, R) == Title) {
+            if (FOwner->DataColumnCell(1, R) == Name) {
                 const QString Type = FOwner->DataColumnCell(2, R);
                 GlobalJsonColumn = Type == u"json" || Type == u"jsonb";
                 break;
@@ -228,7 +225,6 @@ bool TfraData::EditDate(TFDField* F) {
     if (!Value.isValid()) Value = QDateTime(QDate::currentDate(), QTime(0, 0));
     dtpInputDate->setDateTime(Value);
     FDateOld = Old;
-    FDateEmpty = Old.isEmpty();
     FDateField = F;
     FDateGeneration = qryData->FieldsGeneration();
     dtpInputDate->show();
@@ -241,7 +237,7 @@ void TfraData::dtpInputDateChange() {
     if (!FDateField || qryData->FieldsGeneration() != FDateGeneration || !IsOpen()) return;
     TFDField* F = FDateField;
     qryData->Edit();
-    F->SetAsString(DataDateEditorText(FDateEmpty ? QString() : FDateOld, dtpInputDate->dateTime(),
+    F->SetAsString(DataDateEditorText(FDateOld, dtpInputDate->dateTime(),
                                       F->DataType() == ftDate));
 }
 

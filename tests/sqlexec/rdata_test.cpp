@@ -531,6 +531,13 @@ TEST_F(FraDataTest, KeyColumnsAndCommentTitles) {
     EXPECT_EQ(F.grdData1->Columns().Items(0)->Title()->Caption(), u"番号"_qs);
     EXPECT_EQ(F.grdData1->Columns().Items(1)->Title()->Caption(), u"名前"_qs);
     EXPECT_EQ(F.grdData1->Columns().Items(2)->Title()->Caption(), QString()) << "not in the column grid";
+    {
+        // The server is still asked for the column by its own name.
+        F.SelectedColumn = F.grdData1->Columns().Items(0);
+        TkxMsgAnswerScope Answer;
+        F.Aggregate(u"COUNT"_qs);
+        EXPECT_EQ(Answer.Requests.value(0).Text, u"\"番号\"列の件数 = 5"_qs);
+    }
     F.btnComHeaderClick();
     EXPECT_EQ(F.grdData1->Columns().Items(0)->Title()->Caption(), u"id"_qs);
     // Both grids keep key colours and edit buttons across grid-type switches.
