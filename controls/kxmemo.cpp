@@ -11,7 +11,6 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -149,10 +148,7 @@ void TkxMemoLines::EndUpdate() {
 }
 
 void TkxMemoLines::LoadFromFile(const QString& FileName, const TEncoding* Encoding) {
-    QFile F(FileName);
-    if (!F.open(QIODevice::ReadOnly)) throw EFileError(EFileError::foRead, FileName, F.errorString());
-    const QByteArray Content = F.readAll();
-    if (F.error() != QFileDevice::NoError) throw EFileError(EFileError::foRead, FileName, F.errorString());
+    const QByteArray Content = ReadFileBytes(FileName);
     const TEncoding* Enc = Encoding ? Encoding : GetFileEncoding();
     TEncoding::GetBufferEncoding(Content, Enc);
     SetText(TEncoding::DecodeText(Content, Enc));
@@ -160,10 +156,10 @@ void TkxMemoLines::LoadFromFile(const QString& FileName, const TEncoding* Encodi
     FMemo->setModified(false);
 }
 
-void TkxMemoLines::SaveToFile(const QString& FileName, const TEncoding* Encoding) const {
+void TkxMemoLines::SaveToFile(const QString& FileName, const TEncoding* Encoding, bool WithBOM) const {
     const TEncoding* Enc = Encoding ? Encoding : GetFileEncoding();
     const QString S = Text();
-    const QByteArray Content = WriteBOM ? TEncoding::EncodeText(S, Enc) : Enc->GetBytes(S);
+    const QByteArray Content = WithBOM ? TEncoding::EncodeText(S, Enc) : Enc->GetBytes(S);
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly)) throw EFileError(EFileError::foWrite, FileName, F.errorString());
     if (F.write(Content) != Content.size() || !F.commit())

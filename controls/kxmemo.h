@@ -99,7 +99,10 @@ public:
     void LoadFromFile(const QString& FileName, const TEncoding* Encoding = nullptr);
     // Writes the text in Encoding (null: the option's file encoding), with its byte-order mark
     // when WriteBOM is set. A file that cannot be written raises EFileError.
-    void SaveToFile(const QString& FileName, const TEncoding* Encoding = nullptr) const;
+    void SaveToFile(const QString& FileName, const TEncoding* Encoding = nullptr) const {
+        SaveToFile(FileName, Encoding, WriteBOM);
+    }
+    void SaveToFile(const QString& FileName, const TEncoding* Encoding, bool WithBOM) const;
 
     bool WriteBOM = true;
 

@@ -24,8 +24,17 @@
 
 QStringList GlobalSQLLogList;
 
+namespace {
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+}
+
+void MakeOwnerOnlyFolder(const QString& Folder) {
+    if (QFileInfo::exists(Folder)) return;
+    if (!QDir().mkpath(Folder) || !QFile::setPermissions(Folder, OwnerOnly | QFileDevice::ExeOwner))
+        throw EKxException(QStringLiteral("cannot make ") + Folder);
+}
+
 void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes) {
-    constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     // QSaveFile keeps the permissions of a file that exists, so there is one before it runs.
     const QFileInfo Info(FileName);
     if (Info.exists() && !Info.isFile()) throw EKxException(FileName + QStringLiteral(" is no file"));

@@ -17,6 +17,8 @@ QByteArray SQLLogIndexFileBytes();
 // Writes Bytes to FileName as a whole (never a torn file); the file is readable and writable
 // by its owner only. Raises EKxException on failure.
 void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes);
+// Makes Folder when it is missing, for its owner only. Raises EKxException on failure.
+void MakeOwnerOnlyFolder(const QString& Folder);
 // The editor's key words, sorted.
 extern QStringList GlobalReserveWords;
 // The one key macro shared by all editors.

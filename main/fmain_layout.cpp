@@ -177,7 +177,7 @@ void TfrmMain::LoadSQLLogIndex() {
 }
 
 void TfrmMain::SaveSQLLogIndex() {
-    QDir().mkpath(GlobalOption.TempDir);
+    MakeOwnerOnlyFolder(GlobalOption.TempDir);
     WriteOwnerOnlyFile(QDir(GlobalOption.TempDir).filePath(u"SQLLOG.IDX"_qs), SQLLogIndexFileBytes());
 }
 

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -16,7 +15,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -174,7 +172,7 @@ void TfrmSQL::BuildActions() {
 
     actObject->SetOnUpdate(actExec, [this](QAction* A) { A->setEnabled(CanExecute()); });
     actObject->SetOnUpdate(actSave,
-                           [this](QAction* A) { A->setEnabled(!fraMemo->txtSQL->Lines.Text().isEmpty()); });
+                           [this](QAction* A) { A->setEnabled(fraMemo->txtSQL->Lines.Count() > 0); });
 
     mnuTool = new QMenu(u"SQL実行(&O)"_s, this);
     mnuTool->setObjectName(u"mnuTool"_s);
@@ -337,8 +335,9 @@ QList<QMenu*> TfrmSQL::MergedMenus() const {
 }
 
 bool TfrmSQL::CanExecute() const {
-    const QString Text = fraMemo->txtSQL->Lines.Text();
-    return !Text.isEmpty() && Text != u"\r\n"_s;
+    // Asked on every idle moment: the text is only read while it is a line or two.
+    const int Rows = fraMemo->txtSQL->Lines.Count();
+    return Rows > 2 || (Rows > 0 && fraMemo->txtSQL->Lines.Text() != u"\r\n"_s);
 }
 
 // ---- Connection
@@ -488,12 +487,7 @@ QString TfrmSQL::ReadFiles(QStringList FileNames) {
               [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     QStringList Parts;
     for (const QString& Name : std::as_const(FileNames)) {
-        QFile File(Name);
-        if (!File.open(QIODevice::ReadOnly)) throw EFileError(EFileError::foRead, Name, File.errorString());
-        const QByteArray Bytes = File.readAll();
-        if (File.error() != QFileDevice::NoError)
-            throw EFileError(EFileError::foRead, Name, File.errorString());
-        QString Text = ToCrLf(TEncoding::DecodeText(Bytes, GetFileEncoding()));
+        QString Text = ToCrLf(TEncoding::DecodeText(ReadFileBytes(Name), GetFileEncoding()));
         // A file's last line break ends its last line; the next file starts on a line of its own.
         if (Text.endsWith(u"\r\n"_s)) Text.chop(2);
         Parts << Text;
@@ -521,10 +515,7 @@ void TfrmSQL::DropFiles(const QStringList& FileNames) {
 }
 
 void TfrmSQL::SaveToFile(const QString& FileName) {
-    const QByteArray Bytes = GetFileEncoding()->GetBytes(fraMemo->txtSQL->Lines.Text());
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EFileError(EFileError::foWrite, FileName, File.errorString());
+    fraMemo->txtSQL->Lines.SaveToFile(FileName, GetFileEncoding(), false);
 }
 
 void TfrmSQL::actOpenExecute() {

@@ -389,9 +389,9 @@ void TfrmSQL::grdParamSelectCell(int ACol, int ARow, bool& CanSelect) {
 
 const QStringList& TfrmSQL::TypeList() {
     if (L_bTypLstBuilt) return L_tstrTypLst;
-    L_bTypLstBuilt = true;
     auto* Owner = dynamic_cast<TfrmObject*>(OwnerForm());
     if (!Owner) return L_tstrTypLst;
+    L_bTypLstBuilt = true;
     QStringList All;
     Owner->GetDataType(All, ObjType());
     TFieldType Type = ftString;

@@ -155,7 +155,7 @@ bool TypeNameToFieldType(const QString& TypeName, TFieldType& Type) {
         {u"boolean", ftBoolean},
     };
     QString Name = TypeName;
-    if (Name.contains(u"[]"_s)) Name.chop(2);
+    if (Name.endsWith(u"[]"_s)) Name.chop(2);
     for (const TEntry& E : Table)
         if (Name == QStringView(E.Name)) {
             Type = E.Type;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -25,6 +24,7 @@
 #include "core/kxsub_options.h"
 #include "platform/encoding/encoding.h"
 #include "platform/exception.h"
+#include "platform/inifile/fileerror.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/waitcursor.h"
@@ -36,23 +36,14 @@ namespace {
 const QString SizeKey = u"GUI\\SQLLOG"_s;
 const QString IndexName = u"SQLLOG.IDX"_s;
 constexpr int MarkRole = Qt::UserRole;
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-
-// The temp folder; a folder made here is the owner's only.
-void MakeHistoryFolder() {
-    const QString Folder = GlobalOption.TempDir;
-    if (QFileInfo::exists(Folder)) return;
-    if (!QDir().mkpath(Folder) || !QFile::setPermissions(Folder, OwnerOnly | QFileDevice::ExeOwner))
-        throw EKxException(u"cannot make "_s + Folder);
-}
 
 bool ReadTextFile(const QString& FileName, QString& Text) {
     Text.clear();
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly)) return false;
-    const QByteArray Bytes = File.readAll();
-    if (File.error() != QFileDevice::NoError) return false;
-    Text = TEncoding::DecodeText(Bytes, GetFileEncoding());
+    try {
+        Text = TEncoding::DecodeText(ReadFileBytes(FileName), GetFileEncoding());
+    } catch (const EFileError&) {
+        return false;
+    }
     return true;
 }
 
@@ -118,7 +109,7 @@ bool StoreSQLHistory(const QString& Text) {
 
     bool Stored = false;
     try {
-        MakeHistoryFolder();
+        MakeOwnerOnlyFolder(GlobalOption.TempDir);
         WriteOwnerOnlyFile(SQLHistoryPath(Name), TEncoding::EncodeText(Text, GetFileEncoding()));
         GlobalSQLLogList.prepend(Name);
         Stored = true;
@@ -310,14 +301,7 @@ void TfrmSQLLog::done(int R) {
 }
 
 void TfrmSQLLog::lstSQLClick() {
-    QString Text;
-    const int Row = lstSQL->currentRow();
-    if (Row >= 0 && Row < GlobalSQLLogList.size())
-        ReadTextFile(SQLHistoryPath(GlobalSQLLogList.at(Row)), Text);
-    txtSQL->Lines.SetText(Text);
-    txtSQL->ClearUndo();
-    txtSQL->setModified(false);
-    txtSQL->SetRowCol(0, 0);
+    LoadSQLHistoryIntoEditor(*txtSQL, lstSQL->currentRow());
 }
 
 void TfrmSQLLog::btnDelClick() {

@@ -233,9 +233,8 @@ void TfraMemo::BuildHeader() {
     btnSaveNewFile->setDefaultAction(actSaveNewFile);
     tlbHeader->addWidget(btnSaveNewFile);
     // A separator before each of these groups.
-    static const QStringList GroupStarts = {u"btnUndo"_s,          u"btnFind"_s,     u"btnUpperCase"_s,
-                                            u"btnIndent"_s,        u"btnMacroRec"_s, u"btnEditOpen"_s,
-                                            u"btnOpenEditOption"_s};
+    static const QStringList GroupStarts = {u"btnUndo"_s,   u"btnFind"_s,     u"btnUpperCase"_s,
+                                            u"btnIndent"_s, u"btnMacroRec"_s, u"btnEditOpen"_s};
     for (const auto& [Button, Action] : HeaderButtonActions()) {
         Q_UNUSED(Action);
         if (GroupStarts.contains(Button)) tlbHeader->addSeparator();
@@ -664,15 +663,7 @@ bool TfraMemo::SaveNewFile() {
         ShowMsg(FileName + u" はすでに存在します。\r\n上書きしますか？"_s, MB_YESNO | MB_ICONQUESTION) !=
             IDYES)
         return false;
-    const bool Bom = txtSQL->Lines.WriteBOM;
-    txtSQL->Lines.WriteBOM = false;
-    try {
-        txtSQL->Lines.SaveToFile(FileName, GetFileEncoding());
-    } catch (...) {
-        txtSQL->Lines.WriteBOM = Bom;
-        throw;
-    }
-    txtSQL->Lines.WriteBOM = Bom;
+    txtSQL->Lines.SaveToFile(FileName, GetFileEncoding(), false);
     txtSQL->SetModified(false);
     ShowMsg(u"ファイルに出力しました。"_s, MB_ICONINFORMATION);
     return true;

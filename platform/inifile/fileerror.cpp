@@ -1,6 +1,7 @@
 #include "platform/inifile/fileerror.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -18,3 +19,12 @@ EFileError::EFileError(TOperation Operation, const QString& FileName, const QStr
       FOperation(Operation),
       FFileName(FileName),
       FReason(Reason) {}
+
+QByteArray ReadFileBytes(const QString& FileName) {
+    QFile File(FileName);
+    if (!File.open(QIODevice::ReadOnly)) throw EFileError(EFileError::foRead, FileName, File.errorString());
+    QByteArray Bytes = File.readAll();
+    if (File.error() != QFileDevice::NoError)
+        throw EFileError(EFileError::foRead, FileName, File.errorString());
+    return Bytes;
+}

@@ -2,6 +2,7 @@
 // EFileError: a file that exists but could not be read, or could not be written. It names
 // the file and the reason the system gave.
 
+#include <QByteArray>
 #include <QString>
 
 #include "platform/exception.h"
@@ -22,3 +23,6 @@ private:
     QString FFileName;
     QString FReason;
 };
+
+// The whole file; EFileError when it cannot be opened or read.
+QByteArray ReadFileBytes(const QString& FileName);

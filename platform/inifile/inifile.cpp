@@ -1,6 +1,5 @@
 #include "platform/inifile/inifile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -26,13 +25,8 @@ TMemIniFile::TMemIniFile(const QString& FileName, const TEncoding* Encoding)
     : FFileName(FileName), FEncoding(Encoding ? Encoding : TEncoding::UTF8()) {
     const QFileInfo info(FileName);
     if (!info.exists() && !info.isSymLink()) return;
-    QFile file(FileName);
     if (info.isDir()) throw EFileError(EFileError::foRead, FileName, u"フォルダーです"_qs);
-    if (!file.open(QIODevice::ReadOnly)) throw EFileError(EFileError::foRead, FileName, file.errorString());
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(EFileError::foRead, FileName, file.errorString());
-    SetText(TEncoding::DecodeText(content, FEncoding));
+    SetText(TEncoding::DecodeText(ReadFileBytes(FileName), FEncoding));
 }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& Section) const {
