@@ -112,10 +112,7 @@ double RawSeconds() {
     return std::chrono::duration<double>(T1 - T0).count();
 }
 
-double Median(std::vector<double> V) {
-    std::sort(V.begin(), V.end());
-    return V[V.size() / 2];
-}
+using benchdb::Median;
 
 // One warm-up round, then rounds of both in turn; the medians and the median of the
 // per-round ratios, so that a busy moment of the machine does not decide the figure.

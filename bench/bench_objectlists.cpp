@@ -186,10 +186,7 @@ void Register() {
     }
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using benchdb::Median;
 
 }  // namespace
 

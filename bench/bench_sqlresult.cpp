@@ -146,7 +146,10 @@ bool Measure(TfraData& Frame, TPaintCounter& Paints, TPeakMemory& Peak, const QS
     const bool Guarded = Conn->InTransaction();
     if (Guarded) Conn->StartTransaction();
     Q->Prepare();
-    if (!Q->ReturnsRows()) return false;
+    if (!Q->ReturnsRows()) {
+        if (Guarded) Conn->Rollback();
+        return false;
+    }
     Frame.SetSQL(Text);
     Frame.ApplyUpdateToggle();
     Q->Open();

@@ -61,6 +61,22 @@ TObjectKind GetObjectKind(const QString& TypeName) {
     return okUnknown;
 }
 
+bool KindOnServer(TObjectKind Kind, int DBVer, bool IsEDB) {
+    switch (Kind) {
+        case okProcedure:
+            return IsEDB || DBVer >= 110000;
+        case okPackage:
+        case okSynonym:
+            return IsEDB;
+        case okMaterializedView:
+            return DBVer >= 90300;
+        case okAggregate:
+            return DBVer >= 90400;
+        default:
+            return true;
+    }
+}
+
 QString GetObjectKindName(int Kind) {
     for (const auto& k : KindNames)
         if (k.CodeToName && k.Kind == Kind) return k.Name.toString();

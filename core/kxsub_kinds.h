@@ -60,6 +60,9 @@ TObjectKind GetObjectKind(const QString& TypeName);
 // The type name of a kind code; empty for a code without one.
 QString GetObjectKindName(int Kind);
 
+// Whether a server of version DBVer (EDB or not) has objects of Kind.
+bool KindOnServer(TObjectKind Kind, int DBVer, bool IsEDB);
+
 // ---- Window identity
 
 // Connection and object a window shows. strPassword is carried with the identity and never

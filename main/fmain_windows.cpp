@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "core/kxsub_kinds.h"
+
 namespace {
 
 QHash<QString, TkxWindowOpener>& Openers() {
@@ -59,11 +61,11 @@ QString WindowClassOfAction(const QString& ActionName) {
 }
 
 QList<TServerCommand> NewObjectKindsOfServer(int DBVer, bool Edb) {
-    return {{u"MView"_qs, DBVer >= 90300},
-            {u"Agrg"_qs, DBVer >= 90400},
-            {u"Proc"_qs, Edb || DBVer >= 110000},
-            {u"Pack"_qs, Edb},
-            {u"Synonym"_qs, Edb}};
+    return {{u"MView"_qs, KindOnServer(okMaterializedView, DBVer, Edb)},
+            {u"Agrg"_qs, KindOnServer(okAggregate, DBVer, Edb)},
+            {u"Proc"_qs, KindOnServer(okProcedure, DBVer, Edb)},
+            {u"Pack"_qs, KindOnServer(okPackage, DBVer, Edb)},
+            {u"Synonym"_qs, KindOnServer(okSynonym, DBVer, Edb)}};
 }
 
 QList<TServerCommand> AdminCommandsOfServer(int DBVer, bool Edb) {

@@ -281,9 +281,6 @@ void TfrmObject::FormActivate() {
     } Release{Main, Was};
     mnuObjectClick();
     ShowNewObjectKinds(Main);
-    for (const TServerCommand& C : AdminCommandsOfServer(FDBVer, FPostgresPlus))
-        if (QAction* A = GlobalMainWindow->Action(C.Name))
-            A->setEnabled(C.On && HasWindowOpener(WindowClassOfAction(C.Name)));
 }
 
 bool TfrmObject::FormCloseQuery() {

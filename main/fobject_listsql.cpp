@@ -333,22 +333,6 @@ QString MemberSelect(const TMember& M) {
     });
 }
 
-bool MemberListed(TObjectKind Kind, int DBVer, bool IsEDB) {
-    switch (Kind) {
-        case okProcedure:
-            return IsEDB || DBVer >= 110000;
-        case okPackage:
-        case okSynonym:
-            return IsEDB;
-        case okMaterializedView:
-            return DBVer >= 90300;
-        case okAggregate:
-            return DBVer >= 90400;
-        default:
-            return true;
-    }
-}
-
 using TColumns = std::vector<TObjectListColumn>;
 
 TObjectListColumn Col(const QString& Caption, const QString& Name, int Width,
@@ -596,7 +580,7 @@ TObjectListSQL BuildObjectListStatement(const TObjectListInput& In) {
         const TFilter f = MakeFilter(In, binder);
         QStringList parts;
         for (const TMember& m : Members)
-            if (MemberListed(m.Kind, In.DBVer, In.IsEDB)) parts << MemberSelect(m) + FromWhere(m.Kind, In, f);
+            if (KindOnServer(m.Kind, In.DBVer, In.IsEDB)) parts << MemberSelect(m) + FromWhere(m.Kind, In, f);
         r.SQL = parts.join(u" UNION ALL "_qs);
         r.Columns = CombinedColumns(In.TreeData);
         r.Values = binder.Values();
