@@ -47,6 +47,21 @@ QString EditorKey() {
     return SettingsKeyPath(u"EDITOR"_s);
 }
 
+// Work on the settings' editor key, closed again however Work ends; a refused read or write
+// leaves the values as they were.
+template <class TWork>
+void WithEditorKey(bool CanCreate, TWork Work) {
+    if (!GlobalRegistry) return;
+    try {
+        if (!GlobalRegistry->OpenKey(EditorKey(), CanCreate)) return;
+        struct TClose {
+            ~TClose() { GlobalRegistry->CloseKey(); }
+        } Close;
+        Work(*GlobalRegistry);
+    } catch (const ERegistryException&) {
+    }
+}
+
 TMemoSaveDialogHook& SaveDialogHook() {
     static TMemoSaveDialogHook Hook;
     return Hook;
@@ -371,50 +386,27 @@ TkxForm* TfraMemo::HostForm() const {
 // ---- Settings
 
 void TfraMemo::ReadPaletteSettings() {
-    if (!GlobalRegistry) return;
-    try {
-        if (!GlobalRegistry->OpenKey(EditorKey(), true)) return;
-        L_bShowToolPallete = GlobalRegistry->GetBool(u"ShowToolPallete"_s, true);
-        L_iToolPalleteIndex = GlobalRegistry->GetInteger(u"ToolPalleteIndex"_s, 0);
-        GlobalRegistry->CloseKey();
-    } catch (const ERegistryException&) {
-    }
+    WithEditorKey(true, [this](TkxRegistry& Reg) {
+        L_bShowToolPallete = Reg.GetBool(u"ShowToolPallete"_s, true);
+        L_iToolPalleteIndex = Reg.GetInteger(u"ToolPalleteIndex"_s, 0);
+    });
 }
 
 void TfraMemo::WritePaletteSettings() {
-    if (!GlobalRegistry) return;
-    try {
-        if (!GlobalRegistry->OpenKey(EditorKey(), true)) return;
-        GlobalRegistry->WriteBool(u"ShowToolPallete"_s, L_bShowToolPallete);
-        GlobalRegistry->WriteInteger(u"ToolPalleteIndex"_s, L_iToolPalleteIndex);
-        GlobalRegistry->CloseKey();
-    } catch (const ERegistryException&) {
-        // A refused write leaves the stored values as they were.
-    }
+    WithEditorKey(true, [this](TkxRegistry& Reg) {
+        Reg.WriteBool(u"ShowToolPallete"_s, L_bShowToolPallete);
+        Reg.WriteInteger(u"ToolPalleteIndex"_s, L_iToolPalleteIndex);
+    });
 }
 
 void TfraMemo::ReadSchemaDisp() {
     L_nSchemaDisp = 1;
-    if (!GlobalRegistry) return;
-    try {
-        if (!GlobalRegistry->OpenKey(EditorKey(), true)) return;
-        L_nSchemaDisp = GlobalRegistry->GetInteger(u"SchemaDisp"_s, 1);
-        GlobalRegistry->CloseKey();
-    } catch (const ERegistryException&) {
-    }
+    WithEditorKey(true, [this](TkxRegistry& Reg) { L_nSchemaDisp = Reg.GetInteger(u"SchemaDisp"_s, 1); });
 }
 
 void TfraMemo::cmbTreeSelect(int Index) {
     L_nSchemaDisp = Index;
-    if (GlobalRegistry) {
-        try {
-            if (GlobalRegistry->OpenKey(EditorKey(), false)) {
-                GlobalRegistry->WriteInteger(u"SchemaDisp"_s, Index);
-                GlobalRegistry->CloseKey();
-            }
-        } catch (const ERegistryException&) {
-        }
-    }
+    WithEditorKey(false, [Index](TkxRegistry& Reg) { Reg.WriteInteger(u"SchemaDisp"_s, Index); });
     LoadObjectTree();
 }
 
