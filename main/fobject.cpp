@@ -336,6 +336,19 @@ void TfrmObject::closeEvent(QCloseEvent* Event) {
     (FSubWindow ? static_cast<QWidget*>(FSubWindow) : this)->deleteLater();
 }
 
+void TfrmObject::EndListChangeOff() {
+    if (--FListChangeOff == 0 && FRefreshPending) {
+        FRefreshPending = false;
+        ReloadLater();
+    }
+}
+
+void TfrmObject::ReloadLater() {
+    // FormClose drops what is still queued.
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded([this] { ShowObject(false); }); }, Qt::QueuedConnection);
+}
+
 bool TfrmObject::event(QEvent* Event) {
     if (Event->type() == MessageEventType(WM_REFRESHLIST)) {
         // A walk over the rows is going on: the reload waits for its end.

@@ -271,6 +271,10 @@ private:
     QTimer* FTreeChange = nullptr;
     std::unique_ptr<TFDQuery> FKeepAlive;
     bool FKeepAliveFailed = false;
+    // Ends one walk over the list's rows; the last to end runs the reload asked for meanwhile.
+    void EndListChangeOff();
+    // Reloads the list once the current event is done; nothing after the window closed.
+    void ReloadLater();
     // The list's change notice is detached while this is above 0.
     int FListChangeOff = 0;
     // A reload asked for while the list's rows were being walked.

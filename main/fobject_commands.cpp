@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -122,23 +121,16 @@ TRenameStatement RenameStatement(int Kind, const QString& Schema, const QString&
     const QString N = QuoteIdent(OldName, UseLowerName);
     const QString T = QuoteIdent(R.NewName, UseLowerName);
     const QString To = u" RENAME TO "_qs + T;
-    static const QHash<int, QString> Words = {
-        {okTable, u"TABLE"_qs},         {okIndex, u"INDEX"_qs},
-        {okView, u"VIEW"_qs},           {okMaterializedView, u"MATERIALIZED VIEW"_qs},
-        {okSequence, u"SEQUENCE"_qs},   {okType, u"TYPE"_qs},
-        {okFunction, u"FUNCTION"_qs},   {okAggregate, u"AGGREGATE"_qs},
-        {okProcedure, u"PROCEDURE"_qs},
-    };
     if (Kind == okTrigger) {
         R.SQL = u"ALTER TRIGGER "_qs + N + u" ON "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + To;
     } else if (Kind == okConstraint) {
         R.SQL = u"ALTER TABLE "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + u" RENAME CONSTRAINT "_qs +
                 N + u" TO "_qs + T;
-    } else if (Words.contains(Kind)) {
+    } else if (CanRenameKind(Kind, DBVer)) {
         // Routines are named by their arguments; procedures only once the server has them.
         const bool Arguments =
             Kind == okFunction || Kind == okAggregate || (Kind == okProcedure && DBVer >= 110000);
-        R.SQL = u"ALTER "_qs + Words.value(Kind) + u' ' + S + u'.' + N +
+        R.SQL = u"ALTER "_qs + GetObjectKindName(Kind) + u' ' + S + u'.' + N +
                 (Arguments ? u" ("_qs + Signature + u')' : QString()) + To;
     } else {
         R.NewName = OldName;
@@ -420,13 +412,7 @@ void TfrmObject::actIndexFragmentExecute() {
     const int Max = lstObject->SelCount();
     struct TEnd {
         TfrmObject* Self;
-        ~TEnd() {
-            if (--Self->FListChangeOff == 0 && Self->FRefreshPending) {
-                Self->FRefreshPending = false;
-                QMetaObject::invokeMethod(
-                    Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
-            }
-        }
+        ~TEnd() { Self->EndListChangeOff(); }
     } End{this};
     ++FListChangeOff;
 

@@ -140,8 +140,7 @@ void TfrmObject::ShowObject(bool IsGrep) {
             Self->FFilling = false;
             if (!Self->FRefillPending) return;
             Self->FRefillPending = false;
-            QMetaObject::invokeMethod(
-                Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
+            Self->ReloadLater();
         }
     } FillEnd{this};
     TkxWaitCursor Wait(crSQLWait);

@@ -226,11 +226,7 @@ void TfrmObject::SelectionWalk(const std::function<void(TListItem* Item)>& Act, 
         QList<int>* Before;
         ~TEnd() {
             Self->FNoWindowShown = Before;
-            if (--Self->FListChangeOff == 0 && Self->FRefreshPending) {
-                Self->FRefreshPending = false;
-                QMetaObject::invokeMethod(
-                    Self, [S = Self] { RunGuarded([S] { S->ShowObject(false); }); }, Qt::QueuedConnection);
-            }
+            Self->EndListChangeOff();
             if (frmMain) frmMain->SetDefMessage();
         }
     } End{this, FNoWindowShown};

@@ -237,8 +237,7 @@ void TfraData::dtpInputDateChange() {
     if (!FDateField || qryData->FieldsGeneration() != FDateGeneration || !IsOpen()) return;
     TFDField* F = FDateField;
     qryData->Edit();
-    F->SetAsString(DataDateEditorText(FDateOld, dtpInputDate->dateTime(),
-                                      F->DataType() == ftDate));
+    F->SetAsString(DataDateEditorText(FDateOld, dtpInputDate->dateTime(), F->DataType() == ftDate));
 }
 
 void TfraData::dtpInputDateCloseUp() {

@@ -257,7 +257,8 @@ TEST_F(SqlRun, AResultThatFailsWhileStoredStopsTheRun) {
     Run(W, u"select 1 / (g - 5000) from generate_series(1, 10000) g\r\n;\r\ninsert into t values (1)"_s);
     const QList<TkxMsgRequest> R = Take();
     ASSERT_EQ(R.size(), 1);
-    EXPECT_TRUE(R[0].Text.contains(u"22012"_s) || R[0].Text.contains(u"zero"_s) || R[0].Text.contains(u"ゼロ"_s))
+    EXPECT_TRUE(R[0].Text.contains(u"22012"_s) || R[0].Text.contains(u"zero"_s) ||
+                R[0].Text.contains(u"ゼロ"_s))
         << R[0].Text.toStdString();
     EXPECT_EQ(R[0].CheckCaptions, QStringList{GoOn});
     EXPECT_EQ(Rows(), QString());
