@@ -321,6 +321,10 @@ QString QuoteIdent(const QString& Name, bool UseLowerName) {
     return quote ? Enclose(Name, u'"') : Name;
 }
 
+QString QuoteRawIdent(const QString& Name) {
+    return Enclose(Name, u'"');
+}
+
 QString QuoteLiteral(const QString& S) {
     return Enclose(S, u'\'');
 }

@@ -24,6 +24,11 @@ QString QuoteIdent(const QString& Name);
 // Same, with the option given instead of read from GlobalOption.UseLowerName.
 QString QuoteIdent(const QString& Name, bool UseLowerName);
 
+// A raw name read from the catalog or from a result's column description, never SQL text:
+// always double-quoted, inner double quotes doubled, whatever it looks like and whatever the
+// options. An empty name gives "" (which the server refuses, as it should).
+QString QuoteRawIdent(const QString& Name);
+
 // The SQL string literal of S: a single quote before and after it, inner single quotes doubled.
 QString QuoteLiteral(const QString& S);
 
