@@ -8,6 +8,7 @@
 
 #include "core/kxsub_keywords.h"
 #include "core/kxsub_records.h"
+#include "platform/db/fdlex.h"
 
 namespace {
 
@@ -20,15 +21,14 @@ const QSet<QString>& Keywords() {
     return words;
 }
 
-QString Convert(const QString& Word, int Trans) {
-    switch (Trans) {
-        case 0:
-            return Word.toUpper();
-        case 1:
-            return Word.toLower();
-        default:
-            return Word;
-    }
+// ASCII letters only, as the server folds unquoted names: "straße" and "STRAßE" name the same thing,
+// "STRASSE" does not.
+QString Convert(QString Word, int Trans) {
+    if (Trans != 0 && Trans != 1) return Word;
+    const char16_t from = Trans == 0 ? u'a' : u'A';
+    for (QChar& c : Word)
+        if (c.unicode() >= from && c.unicode() <= from + 25) c = QChar(c.unicode() ^ 0x20);
+    return Word;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -117,25 +117,27 @@ bool IsOpenExponent(QStringView w) {
     return digits > 0 && i == w.size() - 1;
 }
 
-// Index after a quoted run that starts at p[i]; a doubled quote stays inside, and with Escapes a
-// backslash takes the next character along. An open run ends with the text.
-qsizetype ScanQuoted(const QChar* p, qsizetype n, qsizetype i, QChar quote, bool Escapes) {
-    ++i;
-    while (i < n) {
-        if (Escapes && p[i] == u'\\') {
-            i += 2;
-            continue;
+// Index after the string literal that starts at s[i], with the parts that continue it: a literal
+// followed by blanks holding a line break and another quote goes on there, as the server joins it,
+// so the line break between the parts stays.
+qsizetype SkipLiteral(const QString& s, qsizetype i, bool Escapes) {
+    for (;;) {
+        i = fdlex::SkipQuoted(s, i, u'\'', Escapes);
+        qsizetype j = i;
+        bool line = false;
+        while (j < s.size() && (s[j] == u' ' || s[j] == u'\t' || s[j] == u'\r' || s[j] == u'\n' ||
+                                s[j] == u'\f' || s[j] == u'\v')) {
+            line = line || s[j] == u'\r' || s[j] == u'\n';
+            ++j;
         }
-        if (p[i] == quote) {
-            if (i + 1 < n && p[i + 1] == quote) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
+        if (!line || j >= s.size() || s[j] != u'\'') return i;
+        i = j;
     }
-    return n;
+}
+
+// Whether a dollar-quoted string starts at s[i]: a $tag$ that does not go on from a name.
+bool DollarBodyAt(const QString& s, qsizetype i) {
+    return s[i] == u'$' && (i == 0 || !IsIdentChar(s[i - 1])) && fdlex::SkipDollarBody(s, i) > i + 1;
 }
 
 // Length of the operator at p[i], by the server's rule: it stops before "--" and "/*", and a longer
@@ -181,22 +183,13 @@ QList<TTok> Tokenize(const QString& s) {
             while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
             push(TTokKind::LineComment, st);
         } else if (c == u'/' && i + 1 < n && p[i + 1] == u'*') {
-            i += 2;
-            int level = 1;
-            while (i < n && level > 0) {
-                if (p[i] == u'/' && i + 1 < n && p[i + 1] == u'*') {
-                    ++level;
-                    i += 2;
-                } else if (p[i] == u'*' && i + 1 < n && p[i + 1] == u'/') {
-                    --level;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+            i = fdlex::SkipBlockComment(s, i);
             push(TTokKind::BlockComment, st);
         } else if (c == u'\'' || c == u'"') {
-            i = ScanQuoted(p, n, i, c, false);
+            i = c == u'"' ? fdlex::SkipQuoted(s, i, c, false) : SkipLiteral(s, i, false);
+            push(TTokKind::Quoted, st);
+        } else if (DollarBodyAt(s, i)) {
+            i = fdlex::SkipDollarBody(s, i);
             push(TTokKind::Quoted, st);
         } else if (c == u'(' || c == u')' || c == u',' || c == u';') {
             ++i;
@@ -212,7 +205,9 @@ QList<TTok> Tokenize(const QString& s) {
             i += OperatorLength(p, n, i);
             push(TTokKind::Op, st);
         } else {
-            while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=')) ++i;
+            while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=') &&
+                   !DollarBodyAt(s, i))
+                ++i;
             // 1.5e-3 is one number
             while (i + 1 < n && (p[i] == u'-' || p[i] == u'+') && IsDigit(p[i + 1]) &&
                    IsOpenExponent(QStringView(p + st, i - st))) {
@@ -225,13 +220,14 @@ QList<TTok> Tokenize(const QString& s) {
             if (alone && i < n && p[i] == u'\'' && QStringView(u"EeBbXxNn").contains(last)) {
                 if (i - 1 > st) toks.append({TTokKind::Word, st, i - 1 - st});
                 const qsizetype from = i - 1;
-                i = ScanQuoted(p, n, i, u'\'', last == u'E' || last == u'e');
+                i = SkipLiteral(s, i, last == u'E' || last == u'e');
                 push(TTokKind::Quoted, from);
             } else if (alone && i + 1 < n && p[i] == u'&' && (p[i + 1] == u'\'' || p[i + 1] == u'"') &&
                        (last == u'U' || last == u'u')) {
                 if (i - 1 > st) toks.append({TTokKind::Word, st, i - 1 - st});
                 const qsizetype from = i - 1;
-                i = ScanQuoted(p, n, i + 1, p[i + 1], false);
+                i = p[i + 1] == u'"' ? fdlex::SkipQuoted(s, i + 1, u'"', false)
+                                     : SkipLiteral(s, i + 1, false);
                 push(TTokKind::Quoted, from);
             } else {
                 push(TTokKind::Word, st);
@@ -712,6 +708,7 @@ private:
                     Depth = std::max(0, Depth - 1);
                     EndStatement();
                 } else if (InsertDepth > 0 && Depth == InsertDepth) {
+                    FlushBuf();  // a subquery's condition still held back
                     FlushSoft();
                     Out += u')';
                     InsertDepth = -1;
@@ -920,7 +917,7 @@ private:
 }  // namespace
 
 bool IsBuiltinKeyword(const QString& Word) {
-    return Keywords().contains(Word.toUpper());
+    return Keywords().contains(Convert(Word, 0));
 }
 
 QString ApplyKeywordCase(const QString& Word) {

@@ -8,9 +8,10 @@
 //
 // The text is read as PostgreSQL tokens: no blank is ever written inside an operator ("@>", "!=",
 // "~*"), a number ("1.5e-3"), a string (backslash escapes of E'…' honoured), a quoted identifier or a
-// comment (block comments nest), and every token of the input reaches the output in order. Dollar
-// quote marks are plain words, so function bodies are laid out too. Settings are read at each call;
-// nothing here fails.
+// comment (block comments nest), and every token of the input reaches the output in order. A
+// dollar-quoted string or body, and a literal continued on a later line, are one token each and
+// are copied byte for byte. Case conversion touches ASCII letters only, as the server folds names.
+// Settings are read at each call; nothing here fails.
 
 #include <QString>
 

@@ -1,5 +1,10 @@
 #include "core/kxsub_script.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/db/fdlex.h"
+
 namespace {
 
 bool IsBlank(QChar C) {
@@ -14,6 +19,12 @@ QString Trimmed(const QString& S) {
     return (B == 0 && E == S.size()) ? S : S.mid(B, E - B);
 }
 
+// Whether C could form one token with the character on its other side: not a blank, and not one
+// of the characters that always stand alone.
+bool Joins(QChar C) {
+    return !IsBlank(C) && !QStringView(u"(),;[]").contains(C);
+}
+
 bool IsRemarkLine(const QString& Line) {
     const QString T = Trimmed(Line).toUpper();
     if (T.isEmpty()) return true;
@@ -21,77 +32,6 @@ bool IsRemarkLine(const QString& Line) {
         return T.startsWith(W) && (T.size() == W.size() || IsBlank(T[W.size()]));
     };
     return Word(QLatin1StringView("REM")) || Word(QLatin1StringView("REMARK"));
-}
-
-enum class TLineEnd { Done, CutHere };
-
-// Quote and comment state carried from line to line.
-struct TScanState {
-    bool InLiteral = false;
-    bool InIdent = false;
-    bool InComment = false;
-};
-
-// Cleans one trimmed line. Comment text is never copied to the output, so removing a comment costs
-// nothing. After a closed comment the line is scanned again from its start with the current quote
-// states. A comment starts only outside quotes, so those states are then both off, and the rescan can
-// differ from the scan before only when that scan began inside a quote (at most once per line), or at
-// the last kept character, which now stands beside the text after the comment.
-TLineEnd CleanLine(QString& Line, TScanState& St, bool CutAtSemicolon) {
-    QString In = Line;
-    QString Out;
-    Out.reserve(In.size());
-    bool StartLiteral = St.InLiteral, StartIdent = St.InIdent;
-    qsizetype I = 0;
-    while (I < In.size()) {
-        const QChar C = In[I];
-        const QChar Next = I + 1 < In.size() ? In[I + 1] : QChar();
-        if (St.InComment) {
-            if (C == u'*' && Next == u'/') {
-                St.InComment = false;
-                I += 2;
-                // Out already ends at the comment's start.
-                if (St.InLiteral != StartLiteral || St.InIdent != StartIdent) {
-                    In = Out + In.mid(I);
-                    Out.clear();
-                    I = 0;
-                    StartLiteral = St.InLiteral;
-                    StartIdent = St.InIdent;
-                } else if (!Out.isEmpty() && (Out.back() == u'-' || Out.back() == u'/')) {
-                    // The rescan meets the last kept character beside the text after the comment
-                    // ("-/**/-" is a line comment): scan that character again.
-                    In[--I] = Out.back();
-                    Out.chop(1);
-                }
-                continue;
-            }
-            ++I;
-            continue;
-        }
-        if (C == u'\'' && !St.InIdent) {
-            St.InLiteral = !St.InLiteral;
-        } else if (C == u'"' && !St.InLiteral) {
-            St.InIdent = !St.InIdent;
-        } else if (!St.InLiteral && !St.InIdent) {
-            if (C == u'-' && Next == u'-') {
-                Line = Out;
-                return TLineEnd::Done;
-            }
-            if (C == u'/' && Next == u'*') {
-                St.InComment = true;
-                I += 2;
-                continue;
-            }
-            if (C == u';' && CutAtSemicolon) {
-                Line = Out;
-                return TLineEnd::CutHere;
-            }
-        }
-        Out += C;
-        ++I;
-    }
-    Line = Out;
-    return TLineEnd::Done;
 }
 
 }  // namespace
@@ -104,12 +44,59 @@ void PrepareScript(QStringList& Lines, bool CutAtSemicolon) {
     while (Last > 0 && IsRemarkLine(Lines[Last - 1])) --Last;
     Lines.remove(Last, Lines.size() - Last);
 
-    TScanState St;
+    // The trimmed lines as one text, read by the data layer's tokenizer, so that literals (E'…'
+    // with its escapes), quoted names, dollar-quoted bodies and nested comments end where the
+    // server ends them.
+    QString Text;
+    std::vector<qsizetype> Starts;
+    Starts.reserve(Lines.size() + 1);
+    for (const QString& Line : Lines) {
+        Starts.push_back(Text.size());
+        Text += Trimmed(Line);
+        Text += u'\n';
+    }
+    Starts.push_back(Text.size());
+
+    // The comments, without the line end of a "--" comment, and where the text is cut.
+    struct TRange {
+        qsizetype Pos, End;
+    };
+    std::vector<TRange> Comments;
+    qsizetype Stop = Text.size();
+    for (const fdlex::TToken& T : fdlex::Tokens(Text, true)) {
+        if (T.Type == fdlex::TToken::Comment) {
+            qsizetype End = T.End;
+            if (Text[T.Pos] == u'-' && (Text[End - 1] == u'\n' || Text[End - 1] == u'\r')) --End;
+            Comments.push_back({T.Pos, End});
+        } else if (CutAtSemicolon && T.Type == fdlex::TToken::Symbol && T.Text == u";") {
+            Stop = T.Pos;
+            break;
+        }
+    }
+
+    // Each line again from what is left of it; a removed comment leaves a blank where the text on
+    // its two sides would otherwise join.
+    std::size_t C = 0;
     for (qsizetype L = 0; L < Lines.size(); ++L) {
-        QString Line = Trimmed(Lines[L]);
-        const TLineEnd End = CleanLine(Line, St, CutAtSemicolon);
-        Lines[L] = Line;
-        if (End == TLineEnd::CutHere) {
+        const qsizetype LineEnd = Starts[L + 1] - 1;  // before the joining LF
+        const qsizetype End = std::min(LineEnd, Stop);
+        QString Out;
+        bool Gap = false;
+        for (qsizetype P = Starts[L]; P < End;) {
+            while (C < Comments.size() && Comments[C].End <= P) ++C;
+            if (C < Comments.size() && Comments[C].Pos <= P) {
+                P = Comments[C].End;
+                Gap = true;
+                continue;
+            }
+            const qsizetype Next = C < Comments.size() ? std::min(Comments[C].Pos, End) : End;
+            if (Gap && !Out.isEmpty() && Joins(Out.back()) && Joins(Text[P])) Out += u' ';
+            Gap = false;
+            Out += QStringView(Text).mid(P, Next - P);
+            P = Next;
+        }
+        Lines[L] = Out;
+        if (Stop < LineEnd) {
             Lines.remove(L + 1, Lines.size() - L - 1);
             return;
         }

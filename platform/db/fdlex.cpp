@@ -62,8 +62,9 @@ std::vector<TToken> Tokens(const QString& s, bool comments) {
     while (i < n) {
         const QChar c = s[i];
         if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            const qsizetype eol = s.indexOf(u'\n', i);
-            const qsizetype end = eol < 0 ? n : eol + 1;
+            qsizetype end = i + 2;  // a line comment ends at LF or CR, as the server ends it
+            while (end < n && s[end] != u'\n' && s[end] != u'\r') ++end;
+            if (end < n) ++end;
             if (comments)
                 Add(TToken::Comment, end);
             else

@@ -6,9 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 #include "core/kxsub_records.h"
 
 namespace kxtest {
+
+// A text as UTF-8, so that a failure message shows it as text.
+inline std::string U8(const QString& s) {
+    return s.toStdString();
+}
 
 inline TFormatOption DefaultFormatOption() {
     TFormatOption o;

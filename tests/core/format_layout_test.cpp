@@ -8,6 +8,7 @@
 #include "format_fixture.h"
 
 using kxtest::FormatTest;
+using kxtest::U8;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -143,14 +144,54 @@ TEST_F(FormatTest, BlockText) {
         Lines(FormatSQL(u"BEGIN WHILE a LOOP x := x + 1; END LOOP; LOOP EXIT; END LOOP; END;"_qs)),
         ElementsAre(u"BEGIN"_qs, u"    WHILE a LOOP"_qs, u"        x := x + 1; "_qs, u"    END LOOP;"_qs,
                     u"    LOOP"_qs, u"        EXIT; "_qs, u"    END LOOP;"_qs, u"END;"_qs));
-    EXPECT_THAT(
-        Lines(FormatSQL(u"CREATE FUNCTION f() RETURNS int AS $$\r\nDECLARE\r\nn int;\r\nBEGIN\r\n"
-                        u"SELECT count(*) INTO n FROM t;\r\nRETURN n;\r\nEXCEPTION\r\nWHEN others THEN\r\n"
-                        u"RETURN 0;\r\nEND;\r\n$$ LANGUAGE plpgsql;"_qs)),
-        ElementsAre(u"CREATE FUNCTION f() RETURNS INT AS $$"_qs, u"DECLARE"_qs, u"    n INT;"_qs, u"BEGIN"_qs,
-                    u"    SELECT count(*) INTO n"_qs, u"      FROM t;"_qs, u"    RETURN n;"_qs,
-                    u"EXCEPTION"_qs, u"    WHEN others THEN"_qs, u"        RETURN 0;"_qs, u"END;"_qs,
-                    u"$$ LANGUAGE plpgsql;"_qs));
+    // The lines of a body, formatted on their own, are laid out as a block.
+    const QString body =
+        u"DECLARE\r\nn int;\r\nBEGIN\r\nSELECT count(*) INTO n FROM t;\r\nRETURN n;\r\nEXCEPTION\r\n"
+        u"WHEN others THEN\r\nRETURN 0;\r\nEND;"_qs;
+    EXPECT_THAT(Lines(FormatSQL(body)),
+                ElementsAre(u"DECLARE"_qs, u"    n INT;"_qs, u"BEGIN"_qs, u"    SELECT count(*) INTO n"_qs,
+                            u"      FROM t;"_qs, u"    RETURN n;"_qs, u"EXCEPTION"_qs,
+                            u"    WHEN others THEN"_qs, u"        RETURN 0;"_qs, u"END;"_qs));
+}
+
+TEST_F(FormatTest, DollarQuotedTextIsCopiedByteForByte) {
+    // Inside the statement that holds it, a body is one token, whatever its language.
+    const QString plpgsql =
+        u"$$\r\nDECLARE\r\nn int;\r\nBEGIN\r\nSELECT count(*) INTO n FROM t;\r\nEND;\r\n$$"_qs;
+    EXPECT_EQ(U8(FormatSQL(u"create function f() returns int as "_qs + plpgsql + u" language plpgsql;"_qs)),
+              U8(u"CREATE FUNCTION f() RETURNS INT AS "_qs + plpgsql + u" LANGUAGE plpgsql;"_qs));
+    const QString python = u"$py$\n    if a is null:\n        return 'x, y'\n    return a\n$py$"_qs;
+    EXPECT_EQ(
+        U8(FormatSQL(u"CREATE FUNCTION g(a text) RETURNS text AS "_qs + python + u" LANGUAGE plpython3u"_qs)),
+        U8(u"CREATE FUNCTION g(a TEXT) RETURNS TEXT AS "_qs + python + u" LANGUAGE plpython3u"_qs));
+    EXPECT_EQ(U8(FormatSQL(u"SELECT $$value is null$$"_qs)), U8(u"SELECT $$value is null$$"_qs));
+    EXPECT_EQ(U8(FormatSQL(u"SELECT $$a, b$$, $t$ where x and y $t$ FROM t WHERE c = $q$it's$q$"_qs)),
+              U8(u"SELECT $$a, b$$\r\n      ,$t$ where x and y $t$\r\n  FROM t\r\n WHERE c = $q$it's$q$"_qs));
+    // "$" inside a name or before a digit starts no dollar quote.
+    EXPECT_EQ(U8(FormatSQL(u"SELECT a$b$, $1 FROM t"_qs)), U8(u"SELECT a$b$\r\n      ,$1\r\n  FROM t"_qs));
+}
+
+TEST_F(FormatTest, CaseConversionTouchesAsciiLettersOnly) {
+    GlobalFormatOption.ItemTrans = 0;
+    EXPECT_EQ(U8(FormatSQL(u"select straße, écolé from t"_qs)),
+              U8(u"SELECT STRAßE\r\n      ,éCOLé\r\n  FROM T"_qs));
+    GlobalFormatOption.ItemTrans = 1;
+    GlobalFormatOption.ReserveTrans = 1;
+    EXPECT_EQ(U8(FormatSQL(u"SELECT STRAßE, ÉCOLE FROM İX"_qs)),
+              U8(u"select straße\r\n      ,École\r\n  from İx"_qs));
+}
+
+TEST_F(FormatTest, HeldConditionIsWrittenBeforeTheListCloses) {
+    EXPECT_EQ(U8(FormatSQL(u"insert into t values((select 1 where c = 1))"_qs)),
+              U8(u"INSERT INTO t\r\nVALUES ((\r\nSELECT 1\r\n WHERE c = 1))"_qs));
+}
+
+TEST_F(FormatTest, ContinuedLiteralsKeepTheirLineBreak) {
+    const QString lit = u"'first line'\r\n    ' - next line'"_qs;
+    EXPECT_EQ(U8(FormatSQL(u"SELECT "_qs + lit + u" AS a FROM t WHERE b = "_qs + lit)),
+              U8(u"SELECT "_qs + lit + u" AS a\r\n  FROM t\r\n WHERE b = "_qs + lit));
+    EXPECT_EQ(U8(FormatSQL(u"UPDATE t SET b = E'a\\n'\n'b'"_qs)),
+              U8(u"UPDATE t\r\n   SET b = E'a\\n'\n'b'"_qs));
 }
 
 TEST_F(FormatTest, PlainTextIsOnlyReindentedAndCased) {

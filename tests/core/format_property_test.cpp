@@ -1,6 +1,6 @@
 // The formatter keeps every token: for all combinations of the seven settings, the server's tokens of
-// the output equal those of the input (case of unquoted words and whitespace aside; comments keep
-// their text and order; dollar-quote marks are transparent).
+// the output equal those of the input (unquoted words as the server folds them, whitespace aside;
+// literals, quoted names and dollar-quoted strings exactly; comments keep their text and order).
 
 #include <gtest/gtest.h>
 
@@ -8,143 +8,13 @@
 
 #include "core/kxsub_format.h"
 #include "format_fixture.h"
+#include "format_pglex.h"
 #include "sqlfixture.h"
 
+using kxtest::PgLex;
+using kxtest::TPgTokens;
+
 namespace {
-
-struct TPgTokens {
-    QStringList Tokens;
-    QStringList Comments;
-};
-
-bool IsOp(QChar c) {
-    return QStringView(u"+-*/<>=~!@#%^&|`?").contains(c);
-}
-bool IsIdStart(QChar c) {
-    return c.unicode() >= 0x80 || c.isLetter() || c == u'_';
-}
-bool IsId(QChar c) {
-    return IsIdStart(c) || c.isDigit() || c == u'$';
-}
-bool IsDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-// Whether a dollar-quote mark ($$ or $tag$) starts at s[i].
-bool IsDollarMark(const QString& s, qsizetype i) {
-    qsizetype j = i + 1;
-    if (j < s.size() && IsDigit(s[j])) return false;
-    while (j < s.size() && IsId(s[j]) && s[j] != u'$') ++j;
-    return j < s.size() && s[j] == u'$';
-}
-
-qsizetype Quoted(const QString& s, qsizetype i, QChar q, bool escapes) {
-    for (++i; i < s.size(); ++i) {
-        if (escapes && s[i] == u'\\') {
-            ++i;
-        } else if (s[i] == q) {
-            if (i + 1 < s.size() && s[i + 1] == q)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return s.size();
-}
-
-// A small lexer after the server's rules, enough to compare two texts token by token.
-TPgTokens PgLex(const QString& s) {
-    TPgTokens r;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        const qsizetype st = i;
-        if (c.isSpace()) {
-            ++i;
-        } else if (s.mid(i, 2) == u"--") {
-            while (i < n && s[i] != u'\n' && s[i] != u'\r') ++i;
-            r.Comments << s.mid(st, i - st);
-        } else if (s.mid(i, 2) == u"/*") {
-            int level = 0;
-            do {
-                if (s.mid(i, 2) == u"/*") {
-                    ++level;
-                    i += 2;
-                } else if (s.mid(i, 2) == u"*/") {
-                    --level;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            } while (i < n && level > 0);
-            r.Comments << s.mid(st, i - st);
-        } else if (c == u'\'' || c == u'"') {
-            i = Quoted(s, i, c, false);
-            r.Tokens << s.mid(st, i - st);
-        } else if (c == u'$') {
-            qsizetype j = i + 1;
-            if (j < n && IsDigit(s[j])) {
-                while (j < n && IsDigit(s[j])) ++j;
-                r.Tokens << s.mid(st, j - st);
-                i = j;
-                continue;
-            }
-            if (IsDollarMark(s, i))
-                i = s.indexOf(u'$', i + 1) + 1;  // a dollar-quote mark: transparent
-            else
-                r.Tokens << s.mid(i++, 1);
-        } else if (IsIdStart(c)) {
-            while (i < n && IsId(s[i]) && !(s[i] == u'$' && IsDollarMark(s, i))) ++i;
-            const QString word = s.mid(st, i - st);
-            const bool one = word.size() == 1;
-            if (one && i < n && s[i] == u'\'' && QStringView(u"EeBbXxNn").contains(c)) {
-                i = Quoted(s, i, u'\'', c == u'E' || c == u'e');
-                r.Tokens << s.mid(st, 1).toUpper() + s.mid(st + 1, i - st - 1);
-            } else if (one && (c == u'U' || c == u'u') && i + 1 < n && s[i] == u'&' &&
-                       (s[i + 1] == u'\'' || s[i + 1] == u'"')) {
-                i = Quoted(s, i + 1, s[i + 1], false);
-                r.Tokens << u"U"_qs + s.mid(st + 1, i - st - 1);
-            } else {
-                r.Tokens << word.toUpper();
-            }
-        } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]))) {
-            while (i < n && IsDigit(s[i])) ++i;
-            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
-                ++i;
-                while (i < n && IsDigit(s[i])) ++i;
-            }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                qsizetype j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
-                if (j < n && IsDigit(s[j])) {
-                    i = j;
-                    while (i < n && IsDigit(s[i])) ++i;
-                }
-            }
-            r.Tokens << s.mid(st, i - st).toUpper();
-        } else if (IsOp(c)) {
-            qsizetype j = i;
-            while (j < n && IsOp(s[j]) && !(j > i && (s.mid(j, 2) == u"--" || s.mid(j, 2) == u"/*"))) ++j;
-            qsizetype len = j - i;
-            if (len > 1 && (s[i + len - 1] == u'+' || s[i + len - 1] == u'-')) {
-                bool special = false;
-                for (qsizetype k = i; k < i + len - 1; ++k)
-                    special |= QStringView(u"~!@#%^&|`?").contains(s[k]);
-                if (!special)
-                    while (len > 1 && (s[i + len - 1] == u'+' || s[i + len - 1] == u'-')) --len;
-            }
-            r.Tokens << s.mid(i, len);
-            i += len;
-        } else {
-            const QString two = s.mid(i, 2);
-            const qsizetype len = (two == u"::" || two == u":=" || two == u"..") ? 2 : 1;
-            r.Tokens << s.mid(i, len);
-            i += len;
-        }
-    }
-    return r;
-}
 
 QString ReadFixture(const QString& path) {
     QFile f(path);
@@ -208,6 +78,13 @@ QStringList Corpus() {
         u"SELECT a\nFROM t\nWHERE b = 1\nAND c = 2;\n-- unix lines\nSELECT 1"_qs,
         u"SELECT a FROM t WHERE b = 'x'\r\n'y' AND c = 1"_qs,
     };
+    c << u"SELECT $$value is null$$, $t$a, b where c and d$t$ FROM t WHERE x = $q$it's, or$q$ AND y = $1"_qs
+      << u"CREATE FUNCTION g(a text) RETURNS text AS $py$\n    if a is null:\n        return 'x'\n$py$ "
+         u"LANGUAGE plpython3u; SELECT a$b$, \"Straße\", straße, ÉCOLE FROM t"_qs
+      << u"insert into t values((select 1 where c = 1)); insert into t select * from u where (a, b) in "
+         u"(select 1, 2 where c = 1) returning (select x from y where z = 1);"_qs
+      << u"SELECT 'first line'\n    ' - next line', E'a\\'\r\n'b' FROM t WHERE c = 'x'\n'y' AND d = 1;\n"
+         u"UPDATE t SET a = 'p'\n  'q', b = 2;"_qs;
     c << u"SELECT "_qs + QChar(0xD800) + u" FROM t WHERE a = "_qs + QChar(0xDC00);
     for (const char* name : {"catalog_kinds.sql", "edb_imitation.sql"})
         c << ReadFixture(QStringLiteral(KXP_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name));
@@ -217,10 +94,15 @@ QStringList Corpus() {
 }  // namespace
 
 TEST(FormatLexer, SplitsAsTheServerDoes) {
-    EXPECT_EQ(PgLex(u"a!=1 b@>c 1.5e-3 x=-1 E'a\\'b' $$q$$ $1 -- c"_qs).Tokens,
-              QStringList({u"A"_qs, u"!="_qs, u"1"_qs, u"B"_qs, u"@>"_qs, u"C"_qs, u"1.5E-3"_qs, u"X"_qs,
-                           u"="_qs, u"-"_qs, u"1"_qs, u"E'a\\'b'"_qs, u"Q"_qs, u"$1"_qs}));
+    EXPECT_EQ(
+        PgLex(u"A!=1 b@>c 1.5e-3 x=-1 E'a\\'b' $$q$$ $1 straße STRASSE -- c"_qs).Tokens,
+        QStringList({u"a"_qs, u"!="_qs, u"1"_qs, u"b"_qs, u"@>"_qs, u"c"_qs, u"1.5E-3"_qs, u"x"_qs, u"="_qs,
+                     u"-"_qs, u"1"_qs, u"E'a\\'b'"_qs, u"$$q$$"_qs, u"$1"_qs, u"straße"_qs, u"strasse"_qs}));
     EXPECT_EQ(PgLex(u"/* a /* b */ c */ d"_qs).Comments, QStringList({u"/* a /* b */ c */"_qs}));
+    // A continued literal is one token; on one line the parts are two.
+    EXPECT_EQ(PgLex(u"'a'\n  'b' 'c'"_qs).Tokens, QStringList({u"'a'\n'b'"_qs, u"'c'"_qs}));
+    EXPECT_EQ(PgLex(u"a$b$c $x$ y $ $x$ z"_qs).Tokens,
+              QStringList({u"a$b$c"_qs, u"$x$ y $ $x$"_qs, u"z"_qs}));
 }
 
 TEST(FormatProperty, EveryTokenSurvivesEverySetting) {

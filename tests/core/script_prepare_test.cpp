@@ -48,15 +48,34 @@ INSTANTIATE_TEST_SUITE_P(
         TPrepareCase{"BlockCommentsOnOneLine", {u"a /* b */ c"_s, u"a /* b */ c /* d */ e"_s}, false, {u"a  c"_s, u"a  c  e"_s}},
         TPrepareCase{"BlockCommentOverLines", {u"a /* b"_s, u"c"_s, u"d */ e"_s}, false, {u"a "_s, u""_s, u" e"_s}},
         TPrepareCase{"UnclosedCommentEmptiesTheRest", {u"a /* b"_s, u"c -- d"_s, u"e"_s}, false, {u"a "_s, u""_s, u""_s}},
-        TPrepareCase{"NestedCommentsNotRecognised", {u"/* a /* b */ c */"_s}, false, {u" c */"_s}},
+        TPrepareCase{"NestedCommentEndsAtItsOwnClose", {u"/* a /* b */ c */ x"_s, u"y /* 1 /* 2"_s, u"*/ 3 */ z"_s}, false,
+                     {u" x"_s, u"y "_s, u" z"_s}},
         TPrepareCase{"LiteralOverLines", {u"select 'a"_s, u"-- no comment"_s, u"b' -- c"_s}, false, {u"select 'a"_s, u"-- no comment"_s, u"b' "_s}},
-        // After a closed comment the line is scanned again from its start with the current quote
-        // states: a literal carried in from the line before is then opened again.
-        TPrepareCase{"RescanAfterCommentReopensCarriedLiteral",
+        // A literal carried in from the line before stays closed after a comment on its last line.
+        TPrepareCase{"LiteralOverLinesThenComment",
                      {u"'a"_s, u"b' /* c */ d"_s, u"e -- f"_s},
                      false,
-                     {u"'a"_s, u"b'  d"_s, u"e -- f"_s}},
-        TPrepareCase{"MarksJoinedByCommentRemoval", {u"a -/**/- b"_s, u"x //**/* y */ z"_s}, false, {u"a "_s, u"x  z"_s}},
+                     {u"'a"_s, u"b'  d"_s, u"e "_s}},
+        // A removed comment stands between the text on its two sides, as the server reads it.
+        TPrepareCase{"RemovedCommentLeavesABlank",
+                     {u"select a/**/from t"_s, u"a -/**/- b"_s, u"x //**/* y */ z"_s, u"p/*1*//*2*/q"_s},
+                     false,
+                     {u"select a from t"_s, u"a - - b"_s, u"x / * y */ z"_s, u"p q"_s}},
+        TPrepareCase{"EscapedQuoteOfEStringKeepsDashes",
+                     {u"select E'it\\'s -- x', e'\\\\' -- y"_s, u"E'a\\'"_s, u"-- no comment'"_s},
+                     false,
+                     {u"select E'it\\'s -- x', e'\\\\' "_s, u"E'a\\'"_s, u"-- no comment'"_s}},
+        TPrepareCase{"DollarBodiesKeepTheirEnd",
+                     {u"select $$SELECT 1 -- c$$, 2 -- d"_s, u"create function f() returns int as $body$"_s,
+                      u"/* inside */ select 1; -- inside"_s, u"$body$ language sql; /* after */"_s},
+                     true,
+                     {u"select $$SELECT 1 -- c$$, 2 "_s, u"create function f() returns int as $body$"_s,
+                      u"/* inside */ select 1; -- inside"_s, u"$body$ language sql"_s}},
+        TPrepareCase{"OtherTagsAndParametersDoNotCloseADollarBody",
+                     {u"select $a$ $b$ -- $$ $1 $a$ -- c"_s, u"select $1 -- d"_s},
+                     false,
+                     {u"select $a$ $b$ -- $$ $1 $a$ "_s, u"select $1 "_s}},
+        TPrepareCase{"LineCommentEndsAtCarriageReturn", {u"select 1 -- c\rfrom t"_s}, false, {u"select 1 \rfrom t"_s}},
         TPrepareCase{"CutAtFirstSemicolon", {u"select 1; select 2"_s, u"select 3"_s}, true, {u"select 1"_s}},
         TPrepareCase{"SemicolonInLiteralIdentifierCommentDoesNotCut",
                      {u"select ';', \";\", 1 /* ; */"_s},
@@ -80,11 +99,12 @@ TEST(PrepareScript, HugeAndBrokenTextsFinish) {
     ASSERT_EQ(Lines.size(), 1);
     EXPECT_TRUE(Lines[0].startsWith(u"a  a  a"_s));
     EXPECT_EQ(Lines[0].size(), 1000000 * 3 - 1);
-    // The same after a literal left open: the first comment goes, then the literal opens again.
+    // The same after a literal carried over from the line before.
     Lines = QStringList{u"'x"_s, u"y' "_s + Long};
     PrepareScript(Lines, false);
     ASSERT_EQ(Lines.size(), 2);
-    EXPECT_EQ(Lines[1], u"y' a  "_s + Long.mid(10).trimmed());
+    EXPECT_EQ(Lines[1].size(), 3 + 1000000 * 3 - 1);
+    EXPECT_TRUE(Lines[1].startsWith(u"y' a  a  a"_s));
 
     const QString Lone = QString(QChar(0xD800)) + u"'"_s + QChar(0xDC00);
     for (const QStringList& In :
