@@ -1,5 +1,7 @@
 #include "platform/db/fdparams.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -235,11 +237,16 @@ void TFDParams::SetArraySize(int size) {
 }
 
 void TFDParams::Rebuild(const QStringList& names) {
+    // The old parameters by case-folded name, the first of a name winning, as FindParam finds it.
+    QHash<QString, size_t> kept;
+    kept.reserve(qsizetype(m_params.size()));
+    for (size_t i = m_params.size(); i-- > 0;) kept.insert(m_params[i].Name().toCaseFolded(), i);
     std::vector<TFDParam> rebuilt;
     rebuilt.reserve(names.size());
     for (const QString& name : names) {
-        if (TFDParam* old = FindParam(name))
-            rebuilt.push_back(*old);
+        const auto old = kept.constFind(name.toCaseFolded());
+        if (old != kept.cend())
+            rebuilt.push_back(m_params[*old]);
         else
             rebuilt.emplace_back(name, m_arraySize);
     }

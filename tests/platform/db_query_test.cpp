@@ -83,9 +83,11 @@ TEST_F(PgDatabaseTest, QuotedColonsCastsAndParametersOffMode) {
     q.Open(slice);
     EXPECT_EQ(q.Params().Count(), 0);
     EXPECT_EQ(q.Fields(0).AsString(), u"{2,3}");
+    // With parameters on too: a ":" after a bound inside brackets is no marker.
     q.SetParamCreate(true);
-    q.SetSQL(slice);
-    EXPECT_EQ(q.Params().Count(), 1);  // ":hi" taken as a parameter
+    q.Open(slice);
+    EXPECT_EQ(q.Params().Count(), 0);
+    EXPECT_EQ(q.Fields(0).AsString(), u"{2,3}");
 }
 
 TEST_F(PgDatabaseTest, TypedParametersRoundTrip) {

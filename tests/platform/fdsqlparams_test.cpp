@@ -11,12 +11,16 @@ struct ParamCase {
     QStringList names;
 };
 
+void PrintTo(const ParamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class TranslateNamedParamsTest : public ::testing::TestWithParam<ParamCase> {};
 
 TEST_P(TranslateNamedParamsTest, Translates) {
     const ParamCase& c = GetParam();
     const TFDParamSQL r = TranslateNamedParams(QString::fromUtf16(c.sql));
-    EXPECT_EQ(r.SQL, QString::fromUtf16(c.expected));
+    EXPECT_EQ(r.SQL.toStdString(), QString::fromUtf16(c.expected).toStdString());
     EXPECT_EQ(r.Names, c.names);
 }
 
@@ -40,9 +44,57 @@ const ParamCase kCases[] = {
     {"JapaneseName", u"SELECT :名前", u"SELECT $1", {QString::fromUtf16(u"名前")}},
     {"UnterminatedQuoteKeepsRest", u"SELECT ':a", u"SELECT ':a", {}},
     {"NameEndsAtPunctuation", u"WHERE a=:a1,b=:b_2)", u"WHERE a=$1,b=$2)", {"a1", "b_2"}},
+    {"LineCommentEndsAtCarriageReturn", u"SELECT 1 -- :no\r, :yes", u"SELECT 1 -- :no\r, $1", {"yes"}},
+    // Inside brackets a ":" after an operand separates slice bounds; where an operand begins it is a marker.
+    {"SliceAfterNumber", u"SELECT arr[1:n], :p FROM t", u"SELECT arr[1:n], $1 FROM t", {"p"}},
+    {"SliceBetweenNames", u"SELECT a[i:j], a[ lo : hi ] FROM t WHERE k = :k", u"SELECT a[i:j], a[ lo : hi ] FROM t WHERE k = $1", {"k"}},
+    {"SliceAfterExpressions", u"SELECT a[f(x)+1:n], a[x::int:y], a['1':z], a[b[1]:c], a[$1:m]",
+     u"SELECT a[f(x)+1:n], a[x::int:y], a['1':z], a[b[1]:c], a[$1:m]", {}},
+    {"SliceOfASliceAfterTheBracketCloses", u"SELECT (a[1:n])[2:m], a[1:2][3:k]", u"SELECT (a[1:n])[2:m], a[1:2][3:k]", {}},
+    {"MarkersAsBounds", u"SELECT arr[:i], arr[:lo:hi], arr[:lo : :hi], arr[n:], ARRAY[:a,:b], arr[f(:c)]",
+     u"SELECT arr[$1], arr[$2:hi], arr[$2 : $3], arr[n:], ARRAY[$4,$5], arr[f($6)]", {"i", "lo", "hi", "a", "b", "c"}},
+    {"MarkerAfterTheBracketsClose", u"SELECT arr[1:2] = :v", u"SELECT arr[1:2] = $1", {"v"}},
+    {"BracketsInLiteralsAndCommentsDoNotCount", u"SELECT '[', \"[\", $$[$$, /* [ */ x:a -- [\n, y:b",
+     u"SELECT '[', \"[\", $$[$$, /* [ */ x$1 -- [\n, y$2", {"a", "b"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranslateNamedParamsTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Texts in the manner of the server's own regression scripts.
+const ParamCase kRegressionStyle[] = {
+    {"FunctionBodyWithSemicolonLines",
+     u"CREATE FUNCTION f(int) RETURNS int AS $body$\nBEGIN\n  x := :a;\n  y := arr[1:2];\n;\nEND\n$body$ LANGUAGE plpgsql;\n"
+     u"SELECT f(:b), $q$:c$q$, :B",
+     u"CREATE FUNCTION f(int) RETURNS int AS $body$\nBEGIN\n  x := :a;\n  y := arr[1:2];\n;\nEND\n$body$ LANGUAGE plpgsql;\n"
+     u"SELECT f($1), $q$:c$q$, $1",
+     {"b"}},
+    {"EscapeStrings", u"SELECT E'\\\\', :x, E'\\':y[1:n]', e'a''[:q', :z[1:k]",
+     u"SELECT E'\\\\', $1, E'\\':y[1:n]', e'a''[:q', $2[1:k]", {"x", "z"}},
+    {"QuotedNamesWithDoubledQuotes", u"SELECT \"a\"\"b\"[1:n], \"c:d\"[:i] FROM \"T\"\"[\" WHERE v = :v",
+     u"SELECT \"a\"\"b\"[1:n], \"c:d\"[$1] FROM \"T\"\"[\" WHERE v = $2", {"i", "v"}},
+    {"NestedCommentsAroundBrackets", u"SELECT /* [ /* :a ] */ :b */ arr[:c], arr[0:d]",
+     u"SELECT /* [ /* :a ] */ :b */ arr[$1], arr[0:d]", {"c"}},
+    {"UnicodeNames", u"SELECT 配列[1:件数], 配列[下限:上限], :名前, :ＡＢ FROM 表 WHERE 列 = :ａｂ",
+     u"SELECT 配列[1:件数], 配列[下限:上限], $1, $2 FROM 表 WHERE 列 = $2", {QString::fromUtf16(u"名前"), QString::fromUtf16(u"ＡＢ")}},
+    {"UnclosedBracketKeepsTheRule", u"SELECT arr[1:n, :m", u"SELECT arr[1:n, $1", {"m"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RegressionStyle, TranslateNamedParamsTest, ::testing::ValuesIn(kRegressionStyle),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The server's limit of 65,535 parameters: every distinct name its own number, any spelling of a
+// name the number of its first use.
+TEST(TranslateNamedParams, EveryDistinctNameOfTheServersLimit) {
+    constexpr int Count = 65535;
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < Count; ++i) sql += QStringLiteral(":p%1, ").arg(i);
+    sql += QStringLiteral(":P0, :P65534");
+    const TFDParamSQL r = TranslateNamedParams(sql);
+    ASSERT_EQ(r.Names.size(), Count);
+    EXPECT_EQ(r.Names.first(), QStringLiteral("p0"));
+    EXPECT_EQ(r.Names.last(), QStringLiteral("p65534"));
+    EXPECT_TRUE(r.SQL.endsWith(QStringLiteral("$65534, $65535, $1, $65535"))) << r.SQL.right(40).toStdString();
+}
 
 }  // namespace
