@@ -27,7 +27,7 @@ class TFDQuery;
 class TfraMemo;
 class TkxActionList;
 class TkxStringGrid;
-struct TSqlStatementLines;
+struct TSqlStatement;
 
 class TfrmSQL : public TkxForm, public TfraDataOwner, public TkxMergedMenus {
     Q_OBJECT
@@ -168,8 +168,8 @@ private:
 
     // Run steps (fsql_exec.cpp).
     void FreeRunFrames();
-    // True when the run must stop.
-    bool ExecOneStatement(const TSqlStatementLines& Statement, int CollectedCount);
+    // True when the run must stop. The last statement of the run takes RunText over.
+    bool ExecOneStatement(QString& RunText, const TSqlStatement& Statement, bool Last);
     TfraData* NewRunFrame(int Index);
     void PutFrameOnTab(TfraData* Frame);
     // Steps of one statement after the frame was chosen; More: collected lines follow it.

@@ -1,6 +1,6 @@
-// The run of the SQL window: the history store, the statements cut at ";" lines, bind
-// variables from the grid, one result tab per SELECT, row counts, errors with the failing
-// lines selected, and the time in the status bar.
+// The run of the SQL window: the history store, the statements cut at ";" lines and after each
+// ";" that ends one, bind variables from the grid, one result tab per SELECT, row counts,
+// errors with the failing lines selected, and the time in the status bar.
 
 #include <QElapsedTimer>
 #include <QLocale>
@@ -35,13 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString BindPrompt = u"バインド変数値を入力して下さい。"_s;
-
-QStringList EditorLines(const TkxMemo* Memo) {
-    QStringList Lines;
-    const int N = Memo->Lines.Count();
-    for (int I = 0; I < N; ++I) Lines << Memo->Lines.Strings(I);
-    return Lines;
-}
 
 // Statements that end or shape the transaction itself run without a savepoint around them.
 bool IsTransactionControl(const QString& Text) {
@@ -179,15 +172,19 @@ void TfrmSQL::actExecExecute() {
     } End{this, Memo};
     TkxWaitCursor Wait(crSQLWait);
 
-    if (Memo->Modified() && GlobalOption.SQLBuf > 0) FLog = StoreSQLHistory(Memo->Lines.Text()) ? 0 : -1;
+    QString EditorText = Memo->Lines.Text();
+    if (Memo->Modified() && GlobalOption.SQLBuf > 0) FLog = StoreSQLHistory(EditorText) ? 0 : -1;
     Memo->SetModified(false);
 
     FreeRunFrames();
-    const QStringList Lines = CollectRunLines(EditorLines(Memo), Memo->SelText(), GlobalOption.UsePartial);
+    QString Text =
+        CollectRunText(std::move(EditorText), GlobalOption.UsePartial ? Memo->SelText() : QString(),
+                       GlobalOption.UsePartial);
 
     FRun = TRunState();
-    for (const TSqlStatementLines& Statement : CutStatements(Lines))
-        if (ExecOneStatement(Statement, int(Lines.size()))) break;
+    const std::vector<TSqlStatement> Statements = CutStatements(Text);
+    for (size_t K = 0; K < Statements.size(); ++K)
+        if (ExecOneStatement(Text, Statements[K], K + 1 == Statements.size())) break;
     ShowResult(pagData->count() >= 2 || fraData->qryData->Active());
 }
 
@@ -230,15 +227,19 @@ void TfrmSQL::PutFrameOnTab(TfraData* Frame) {
     pagData->addTab(Page, u"結果"_s + QString::number(FTab + 1));
 }
 
-bool TfrmSQL::ExecOneStatement(const TSqlStatementLines& Statement, int CollectedCount) {
-    QStringList Lines = Statement.Lines;
-    StripRemLines(Lines);
-    const QString Text = StatementText(Lines);
+bool TfrmSQL::ExecOneStatement(QString& RunText, const TSqlStatement& Statement, bool Last) {
+    // The last statement takes the run's text over: a long text is not copied.
+    QString Text = Last ? std::move(RunText) : RunText.mid(Statement.Pos, Statement.End - Statement.Pos);
+    if (Last) {
+        Text.truncate(Statement.End);
+        Text.remove(0, Statement.Pos);
+    }
+    StripRemLines(Text);
     if (IsBlankStatement(Text)) return false;
 
     ShowResult(false);
     fraDatas.resize(size_t(FSQLCount) + 1, nullptr);
-    const bool More = Statement.LastLine < CollectedCount - 1;
+    const bool More = Statement.More;
     bool Stop = false;
     bool IsSelect = false;
     // Once a result has taken the first tab, every further statement gets a frame of its own.

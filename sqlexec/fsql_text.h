@@ -4,40 +4,47 @@
 // server, no window.
 
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
 #include "platform/db/fdparams.h"
 #include "platform/db/fdquery.h"
 
-// One statement of a run: its lines (without the ";" line) and the indexes, within the
-// collected lines, of its first line and of its last line (the ";" line that ended it, or the
-// last collected line for the text after the last ";").
-struct TSqlStatementLines {
-    QStringList Lines;
+// One statement of a run, within the run's text (the collected lines joined by CR LF): the
+// statement is Text.mid(Pos, End - Pos). FirstLine and LastLine are the indexes of the
+// collected lines it starts and ends on; the last statement of a block ends on the ";" line
+// that ended the block, or on the last collected line. More: collected text follows it.
+struct TSqlStatement {
+    qsizetype Pos = 0;
+    qsizetype End = 0;
     int FirstLine = 0;
     int LastLine = 0;
+    bool More = false;
 };
 
-// The lines a run works on: with UsePartial on and a non-empty selection, the selection cut at
-// every CR LF (the text after the last pair is the last line, also when empty); otherwise the
-// editor's lines.
-QStringList CollectRunLines(const QStringList& EditorLines, const QString& SelText, bool UsePartial);
+// The text a run works on, its lines joined by CR LF: with UsePartial on and a non-empty
+// selection the selection, otherwise the editor's text.
+QString CollectRunText(QString EditorText, const QString& SelText, bool UsePartial);
 
-// Cuts the collected lines at every line that, trimmed of blanks and control characters, is
-// exactly ";". The text after the last such line is the last entry, also when it is empty, so
-// that a text ending in ";" gives an empty last statement.
-std::vector<TSqlStatementLines> CutStatements(const QStringList& Lines);
+// Cuts the run's text into blocks at every line that, trimmed of blanks and control
+// characters, is exactly ";", and each block further after every ";" that ends a statement
+// inside it; the ";" stays with its statement. Neither counts inside a string literal (E''
+// too), a quoted name, a dollar-quoted body or a comment, whatever lines they span; a line
+// that is a REM or REMARK remark is passed over like a comment. An in-line ";" does not cut
+// inside parentheses, inside the BEGIN ATOMIC body of CREATE FUNCTION or PROCEDURE, nor after
+// the start of a body written without quotes (CREATE FUNCTION or PROCEDURE with IS, or AS not
+// followed by a literal; CREATE PACKAGE, TYPE BODY; CREATE TRIGGER with DECLARE or BEGIN): such
+// a statement runs to the end of its block. A block without an in-line cut is one statement,
+// also when empty (a text ending in a ";" line ends with an empty statement); a piece after a
+// cut that holds only blanks, comments and remarks is no statement.
+std::vector<TSqlStatement> CutStatements(const QString& Text);
 
-// Removes leading and trailing lines that are blank or REM / REMARK remarks (those words alone
-// or followed by a blank, TAB, CR or LF, in any letter case); lines inside the statement stay.
-// When the first or last remaining line starts with "select" (any case, after leading blanks),
-// every TAB outside literals and quoted names becomes one blank.
-void StripRemLines(QStringList& Lines);
-
-// The statement's text as it goes to the query: its lines joined by CR LF.
-QString StatementText(const QStringList& Lines);
+// Removes leading and trailing lines of the statement text (lines joined by CR LF) that are
+// blank or REM / REMARK remarks (those words alone or followed by a blank, TAB, CR or LF, in
+// any letter case); lines inside the statement stay. When the first or last remaining line
+// starts with "select" (any case, after leading blanks), every TAB outside literals, quoted
+// names and comments becomes one blank.
+void StripRemLines(QString& Text);
 
 // True when nothing is left to run: the text trimmed of blanks and control characters is empty.
 bool IsBlankStatement(const QString& Text);

@@ -51,13 +51,15 @@ qsizetype SkipDollarBody(const QString& s, qsizetype i) {
     return close < 0 ? s.size() : close + tag.size();
 }
 
-std::vector<TToken> Tokens(const QString& s, bool comments) {
-    std::vector<TToken> tokens;
+bool NextToken(const QString& s, qsizetype& i, TToken& token, bool comments) {
     const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto Add = [&tokens, &i](TToken::TType Type, qsizetype End, QString Text = QString()) {
-        tokens.push_back({Type, std::move(Text), i, End});
+    auto Set = [&token, &i](TToken::TType Type, qsizetype End) {
+        token.Type = Type;
+        token.Text.clear();
+        token.Pos = i;
+        token.End = End;
         i = End;
+        return true;
     };
     while (i < n) {
         const QChar c = s[i];
@@ -65,42 +67,50 @@ std::vector<TToken> Tokens(const QString& s, bool comments) {
             qsizetype end = i + 2;  // a line comment ends at LF or CR, as the server ends it
             while (end < n && s[end] != u'\n' && s[end] != u'\r') ++end;
             if (end < n) ++end;
-            if (comments)
-                Add(TToken::Comment, end);
-            else
-                i = end;
+            if (comments) return Set(TToken::Comment, end);
+            i = end;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const qsizetype end = SkipBlockComment(s, i);
-            if (comments)
-                Add(TToken::Comment, end);
-            else
-                i = end;
+            if (comments) return Set(TToken::Comment, end);
+            i = end;
         } else if (c == u'\'') {
-            Add(TToken::String, SkipQuoted(s, i, u'\'', false));
+            return Set(TToken::String, SkipQuoted(s, i, u'\'', false));
         } else if (c == u'"') {
-            Add(TToken::QuotedName, SkipQuoted(s, i, u'"', false));
+            return Set(TToken::QuotedName, SkipQuoted(s, i, u'"', false));
         } else if (c == u'$') {
-            Add(TToken::Dollar, SkipDollarBody(s, i));
+            return Set(TToken::Dollar, SkipDollarBody(s, i));
         } else if (IsIdentStart(c)) {
             qsizetype j = i + 1;
             while (j < n && IsIdentChar(s[j])) ++j;
             if (j - i == 1 && (c == u'E' || c == u'e') && j < n && s[j] == u'\'')
-                Add(TToken::String, SkipQuoted(s, j, u'\'', true));
-            else
-                Add(TToken::Word, j, s.mid(i, j - i).toUpper());
+                return Set(TToken::String, SkipQuoted(s, j, u'\'', true));
+            return Set(TToken::Word, j);
         } else if (c.isDigit()) {
             qsizetype j = i;
             while (j < n && (s[j].isLetterOrNumber() || s[j] == u'.')) ++j;
-            Add(TToken::Number, j);
+            return Set(TToken::Number, j);
         } else if (c == u'(') {
-            Add(TToken::Open, i + 1);
+            return Set(TToken::Open, i + 1);
         } else if (c == u')') {
-            Add(TToken::Close, i + 1);
+            return Set(TToken::Close, i + 1);
         } else if (c.isSpace()) {
             ++i;
         } else {
-            Add(TToken::Symbol, i + 1, QString(c));
+            return Set(TToken::Symbol, i + 1);
         }
+    }
+    return false;
+}
+
+std::vector<TToken> Tokens(const QString& s, bool comments) {
+    std::vector<TToken> tokens;
+    TToken t{};
+    for (qsizetype i = 0; NextToken(s, i, t, comments);) {
+        if (t.Type == TToken::Word)
+            t.Text = s.mid(t.Pos, t.End - t.Pos).toUpper();
+        else if (t.Type == TToken::Symbol)
+            t.Text = QString(s[t.Pos]);
+        tokens.push_back(t);
     }
     return tokens;
 }

@@ -35,4 +35,9 @@ struct TToken {
 };
 std::vector<TToken> Tokens(const QString& s, bool comments = false);
 
+// The piece at or after `i`, for reading long text piece by piece: blanks (and comments, unless
+// asked for) are passed over, Type, Pos and End are set and Text is left empty, and `i` moves
+// past the piece; false at the end of s.
+bool NextToken(const QString& s, qsizetype& i, TToken& token, bool comments = false);
+
 }  // namespace fdlex

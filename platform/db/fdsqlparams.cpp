@@ -94,5 +94,7 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
             copyTo(j);
         }
     }
+    // Without parameters the text goes as it is, shared rather than copied.
+    if (result.Names.isEmpty()) result.SQL = sql;
     return result;
 }

@@ -41,8 +41,12 @@ int CodePointOfIndex(const QString& s, qsizetype i) {
 }  // namespace
 
 QString FDFirstKeyword(const QString& sql) {
-    const auto words = Words(sql);
-    return words.empty() ? QString() : words.front().text;
+    fdlex::TToken t{};
+    for (qsizetype i = 0; fdlex::NextToken(sql, i, t);) {
+        if (t.Type == fdlex::TToken::Word) return sql.mid(t.Pos, t.End - t.Pos).toUpper();
+        if (t.Type == fdlex::TToken::QuotedName) break;
+    }
+    return QString();
 }
 
 namespace {
@@ -64,14 +68,20 @@ bool IsQueryWords(const std::vector<TWord>& words, bool allowLocking) {
     }
     return true;
 }
+
+// Only a text that starts like a query is read whole.
+bool StartsLikeQuery(const QString& sql) {
+    const QString first = FDFirstKeyword(sql);
+    return first == u"SELECT" || first == u"VALUES" || first == u"TABLE" || first == u"WITH";
+}
 }  // namespace
 
 bool FDIsQuery(const QString& sql) {
-    return IsQueryWords(Words(sql), true);
+    return StartsLikeQuery(sql) && IsQueryWords(Words(sql), true);
 }
 
 bool FDCanDeclareCursor(const QString& sql) {
-    return IsQueryWords(Words(sql), false);
+    return StartsLikeQuery(sql) && IsQueryWords(Words(sql), false);
 }
 
 QString FDWithoutTrailingSemicolons(const QString& sql) {
@@ -202,6 +212,8 @@ size_t PastWithList(const std::vector<TKindToken>& t, size_t k) {
     return k;
 }
 
+TFDCommandKind KindOfWord(const QString& w);
+
 TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
     if (k >= t.size()) return TFDCommandKind::Unknown;
     if (t[k].Type == TKindToken::Group) {
@@ -219,6 +231,11 @@ TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
             if (IsWord(t, j, u"INTO")) return TFDCommandKind::Create;
         return TFDCommandKind::Select;
     }
+    return KindOfWord(w);
+}
+
+// The kind a first word other than WITH and SELECT gives.
+TFDCommandKind KindOfWord(const QString& w) {
     if (w == u"VALUES" || w == u"TABLE" || w == u"SHOW" || w == u"EXPLAIN") return TFDCommandKind::Select;
     if (w == u"INSERT") return TFDCommandKind::Insert;
     if (w == u"UPDATE") return TFDCommandKind::Update;
@@ -235,5 +252,12 @@ TFDCommandKind KindOfTokens(const std::vector<TKindToken>& t, size_t k) {
 }  // namespace
 
 TFDCommandKind FDCommandKindOf(const QString& sql) {
+    // Most statements are known by their first word: only a group, WITH and SELECT are read on.
+    fdlex::TToken t{};
+    qsizetype i = 0;
+    if (fdlex::NextToken(sql, i, t) && t.Type == fdlex::TToken::Word) {
+        const QString w = sql.mid(t.Pos, t.End - t.Pos).toUpper();
+        if (w != u"WITH" && w != u"SELECT") return KindOfWord(w);
+    }
     return KindOfTokens(KindTokens(sql), 0);
 }

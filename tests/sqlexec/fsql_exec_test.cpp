@@ -89,6 +89,75 @@ TEST_F(SqlRun, SelectsGetTabsAndOtherStatementsTheRowCount) {
     EXPECT_EQ(R3[0].Text, u" SQLを実行しました。\r\n(対象：0 レコード )"_s);
 }
 
+// Statements ended by ";" with no ";" line between them run one by one, with or without the edit
+// transaction: a tab per SELECT, a row count for the others, an error that goes on with the
+// failing statement's line selected; a ";" line inside a body, literal or comment cuts nothing.
+TEST_F(SqlRun, ABlockOfStatementsRunsOneByOne) {
+    const QString Text =
+        u"insert into t values (1);\r\n"
+        u"insert into t values (2); select a * 10 from t order by a;\r\n"
+        u"create function kx_f() returns int language plpgsql as $$\r\n"
+        u"begin\r\n"
+        u"  /*\r\n"
+        u";\r\n"
+        u"  */\r\n"
+        u"  return 7;\r\n"
+        u"end\r\n"
+        u"$$;\r\n"
+        u"select kx_f() || 'a\r\n"
+        u";\r\n"
+        u"b' as v;\r\n"
+        u"insert into nosuch values (3);\r\n"
+        u"insert into t values (4);"_s;
+    for (const bool Commit : {false, true}) {
+        SCOPED_TRACE(Commit ? "commit on every edit" : "edit transaction");
+        GlobalOption.UpdateToCommit = Commit;
+        Conn().ExecSQL(u"DROP FUNCTION IF EXISTS kx_f()"_s);
+        Conn().ExecSQL(u"TRUNCATE t"_s);
+        Answer = [](const TkxMsgRequest& R) {
+            TkxMsgAnswer A;
+            if (R.CheckCaptions == QStringList{GoOn}) A.States = {true};
+            return A;
+        };
+        TfrmObject* O = Logon(u"public"_s);
+        TfrmSQL* W = Open(O);
+        Run(W, Text);
+        const QList<TkxMsgRequest> R = Take();
+        QStringList Texts;
+        for (const TkxMsgRequest& M : R) Texts << M.Text;
+        ASSERT_EQ(R.size(), 5) << Texts.join(u" | "_s).toStdString();
+        EXPECT_EQ(R[0].Text, Done1);
+        EXPECT_EQ(R[0].CheckCaptions, QStringList{NoMoreDialogs});  // statements follow on the same line
+        EXPECT_EQ(R[1].Text, Done1);
+        EXPECT_EQ(R[2].Text, u" SQLを実行しました。\r\n(対象：0 レコード )"_s);
+        EXPECT_TRUE(R[3].Text.contains(u"nosuch"_s)) << R[3].Text.toStdString();
+        EXPECT_EQ(R[3].CheckCaptions, QStringList{GoOn});
+        EXPECT_EQ(R[4].Text, Done1);
+        EXPECT_TRUE(R[4].CheckCaptions.isEmpty());
+        // The failing statement's own line is selected, not its block's first one.
+        EXPECT_EQ(W->fraMemo->txtSQL->SelText(), u"insert into nosuch values (3);\r\n"_s);
+
+        ASSERT_EQ(W->pagData->count(), 2);
+        EXPECT_EQ(W->pagData->tabText(1), u"結果2"_s);
+        EXPECT_EQ(First(W->fraData), u"10"_s);
+        W->fraData->qryData->Last();
+        EXPECT_EQ(W->fraData->qryData->RecordCount(), 2);
+        TfraData* Second = W->fraDatas.back();
+        for (TfraData* F : W->fraDatas)
+            if (F != W->fraData && F->qryData->Active()) Second = F;
+        EXPECT_EQ(First(Second), u"7a\r\n;\r\nb"_s);
+
+        EXPECT_FALSE(O->dbsMain().InFailedTransaction());
+        if (!Commit) {
+            EXPECT_EQ(Rows(), QString());  // another session sees nothing before COMMIT
+            Main->Action(u"actDBCommit"_s)->trigger();
+        }
+        EXPECT_EQ(Rows(), u"1,2,4"_s);
+        EXPECT_EQ(Scalar(Conn(), u"select kx_f()"_s), u"7"_s);
+        CloseWindow(O);
+    }
+}
+
 TEST_F(SqlRun, BindVariablesAskFirstThenBind) {
     TfrmSQL* W = Open(Logon(u"public"_s));
     TkxStringGrid* G = W->grdParam;

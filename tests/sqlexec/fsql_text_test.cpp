@@ -16,40 +16,157 @@ QStringList L(std::initializer_list<const char16_t*> Lines) {
     return R;
 }
 
+// The lines joined as the editor holds them.
+QString J(const QStringList& Lines) {
+    return Lines.join(u"\r\n"_s);
+}
+QString J(const std::vector<const char16_t*>& Lines) {
+    QStringList R;
+    for (const char16_t* S : Lines) R << QString::fromUtf16(S);
+    return J(R);
+}
+
+// A statement of a cut as its text and lines, "+" when text follows it.
+struct TCut {
+    QString Text;
+    int First, Last;
+    bool More;
+    bool operator==(const TCut&) const = default;
+};
+std::ostream& operator<<(std::ostream& O, const TCut& C) {
+    return O << '{' << C.Text.toStdString() << ", " << C.First << ".." << C.Last << (C.More ? " +" : "")
+             << '}';
+}
+std::vector<TCut> Cut(const QString& Text) {
+    std::vector<TCut> R;
+    for (const TSqlStatement& S : CutStatements(Text))
+        R.push_back({Text.mid(S.Pos, S.End - S.Pos), S.FirstLine, S.LastLine, S.More});
+    return R;
+}
+
 TEST(SqlTextCut, StatementsEndAtLinesThatHoldOnlyASemicolon) {
-    const QStringList Lines = L(
-        {u"select 1;", u" ;\t", u"insert into t values (1)", u";", u"select 2", u"where a = ';'", u"\x01;"});
-    const auto S = CutStatements(Lines);
-    ASSERT_EQ(S.size(), 4u);
-    EXPECT_EQ(S[0].Lines, L({u"select 1;"}));
-    EXPECT_EQ(S[0].FirstLine, 0);
-    EXPECT_EQ(S[0].LastLine, 1);
-    EXPECT_EQ(S[1].Lines, L({u"insert into t values (1)"}));
-    EXPECT_EQ(S[1].FirstLine, 2);
-    EXPECT_EQ(S[1].LastLine, 3);
-    EXPECT_EQ(S[2].Lines, L({u"select 2", u"where a = ';'"}));  // a ";" inside a line does not cut
-    EXPECT_EQ(S[2].FirstLine, 4);
-    EXPECT_EQ(S[2].LastLine, 6);
-    // A final ";" line leaves an empty last statement, which a run skips.
-    EXPECT_TRUE(S[3].Lines.isEmpty());
-    EXPECT_EQ(S[3].FirstLine, 7);
-    EXPECT_EQ(S[3].LastLine, 6);
-    EXPECT_TRUE(IsBlankStatement(StatementText(S[3].Lines)));
+    const QString Text = J(std::vector<const char16_t*>{u"select 1;", u" ;\t", u"insert into t values (1)",
+                                                        u";", u"select 2", u"where a = ';'", u"\x01;"});
+    const std::vector<TCut> S = Cut(Text);
+    const std::vector<TCut> Expected = {
+        {u"select 1;"_s, 0, 1, true},
+        {u"insert into t values (1)"_s, 2, 3, true},
+        {u"select 2\r\nwhere a = ';'"_s, 4, 6, false},  // a ";" inside a literal does not cut
+        // A final ";" line leaves an empty last statement, which a run skips.
+        {QString(), 7, 6, false},
+    };
+    EXPECT_EQ(S, Expected);
+    EXPECT_TRUE(IsBlankStatement(S.back().Text));
 }
 
 TEST(SqlTextCut, TextWithoutSeparatorIsOneStatement) {
-    const auto S = CutStatements(L({u"select 1", u"from t;"}));
-    ASSERT_EQ(S.size(), 1u);
-    EXPECT_EQ(S[0].FirstLine, 0);
-    EXPECT_EQ(S[0].LastLine, 1);
-    EXPECT_EQ(StatementText(S[0].Lines), u"select 1\r\nfrom t;"_s);
+    EXPECT_EQ(Cut(u"select 1\r\nfrom t;"_s), (std::vector<TCut>{{u"select 1\r\nfrom t;"_s, 0, 1, false}}));
+    EXPECT_EQ(Cut(u"select 1\r\nfrom t\r\n"_s),
+              (std::vector<TCut>{{u"select 1\r\nfrom t\r\n"_s, 0, 2, false}}));
+    EXPECT_EQ(Cut(QString()), (std::vector<TCut>{{QString(), 0, 0, false}}));
+}
+
+// Inputs in the style of the server's regression scripts: what a ";" line or an in-line ";"
+// inside them must not cut.
+TEST(SqlTextCut, LiteralsQuotedNamesBodiesAndCommentsHoldTheirSemicolons) {
+    struct TCase {
+        const char* Name;
+        std::vector<const char16_t*> In;
+        std::vector<TCut> Out;
+    } Cases[] = {
+        {"dollar body with ; lines",
+         {u"create function f() returns int language plpgsql as $body$", u"begin", u"  perform 1;", u";",
+          u"  return 1;", u"end", u"$body$;", u";", u"select f()"},
+         {{u"create function f() returns int language plpgsql as $body$\r\nbegin\r\n  perform 1;\r\n;\r\n"
+           u"  return 1;\r\nend\r\n$body$;"_s,
+           0, 7, true},
+          {u"select f()"_s, 8, 8, false}}},
+        {"a tag that only looks like the end",
+         {u"select $a$ x $b$", u";", u"$b$ ;", u"$a$;", u"select 2;"},
+         {{u"select $a$ x $b$\r\n;\r\n$b$ ;\r\n$a$;"_s, 0, 3, true}, {u"select 2;"_s, 4, 4, false}}},
+        {"multi-line literal",
+         {u"insert into t values ('a", u";", u"b;'); insert into t values (2);"},
+         {{u"insert into t values ('a\r\n;\r\nb;');"_s, 0, 2, true},
+          {u"insert into t values (2);"_s, 2, 2, false}}},
+        {"E'' string with an escaped quote",
+         {u"select E'it\\'s;", u";", u"still' as a;", u"select 3"},
+         {{u"select E'it\\'s;\r\n;\r\nstill' as a;"_s, 0, 2, true}, {u"select 3"_s, 3, 3, false}}},
+        {"plain string: a backslash escapes nothing",
+         {u"select 'c:\\';", u"select 4"},
+         {{u"select 'c:\\';"_s, 0, 0, true}, {u"select 4"_s, 1, 1, false}}},
+        {"quoted name with doubled quotes",
+         {u"select 1 as \"a\"\";", u";", u"b\"; select 5"},
+         {{u"select 1 as \"a\"\";\r\n;\r\nb\";"_s, 0, 2, true}, {u"select 5"_s, 2, 2, false}}},
+        {"nested block comment",
+         {u"/* outer /* inner */", u";", u"still; */ select 6;", u"select 7;"},
+         {{u"/* outer /* inner */\r\n;\r\nstill; */ select 6;"_s, 0, 2, true},
+          {u"select 7;"_s, 3, 3, false}}},
+        {"line comment ends at the line end",
+         {u"select 8; -- not; cut", u"select 9 -- ;", u";"},
+         {{u"select 8;"_s, 0, 0, true},
+          {u"-- not; cut\r\nselect 9 -- ;"_s, 0, 2, false},
+          {QString(), 3, 2, false}}},
+        {"Unicode names and literals",
+         {u"select '日本;語' as \"列;名\"; select 'ß'", u";"},
+         {{u"select '日本;語' as \"列;名\";"_s, 0, 0, true},
+          {u"select 'ß'"_s, 0, 1, false},
+          {QString(), 2, 1, false}}},
+        {"parentheses hold a rule's actions",
+         {u"create rule r as on insert to t do also (insert into u values (1); insert into u values (2));",
+          u"select 10;"},
+         {{u"create rule r as on insert to t do also (insert into u values (1); insert into u values (2));"_s,
+           0, 0, true},
+          {u"select 10;"_s, 1, 1, false}}},
+        {"BEGIN ATOMIC body with CASE",
+         {u"CREATE OR REPLACE FUNCTION f(a int) RETURNS int LANGUAGE sql", u"BEGIN ATOMIC",
+          u"  select case when a > 0 then 1 else 0 end;", u"  select 2;", u"END;", u"select f(1);"},
+         {{u"CREATE OR REPLACE FUNCTION f(a int) RETURNS int LANGUAGE sql\r\nBEGIN ATOMIC\r\n"
+           u"  select case when a > 0 then 1 else 0 end;\r\n  select 2;\r\nEND;"_s,
+           0, 4, true},
+          {u"select f(1);"_s, 5, 5, false}}},
+        {"a body without quotes runs to the block's end",
+         {u"create or replace procedure p is begin null; end;", u"select 11;", u";", u"select 12; select 13"},
+         {{u"create or replace procedure p is begin null; end;\r\nselect 11;"_s, 0, 2, true},
+          {u"select 12;"_s, 3, 3, true},
+          {u"select 13"_s, 3, 3, false}}},
+        {"package and trigger bodies without quotes",
+         {u"CREATE PACKAGE BODY k AS PROCEDURE p IS BEGIN NULL; END; END k;", u";",
+          u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN NULL; END;", u";",
+          u"create trigger tr2 after insert on t execute function f(); select 14"},
+         {{u"CREATE PACKAGE BODY k AS PROCEDURE p IS BEGIN NULL; END; END k;"_s, 0, 1, true},
+          {u"CREATE TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN NULL; END;"_s, 2, 3, true},
+          {u"create trigger tr2 after insert on t execute function f();"_s, 4, 4, true},
+          {u"select 14"_s, 4, 4, false}}},
+        {"a quoted routine body ends at its ;",
+         {u"create function g() returns int as 'select 1;' language sql; select g();"},
+         {{u"create function g() returns int as 'select 1;' language sql;"_s, 0, 0, true},
+          {u"select g();"_s, 0, 0, false}}},
+        {"remarks are no statements, and their quotes open nothing",
+         {u"insert into t values (1);", u"REM it's a remark", u";", u"rem don't", u"select 15;", u"  -- end"},
+         {{u"insert into t values (1);"_s, 0, 2, true}, {u"rem don't\r\nselect 15;"_s, 3, 5, false}}},
+        {"empty statements between semicolons",
+         {u"select 16;;", u"; ;select 17"},
+         {{u"select 16;"_s, 0, 0, true}, {u"select 17"_s, 1, 1, false}}},
+        {"RETURN with IS NULL is no body without quotes",
+         {u"create function h(a int) returns bool language sql return a is null; select h(1)"},
+         {{u"create function h(a int) returns bool language sql return a is null;"_s, 0, 0, true},
+          {u"select h(1)"_s, 0, 0, false}}},
+    };
+    for (const TCase& C : Cases) EXPECT_EQ(Cut(J(C.In)), C.Out) << C.Name;
 }
 
 TEST(SqlTextCut, SelectionRunsOnlyWithUsePartial) {
-    const QStringList Editor = L({u"select 1", u";", u"select 2"});
-    EXPECT_EQ(CollectRunLines(Editor, u"select 2"_s, false), Editor);
-    EXPECT_EQ(CollectRunLines(Editor, QString(), true), Editor);
-    EXPECT_EQ(CollectRunLines(Editor, u"a\r\n;\r\nb\r\n"_s, true), L({u"a", u";", u"b", u""}));
+    const QString Editor = u"select 1\r\n;\r\nselect 2"_s;
+    EXPECT_EQ(CollectRunText(Editor, u"select 2"_s, false), Editor);
+    EXPECT_EQ(CollectRunText(Editor, QString(), true), Editor);
+    EXPECT_EQ(CollectRunText(Editor, u"a\r\n;\r\nb\r\n"_s, true), u"a\r\n;\r\nb\r\n"_s);
+}
+
+// The lines of a statement after StripRemLines.
+QStringList Strip(const QStringList& Lines) {
+    QString Text = J(Lines);
+    StripRemLines(Text);
+    return Text.isEmpty() ? QStringList() : Text.split(u"\r\n"_s);
 }
 
 TEST(SqlTextRem, RemarkAndBlankLinesGoOnlyAtTheEnds) {
@@ -64,29 +181,19 @@ TEST(SqlTextRem, RemarkAndBlankLinesGoOnlyAtTheEnds) {
         {"words that only begin like rem stay", L({u"REMARKS", u"REMOVE t"}), L({u"REMARKS", u"REMOVE t"})},
         {"only remarks and blanks", L({u"rem a", u"  ", u"REM"}), QStringList()},
     };
-    for (auto& C : Cases) {
-        StripRemLines(C.in);
-        EXPECT_EQ(C.in, C.out) << C.name;
-    }
+    for (auto& C : Cases) EXPECT_EQ(Strip(C.in), C.out) << C.name;
     EXPECT_TRUE(IsBlankStatement(u" \t\r\n"_s));
 }
 
 TEST(SqlTextRem, TabsOfASelectBecomeBlanksOutsideLiterals) {
-    QStringList Lines = L({u"rem x", u"  SeLeCt\ta,\t'x\ty', \"c\td\"", u"from\tt -- c\tc",
-                           u"where b = $q$\t", u"\t$q$ and c = E'\\'\t' /*\t*/"});
-    StripRemLines(Lines);
-    EXPECT_EQ(Lines, L({u"  SeLeCt a, 'x\ty', \"c\td\"", u"from t -- c\tc", u"where b = $q$\t",
-                        u"\t$q$ and c = E'\\'\t' /*\t*/"}));
+    const QStringList Lines = L({u"rem x", u"  SeLeCt\ta,\t'x\ty', \"c\td\"", u"from\tt -- c\tc",
+                                 u"where b = $q$\t", u"\t$q$ and c = E'\\'\t' /*\t*/"});
+    EXPECT_EQ(Strip(Lines), L({u"  SeLeCt a, 'x\ty', \"c\td\"", u"from t -- c\tc", u"where b = $q$\t",
+                               u"\t$q$ and c = E'\\'\t' /*\t*/"}));
     // The last line decides too; a text that is no SELECT keeps its tabs.
-    QStringList Last = L({u"(", u"select\t1)"});
-    StripRemLines(Last);
-    EXPECT_EQ(Last, L({u"(", u"select 1)"}));
-    QStringList Insert = L({u"insert into t", u"select\t1"});
-    StripRemLines(Insert);
-    EXPECT_EQ(Insert[1], u"select 1"_s);
-    QStringList Update = L({u"update t set a = 1", u"\twhere b = 2"});
-    StripRemLines(Update);
-    EXPECT_EQ(Update[1], u"\twhere b = 2"_s);
+    EXPECT_EQ(Strip(L({u"(", u"select\t1)"})), L({u"(", u"select 1)"}));
+    EXPECT_EQ(Strip(L({u"insert into t", u"select\t1"}))[1], u"select 1"_s);
+    EXPECT_EQ(Strip(L({u"update t set a = 1", u"\twhere b = 2"}))[1], u"\twhere b = 2"_s);
 }
 
 TEST(SqlTextRun, TrailingSemicolonByKind) {
