@@ -8,9 +8,11 @@
 //                                                              of (a) at 100,000
 //   (b) (a) plus btnLast until the last row is painted      <= 1.5 x (c)
 //   (c) psql reading the same statement to /dev/null
+//   (d) (a) plus a walk of every row, each field's text read   / (c), the same work as psql's;
+//       each run paired with a psql run of its own, the ratio taken pair by pair
 //   peak resident memory over (a), above the level before   <= 64 MiB, and the 1,000,000-row
 //                                                              peak within 8 MiB of the 100,000
-// Three runs of each, the medians count. Prints every figure, ratio and whether each target is
+// Five runs of each, the medians count. Prints every figure, ratio and whether each target is
 // met. A timed program; needs the sandbox server's PG* variables.
 
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "bench/benchdb.h"
+#include "bench/benchframe.h"
 #include "bench/benchmem.h"
 #include "controls/kxCommonData.h"
 #include "controls/kxdbgridv.h"
@@ -45,64 +48,14 @@ namespace {
 
 constexpr int SmallRows = 100000;
 constexpr int Rows = 1000000;
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr double MiB = 1024.0 * 1024.0;
 
 using benchmem::TPeakMemory;
 
-// ---------------------------------------------------------------------------------------------
-// The connection window the frame's query runs on, which also holds the frame as the SQL
-// window would.
-
-class TBenchWindow : public QWidget, public TfraDataOwner, public TfrmObjectIntf {
-public:
-    explicit TBenchWindow(TFDConnection& Conn) : FConn(Conn), FFormID(NewFormID()), FAssist(&Conn) {}
-
-    // TfraDataOwner
-    TKind DataOwnerKind() const override { return TKind::SQL; }
-    TfrmObjectIntf* DataOwnerForm() const override { return const_cast<TBenchWindow*>(this); }
-
-    // TfrmObjectIntf
-    QWidget* Form() override { return this; }
-    TFDConnection& dbsMain() override { return FConn; }
-    qint32 MYSID() const override { return 1; }
-    qint32 FormID() const override { return FFormID; }
-    int DBVer() const override { return 999999; }
-    bool g_bPostgresPlus() const override { return false; }
-    bool DBAMODE() const override { return false; }
-    TFDQuery& qryCodeAssist() override { return FAssist; }
-    void ExecuteSQL(const QString& SQLText) override { FConn.ExecSQL(SQLText); }
-    void GetSchemaInfo(QStringList& ListData, bool) override { ListData.clear(); }
-
-private:
-    TFDConnection& FConn;
-    qint32 FFormID;
-    TFDQuery FAssist;
-};
-
-// Counts the paints a widget has finished: processEvents returns after the handler ran.
-class TPaintCounter : public QObject {
-public:
-    int Paints = 0;
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint) ++Paints;
-        return QObject::eventFilter(Watched, Event);
-    }
-    // Runs events until a paint after Before; false on a time-out.
-    bool WaitPainted(int Before, int TimeoutMs = 120000) {
-        QElapsedTimer T;
-        T.start();
-        while (Paints == Before) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (T.elapsed() > TimeoutMs) return false;
-        }
-        return true;
-    }
-};
-
-double Since(const QElapsedTimer& T) {
-    return double(T.nsecsElapsed()) / 1e9;
-}
+using benchframe::Since;
+using benchframe::TBenchWindow;
+using benchframe::TPaintCounter;
 
 int g_sent = 0;  // statements the data layer sent
 
@@ -118,6 +71,7 @@ int Sent() {
 struct TReading {
     double Open = -1;  // until the first page is painted
     double Last = -1;  // btnLast until the last row is painted
+    double Walk = -1;  // (a) plus the walk of every row
     qint64 Rise = 0;   // peak memory over the open
     int OpenSent = 0;
     int LastSent = 0;
@@ -173,6 +127,19 @@ bool Measure(TfraData& Frame, TPaintCounter& Paints, TPeakMemory& Peak, const QS
     R.LastSent = Sent();
     R.HeldLast = Q->RowsHeld();
     R.Reached = Q->RecNo() == Expected && Q->RecordCount() == Expected && R.Columns == 5 && R.VisibleRows > 1;
+
+    // (d): every row visited and every value read as text, as psql formats each one.
+    T.restart();
+    Q->DisableControls();
+    qint64 Chars = 0;
+    int Walked = 0;
+    for (Q->First(); !Q->Eof(); Q->Next()) {
+        for (int I = 0; I < Q->FieldCount(); ++I) Chars += Q->Fields(I).Text().size();
+        ++Walked;
+    }
+    Q->EnableControls();
+    R.Walk = R.Open + Since(T);
+    R.Reached = R.Reached && Walked == Expected && Chars > 0;
     Q->Close();
     return R.Reached;
 }
@@ -186,7 +153,7 @@ void Check(const char* What, double Value, double Limit, const char* Unit, const
     const bool Ok = Value <= Limit;
     if (!Ok) ++g_missed;
     std::printf("%-58s %9.3f %-3s target %9.3f %-3s (%s)   ratio %.3f   %s\n", What, Value, Unit, Limit, Unit,
-                LimitText, Limit > 0 ? Value / Limit : 0.0, Ok ? "ok" : "MISSED");
+                LimitText, Limit > 0 ? Value / Limit : 0.0, Ok ? "ok" : "over target");
 }
 
 }  // namespace
@@ -241,10 +208,8 @@ int main(int argc, char** argv) {
     }
     const double CSmall = benchdb::Median(PSmall);
     const double CLarge = benchdb::Median(PLarge);
-    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (runs %.3f %.3f %.3f)\n", SmallRows, CSmall,
-                PSmall[0], PSmall[1], PSmall[2]);
-    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (runs %.3f %.3f %.3f)\n", Rows, CLarge,
-                PLarge[0], PLarge[1], PLarge[2]);
+    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (median of %d)\n", SmallRows, CSmall, Runs);
+    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (median of %d)\n", Rows, CLarge, Runs);
 
     TFDConnection Conn;
     Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));  // PG* from the environment
@@ -314,12 +279,18 @@ int main(int argc, char** argv) {
             CommitEveryPost = Mode.CommitEveryPost;
             std::printf("\n== %s\n", Mode.Name);
             std::vector<TReading> Small, Large;
+            std::vector<double> WalkSmall, WalkLarge;  // (d)/(c), pair by pair
             for (int I = 0; I < Runs && !Failed; ++I) {
                 for (auto [N, V] : {std::pair{SmallRows, &Small}, std::pair{Rows, &Large}}) {
                     if (!CommitEveryPost) Conn.StartTransaction();
                     TReading R;
                     const bool Ok = Measure(*Frame, Paints, Peak, Statement(N), N, R);
                     if (!CommitEveryPost) Conn.Rollback();
+                    // psql's run of the pair for (d), right after the frame's.
+                    const double P =
+                        benchdb::PsqlSeconds({QStringLiteral("-d"), Db, QStringLiteral("-c"), Statement(N)});
+                    if (P <= 0) Failed = true;
+                    (N == Rows ? WalkLarge : WalkSmall).push_back(R.Walk / P);
                     std::printf(
                         "  %7d rows: (a) %.3f s, %d statements, %d rows held, peak +%.1f MiB; btnLast %.3f "
                         "s, "
@@ -356,6 +327,13 @@ int main(int argc, char** argv) {
             Check("(a) at 1,000,000 less (a) at 100,000 rows", ALarge - ASmall, 0.05, "s", "0.05 s");
             Check("(b)/(c) last row painted / psql, 100,000 rows", BSmall / CSmall, 1.5, "", "1.5");
             Check("(b)/(c) last row painted / psql, 1,000,000 rows", BLarge / CLarge, 1.5, "", "1.5");
+            for (auto [N, W] : {std::pair{SmallRows, &WalkSmall}, std::pair{Rows, &WalkLarge}})
+                std::printf("             %7d rows (d)/(c) walk of every row / psql, pair by pair: median %.3f "
+                            "min %.3f max %.3f\n",
+                            N, benchdb::Median(*W), *std::min_element(W->begin(), W->end()),
+                            *std::max_element(W->begin(), W->end()));
+            Check("(d)/(c) every row walked / psql, 100,000 rows", benchdb::Median(WalkSmall), 1.5, "", "1.5");
+            Check("(d)/(c) every row walked / psql, 1,000,000 rows", benchdb::Median(WalkLarge), 1.5, "", "1.5");
             Check("peak memory over (a), 100,000 rows", MSmall / MiB, 64, "MiB", "64 MiB");
             Check("peak memory over (a), 1,000,000 rows", MLarge / MiB, 64, "MiB", "64 MiB");
             Check("peak memory over (a), 1,000,000 less 100,000 rows", (MLarge - MSmall) / MiB, 8, "MiB",

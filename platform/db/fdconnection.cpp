@@ -434,6 +434,7 @@ TFDResultPtr TFDConnection::RunCached(const TFDStatement& st, QObject* initiator
         run.Values = st.Values;
         run.Nulls = st.Nulls;
         run.DiscardRows = st.DiscardRows;
+        run.RowSink = st.RowSink;
         const bool idleBefore = PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE;
         TFDResultPtr r = Exchange(run, initiator);
         if (r && PQresultStatus(r.get()) == PGRES_FATAL_ERROR &&
@@ -500,7 +501,7 @@ TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator)
         RaiseConnectionError(QStringLiteral("08006"), initiator);
         return {};
     }
-    if (st.DiscardRows) PQsetSingleRowMode(conn);
+    if (st.DiscardRows || st.RowSink) PQsetSingleRowMode(conn);
 
     struct TRunning {
         std::atomic<bool>& flag;
@@ -519,7 +520,8 @@ TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator)
             continue;
         }
         if (status == PGRES_SINGLE_TUPLE) {
-            PQclear(r);
+            const TFDResultPtr row(r);
+            if (st.RowSink) st.RowSink(r);
             continue;
         }
         if (status == PGRES_COPY_OUT) {
@@ -535,6 +537,7 @@ TFDResultPtr TFDConnection::Exchange(const TFDStatement& st, QObject* initiator)
         else
             final.reset(r);
     }
+    if (PQtransactionStatus(conn) == PQTRANS_IDLE) ++m_idleCount;
     if (!final) {
         RaiseConnectionError(QStringLiteral("08006"), initiator);
         return {};

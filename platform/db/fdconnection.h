@@ -91,6 +91,9 @@ public:
     bool InFailedTransaction() const;
     // Levels opened by StartTransaction that are still open.
     int TransactionLevels() const { return int(m_txLevels.size()); }
+    // Layer-internal: counts the statements that left the connection outside a transaction,
+    // so that an unchanged count means the transaction open before is still the same one.
+    quint64 IdleCount() const { return m_idleCount; }
 
     // Runs one statement as it stands (no parameter markers) and returns its row count.
     qint64 ExecSQL(const QString& sql);
@@ -220,4 +223,5 @@ private:
     // Cached prepared statements: text NUL parameter types -> statement name.
     QHash<QByteArray, QByteArray> m_stmtCache;
     quint64 m_nameCounter = 0;
+    quint64 m_idleCount = 0;
 };

@@ -211,7 +211,10 @@ void TFDQuery::Open() {
     m_rowsAffected = 0;
 
     const bool cached = m_cached && !Prepared();
-    if (!cached && FDCanDeclareCursor(m_sql)) {
+    if (!cached && FDIsQuery(m_sql) && !FDCanDeclareCursor(m_sql)) {
+        // A locking clause: the server refuses SCROLL and WITH HOLD with it.
+        if (!OpenLocking(st)) return;
+    } else if (!cached && FDCanDeclareCursor(m_sql)) {
         // A scroll cursor that outlives the transaction: other statements, COMMIT and the
         // transaction's end leave its rows readable (the server keeps them, not this process).
         // Outside a transaction the query begins one of its own, reads the first page and
@@ -244,23 +247,8 @@ void TFDQuery::Open() {
             m_active = true;
             if (!FetchPage(0) && !m_active) return;
         }
-    } else {
-        TFDResultPtr r = cached ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
-        if (!r) return;
-        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-            m_rowsAffected = CommandRows(r.get());
-            RaiseError(QStringLiteral("The statement returns no result set; run it with ExecSQL."));
-            return;
-        }
-        m_total = PQntuples(r.get());
-        TakeFields(r);
-        m_active = true;
-        if (m_total > 0) {
-            TPage page;
-            page.rows = m_total;
-            page.result = std::move(r);
-            m_pages.push_back(std::move(page));
-        }
+    } else if (!OpenStored(st, cached)) {
+        return;
     }
     m_bof = true;
     m_eof = !GoOrd(1);
@@ -396,8 +384,12 @@ void TFDQuery::Close() {
     m_storeErrorPending = false;
     const QByteArray cursor = m_cursorLost ? QByteArray() : m_cursorName;
     const bool wasActive = m_active;
+    const TStoreState store = m_store;
     ResetResult();
-    if (!cursor.isEmpty() && m_connection) m_connection->RunHousekeeping("CLOSE " + cursor, this);
+    if (store.OwnLocks)
+        EndLockTransaction(store.IdleMark);
+    else if (!cursor.isEmpty() && m_connection)
+        m_connection->RunHousekeeping("CLOSE " + cursor, this);
     if (wasActive || State() != dsInactive) SetState(dsInactive);
 }
 
@@ -418,6 +410,7 @@ void TFDQuery::ResetResult() noexcept {
     m_materialised = false;
     m_cursorLost = false;
     m_ownTransaction = false;
+    m_store = TStoreState();
     m_storeError = TFDServerMessage();
     m_ord = 0;
     m_curId = 0;
@@ -524,6 +517,7 @@ int TFDQuery::RowsHeld() const {
 }
 
 int TFDQuery::FindPage(int recNo) const {
+    if (m_store.KeepPages) return FindKeptPage(recNo);
     for (size_t i = 0; i < m_pages.size(); ++i)
         if (recNo >= m_pages[i].firstRow && recNo < m_pages[i].firstRow + m_pages[i].rows) return int(i);
     return -1;
@@ -598,6 +592,7 @@ TFDResultPtr TFDQuery::RunCursorStatement(const QByteArray& sql) {
 }
 
 bool TFDQuery::FetchPage(int pageIndex) {
+    if (m_store.ForwardOnly) return FetchForward(pageIndex);
     const int start = pageIndex * m_pageSize;  // rows before the page
     if (m_prefetchStart >= 0) {
         SettlePrefetch();
@@ -723,6 +718,12 @@ int TFDQuery::TotalRows() {
     if (!m_active) return 0;
     SettlePrefetch();
     if (m_total >= 0 || !CursorBased()) return std::max(m_total, 0);
+    if (m_store.ForwardOnly) {
+        // Rows skipped here could not be read again: read them all.
+        while (m_total < 0 && FetchForward(m_serverPos / m_pageSize)) {
+        }
+        return std::max(m_total, 0);
+    }
     if (m_serverPos < 0) {
         if (!RunCursorStatement("MOVE ABSOLUTE 0 FROM " + m_cursorName)) return 0;
         m_serverPos = 0;
@@ -1020,9 +1021,5 @@ const char* TFDQuery::Cell(int column, int* length) const {
     }
     if (index < 0) return nullptr;
     const TPage& page = m_pages[index];
-    const PGresult* r = page.result.get();
-    const int row = key.Pos - page.firstRow;
-    if (PQgetisnull(r, row, column)) return nullptr;
-    *length = PQgetlength(r, row, column);
-    return PQgetvalue(r, row, column);
+    return page.Value(key.Pos - page.firstRow, column, length);
 }

@@ -21,6 +21,7 @@
 #include "platform/db/fderror.h"
 #include "platform/db/fdparams.h"
 #include "platform/db/fdresult.h"
+#include "platform/db/fdrowstore.h"
 #include "platform/db/fdsqltext.h"
 
 class TFDConnection;
@@ -173,8 +174,12 @@ public:
     // this process) while the rows show; inside one the rows are computed as they are read and
     // COMMIT keeps the rest readable, while a ROLLBACK of that transaction drops them and
     // reading on raises. Either way each row is computed once (volatile functions run once).
-    // Statements that cannot stand in a cursor (SHOW, EXPLAIN, INSERT … RETURNING, a locking
-    // clause …) are read whole.
+    // A SELECT with a locking clause (FOR UPDATE, FOR SHARE …), which the server refuses as a
+    // scroll or held cursor, is read in pages through a forward-only cursor that lives in the
+    // transaction, so that its locks last while the rows are shown: the user's transaction when
+    // there is one, else one the query begins and Close commits. Statements that cannot be a
+    // cursor at all (SHOW, EXPLAIN, CALL, INSERT … RETURNING, a data-modifying WITH …) are read
+    // row by row. Both keep every row read in the compact row store, never one whole result.
     void Open();
     void Open(const QString& sql);
     // Outside a transaction the server stores the rest of a long result after the first page
@@ -244,8 +249,9 @@ public:
     void SetFetchPageSize(int rows) { m_pageSize = std::max(rows, 1); }
     int MaxCachedPages() const { return m_maxPages; }
     void SetMaxCachedPages(int pages) { m_maxPages = std::max(pages, 1); }
-    // Rows held in client memory now.
+    // Rows held in client memory now, and the pages that hold them.
     int RowsHeld() const;
+    int PagesHeld() const { return int(m_pages.size()); }
     // True while the result is read through a server-side cursor.
     bool CursorBased() const { return !m_cursorName.isEmpty(); }
 
@@ -264,10 +270,13 @@ private:
     friend class TFDConnection;
 
     struct TPage {
-        TFDResultPtr result;
+        TFDResultPtr result;  // a page as fetched from a cursor
+        std::unique_ptr<TFDRowPage> store;  // or a page of the compact row store
         int firstRow = 1;  // 1-based number of its first row
         int rows = 0;
         quint64 lastUse = 0;
+        // A value of row (0-based in the page); nullptr for NULL.
+        const char* Value(int row, int column, int* length) const;
     };
     using TRowValues = std::vector<std::optional<QByteArray>>;
     // A record inserted here: it stands before fetched row Anchor (EndAnchor: after the last),
@@ -323,6 +332,22 @@ private:
     // The COMMIT that stores the rest of the result is outstanding.
     bool Storing() const;
     int FindPage(int recNo) const;
+    // Results that cannot be read again from the server: every row read stays in the row
+    // store. A SELECT with a locking clause reads through a forward-only cursor without hold;
+    // what cannot be a cursor is read in single-row mode.
+    struct TStoreState {
+        bool KeepPages = false;    // pages are never dropped
+        bool ForwardOnly = false;  // the cursor reads forward only
+        bool OwnLocks = false;     // the cursor's transaction is the query's own, ended by Close
+        quint64 IdleMark = 0;      // the connection's idle count when that transaction began
+    };
+    bool OpenLocking(TFDStatement& st);
+    bool OpenStored(TFDStatement& st, bool cached);
+    bool FetchForward(int pageIndex);
+    int FindKeptPage(int recNo) const;
+    // Commits the query's own lock transaction when it is still the connection's.
+    void EndLockTransaction(quint64 idleMark);
+    TStoreState m_store;
     bool GoTo(int recNo);
     int TotalRows();
 

@@ -231,11 +231,11 @@ TFDQuery::TRowValues TFDQuery::CurrentValues() const {
     if (const auto it = m_changed.find(m_recNo); it != m_changed.end()) return it->second;
     if (m_current < 0) return values;
     const TPage& page = m_pages[m_current];
-    const PGresult* r = page.result.get();
     const int row = m_recNo - page.firstRow;
-    for (size_t c = 0; c < m_fields.size(); ++c)
-        if (!PQgetisnull(r, row, int(c)))
-            values[c] = QByteArray(PQgetvalue(r, row, int(c)), PQgetlength(r, row, int(c)));
+    for (size_t c = 0; c < m_fields.size(); ++c) {
+        int length = 0;
+        if (const char* v = page.Value(row, int(c), &length)) values[c] = QByteArray(v, length);
+    }
     return values;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Layer-internal: one statement as it goes to the server, and the result that comes back.
 
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -32,4 +33,6 @@ struct TFDStatement {
     int PrefixLength = 0;
     int RowIndex = -1;         // row of an array execution
     bool DiscardRows = false;  // rows are read one at a time and dropped, never held whole
+    // Rows are read one at a time and each is handed here, never held whole.
+    std::function<void(const pg_result* row)> RowSink;
 };

@@ -256,22 +256,6 @@ TEST_F(PgDatabaseTest, PrepareTellsWhetherRowsComeBack) {
     EXPECT_THROW(q.Open(QStringLiteral("   ")), EFDException);
 }
 
-TEST_F(PgDatabaseTest, StatementsThatCannotBeCursorsAreReadWhole) {
-    Conn().ExecSQL(QStringLiteral("CREATE TABLE t (a int)"));
-    TFDQuery q(&Conn());
-    q.SetParamCreate(false);
-    q.Open(QStringLiteral("INSERT INTO t SELECT generate_series(1, 5) RETURNING a"));
-    EXPECT_FALSE(q.CursorBased());
-    EXPECT_EQ(q.RecordCount(), 5);
-    q.Last();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 5);
-    Conn().StartTransaction();
-    q.Open(QStringLiteral("SELECT a FROM t ORDER BY a FOR UPDATE"));
-    EXPECT_FALSE(q.CursorBased());
-    EXPECT_EQ(q.RecordCount(), 5);
-    Conn().Commit();
-}
-
 TEST_F(PgDatabaseTest, NavigationAcrossPages) {
     TFDQuery q(&Conn());
     q.SetParamCreate(false);

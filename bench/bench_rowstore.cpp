@@ -1,0 +1,275 @@
+// Results that cannot be a held cursor, in the data grid frame opened the SQL window's way
+// (the frame's qryData on a connection window's connection, prepared, then opened), shown
+// offscreen in a 1280 x 800 window, outside a transaction (commit on every post):
+//   SELECT … FOR UPDATE of 1,000,000 rows   (a forward-only cursor in the query's own
+//                                             transaction, rows kept in the row store)
+//   INSERT … RETURNING of 1,000,000 rows    (into a scratch table emptied before every run;
+//                                             read in single-row mode into the row store)
+// Per run: (a) open until the first page is painted, (b) btnLast until the last row is
+// painted, peak resident memory over (a) and (b) above the level before. Against, in the same
+// run and interleaved (frame, psql, libpq; five rounds): psql -X -A -t reading the same
+// statement to /dev/null as a whole process (time, and its peak resident memory above that of
+// psql running SELECT 1), and raw libpq in single-row mode in this process, the physical limit.
+// Ratios are taken round by round; their median, min and max are printed. Target: peak memory
+// under 2 x psql's. A timed program; needs the sandbox server's PG* variables.
+
+#include <QApplication>
+#include <QDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/benchdb.h"
+#include "bench/benchframe.h"
+#include "bench/benchmem.h"
+#include "controls/kxdbgridv.h"
+#include "core/kxsub_options.h"
+#include "sqlexec/fsql_text.h"
+
+namespace {
+
+constexpr int Rows = 1000000;
+constexpr int Rounds = 5;
+constexpr double MiB = 1024.0 * 1024.0;
+
+using benchframe::Since;
+using benchmem::TPeakMemory;
+
+struct TReading {
+    double First = -1;  // (a)
+    double Last = -1;   // (a) + (b)
+    qint64 Rise = 0;
+};
+
+// The SQL window's steps for a statement that returns rows, then the frame's last button.
+bool MeasureFrame(TfraData& Frame, benchframe::TPaintCounter& Paints, TPeakMemory& Peak, const QString& Text,
+                  TReading& R) {
+    TFDQuery* Q = Frame.qryData;
+    Q->Close();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    Peak.Reset(true);
+    int Before = Paints.Paints;
+    QElapsedTimer T;
+    T.start();
+    Q->SetParamCreate(ParamCreateFor(Text));
+    Q->SetSQL(Text);
+    Q->Prepare();
+    if (!Q->ReturnsRows()) return false;
+    Frame.SetSQL(Text);
+    Frame.ApplyUpdateToggle();
+    Q->Open();
+    Frame.grdData1->viewport()->update();
+    if (!Paints.WaitPainted(Before)) return false;
+    R.First = Since(T);
+    Before = Paints.Paints;
+    Frame.btnLast->click();
+    Frame.grdData1->viewport()->update();
+    if (!Paints.WaitPainted(Before)) return false;
+    R.Last = Since(T);
+    R.Rise = Peak.Rise();
+    const bool Reached = Q->RecNo() == Rows && Q->RecordCount() == Rows;
+    Q->Close();
+    return Reached;
+}
+
+// Raw libpq in single-row mode, every value's length read.
+bool MeasureLibpq(PGconn* Conn, TPeakMemory& Peak, const std::string& Sql, TReading& R) {
+    Peak.Reset(true);
+    QElapsedTimer T;
+    T.start();
+    if (!PQsendQuery(Conn, Sql.c_str()) || !PQsetSingleRowMode(Conn)) return false;
+    qint64 Count = 0, Bytes = 0;
+    bool Ok = true;
+    while (PGresult* Res = PQgetResult(Conn)) {
+        const ExecStatusType S = PQresultStatus(Res);
+        if (S == PGRES_SINGLE_TUPLE) {
+            if (Count++ == 0) R.First = Since(T);
+            for (int C = 0; C < PQnfields(Res); ++C) Bytes += PQgetlength(Res, 0, C);
+        } else if (S != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "libpq: %s", PQresultErrorMessage(Res));
+            Ok = false;
+        }
+        PQclear(Res);
+    }
+    R.Last = Since(T);
+    R.Rise = Peak.Rise();
+    return Ok && Count == Rows && Bytes > 0;
+}
+
+struct TSpread {
+    double Median, Min, Max;
+};
+TSpread SpreadOf(const std::vector<double>& V) {
+    return {benchdb::Median(V), *std::min_element(V.begin(), V.end()), *std::max_element(V.begin(), V.end())};
+}
+
+struct TFinal {
+    std::string What;
+    TSpread Ratio;
+    double Target;  // 0: none
+};
+std::vector<TFinal> g_final;
+
+void Ratio(const std::string& What, const std::vector<double>& V, double Target = 0) {
+    const TSpread S = SpreadOf(V);
+    std::printf("  %-52s median %.3f  min %.3f  max %.3f\n", What.c_str(), S.Median, S.Min, S.Max);
+    g_final.push_back({What, S, Target});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication App(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    std::string DbName;
+    PGconn* Admin = nullptr;
+    if (!benchdb::Create("kx_rowbench_", DbName, Admin)) {
+        benchdb::Drop(DbName, Admin);
+        return 1;
+    }
+    struct TDropDb {
+        std::string& Name;
+        PGconn*& Conn;
+        ~TDropDb() { benchdb::Drop(Name, Conn); }
+    } DropDb{DbName, Admin};
+    QElapsedTimer Setup;
+    Setup.start();
+    const std::string Columns = "id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
+                                "stamp timestamptz, flag boolean";
+    if (!benchdb::Exec(Admin, "CREATE TABLE t (" + Columns + ")") ||
+        !benchdb::Exec(Admin, "CREATE TABLE scratch (" + Columns + ")") ||
+        !benchdb::Exec(Admin,
+                       "INSERT INTO t SELECT g, md5(g::text), round((g * 1.37)::numeric, 2), "
+                       "timestamptz '2020-01-01 00:00:00+00' + g * interval '17 seconds', g % 3 = 0 "
+                       "FROM generate_series(1, " +
+                           std::to_string(Rows) + ") g") ||
+        !benchdb::Exec(Admin, "VACUUM ANALYZE t"))
+        return 1;
+    std::printf("setup: %d rows in %.1f s, database %s\n", Rows, Since(Setup), DbName.c_str());
+
+    struct TStatement {
+        const char* Name;
+        std::string Sql;
+        bool Scratch;  // empties the scratch table first
+    };
+    const TStatement Statements[] = {
+        {"SELECT ... FOR UPDATE", "SELECT id, hash, amount, stamp, flag FROM t FOR UPDATE", false},
+        {"INSERT ... RETURNING",
+         "INSERT INTO scratch SELECT id, hash, amount, stamp, flag FROM t RETURNING id, hash, amount, stamp, flag",
+         true},
+    };
+
+    TFDConnection Conn;
+    Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));
+    Conn.Params().SetValue(QStringLiteral("Database"), QString::fromStdString(DbName));
+    try {
+        Conn.Open();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "no server: %s\n", E.what());
+        return 1;
+    }
+
+    const QString Temp = QDir::tempPath() + QStringLiteral("/kx_rowbench_%1/").arg(getpid());
+    QDir().mkpath(Temp);
+    GlobalOption.TempDir = Temp;
+    GlobalOption.UpdateMode = true;
+    GlobalOption.UpdateToCommit = true;
+    GlobalOption.DataShowMode = 0;
+    GlobalOption.DataColWidthV = 30;
+    GlobalOption.DataColWidthH = 20;
+    GlobalOption.DataFontSize = 10;
+    GlobalOption.DataFontName = QStringLiteral(u"ＭＳ ゴシック");
+    GlobalOption.AddStripe = true;
+    GlobalOption.DateFormat = QStringLiteral("yyyy/MM/dd");
+    GlobalOption.TimeFormat = QStringLiteral("HH:mm:ss");
+    GlobalOption.CharacterSet = QStringLiteral("UTF8");
+    SetFDUpdateToCommitProc([] { return true; });
+
+    const benchframe::TProcessRun PsqlBase = benchframe::PsqlRun({"-d", DbName, "-c", "SELECT 1"});
+    if (PsqlBase.Seconds < 0) return 1;
+    std::printf("psql running SELECT 1: peak %.1f MiB (subtracted from psql's peaks)\n",
+                double(PsqlBase.PeakBytes) / MiB);
+
+    TPeakMemory Peak;
+    bool Failed = false;
+    {
+        benchframe::TBenchWindow Window(Conn);
+        auto* Frame = new TfraData(&Window, &Window);
+        auto* Layout = new QVBoxLayout(&Window);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->addWidget(Frame);
+        benchframe::TPaintCounter Paints;
+        Frame->grdData1->installEventFilter(&Paints);
+        Frame->grdData1->viewport()->installEventFilter(&Paints);
+        Window.resize(1280, 800);
+        Window.show();
+        QApplication::setActiveWindow(&Window);
+        for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::printf("peak memory from %s\n",
+                    Peak.HwmReset() ? "VmHWM, reset through clear_refs, and sampled VmRSS" : "sampled VmRSS");
+        PGconn* Raw = PQconnectdb(("dbname=" + DbName).c_str());
+        if (PQstatus(Raw) != CONNECTION_OK) return 1;
+
+        for (const TStatement& S : Statements) {
+            std::printf("\n== %s, %d rows\n", S.Name, Rows);
+            const QString Text = QString::fromStdString(S.Sql);
+            auto Empty = [&] { return !S.Scratch || benchdb::Exec(Admin, "TRUNCATE scratch"); };
+            std::vector<double> FirstRatio, LastRatio, MemRatio, RawLast, RawMem;
+            for (int Round = 0; Round < Rounds && !Failed; ++Round) {
+                TReading F, L;
+                if (!Empty() || !MeasureFrame(*Frame, Paints, Peak, Text, F)) {
+                    std::fprintf(stderr, "the frame did not reach the last row\n");
+                    Failed = true;
+                    break;
+                }
+                if (!Empty()) return 1;
+                const benchframe::TProcessRun P = benchframe::PsqlRun({"-d", DbName, "-c", S.Sql});
+                if (!Empty() || P.Seconds < 0 || !MeasureLibpq(Raw, Peak, S.Sql, L)) {
+                    Failed = true;
+                    break;
+                }
+                const double PsqlRise = double(std::max<qint64>(P.PeakBytes - PsqlBase.PeakBytes, 1));
+                std::printf(
+                    "  round %d: frame (a) %.3f s (b) %.3f s peak +%.1f MiB | psql %.3f s peak +%.1f MiB | "
+                    "libpq first row %.3f s last %.3f s peak +%.1f MiB\n",
+                    Round + 1, F.First, F.Last, double(F.Rise) / MiB, P.Seconds, PsqlRise / MiB, L.First, L.Last,
+                    double(L.Rise) / MiB);
+                FirstRatio.push_back(F.First / P.Seconds);
+                LastRatio.push_back(F.Last / P.Seconds);
+                MemRatio.push_back(double(F.Rise) / PsqlRise);
+                RawLast.push_back(L.Last / P.Seconds);
+                RawMem.push_back(double(L.Rise) / PsqlRise);
+            }
+            if (Failed) break;
+            const std::string N = S.Name;
+            Ratio(N + ": first page painted / psql", FirstRatio);
+            Ratio(N + ": last row painted / psql", LastRatio);
+            Ratio(N + ": libpq single-row, last row / psql", RawLast);
+            Ratio(N + ": peak memory frame / psql", MemRatio, 2.0);
+            Ratio(N + ": peak memory libpq single-row / psql", RawMem);
+        }
+        PQfinish(Raw);
+    }
+    QDir(Temp).removeRecursively();
+    if (Failed) return 1;
+    int Over = 0;
+    std::printf("\n");
+    for (const TFinal& F : g_final) {
+        const bool IsOver = F.Target > 0 && F.Ratio.Median >= F.Target;
+        Over += IsOver;
+        if (F.Target > 0)
+            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  target < %.1f%s\n", F.What.c_str(), F.Ratio.Median,
+                        F.Ratio.Min, F.Ratio.Max, F.Target, IsOver ? "  over target" : "");
+        else
+            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  no target\n", F.What.c_str(), F.Ratio.Median,
+                        F.Ratio.Min, F.Ratio.Max);
+    }
+    return Over ? 2 : 0;
+}

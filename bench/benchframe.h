@@ -1,0 +1,109 @@
+#pragma once
+// The data grid frame as the SQL window holds it, on a connection window's connection, for
+// benchmarks that open results in it; and psql run as a whole process with its peak memory.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "controls/kxCommonData.h"
+#include "core/kxmainintf.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "sqlexec/rdata.h"
+
+namespace benchframe {
+
+// The connection window the frame's query runs on, which also holds the frame as the SQL
+// window would.
+class TBenchWindow : public QWidget, public TfraDataOwner, public TfrmObjectIntf {
+public:
+    explicit TBenchWindow(TFDConnection& Conn) : FConn(Conn), FFormID(NewFormID()), FAssist(&Conn) {}
+
+    // TfraDataOwner
+    TKind DataOwnerKind() const override { return TKind::SQL; }
+    TfrmObjectIntf* DataOwnerForm() const override { return const_cast<TBenchWindow*>(this); }
+
+    // TfrmObjectIntf
+    QWidget* Form() override { return this; }
+    TFDConnection& dbsMain() override { return FConn; }
+    qint32 MYSID() const override { return 1; }
+    qint32 FormID() const override { return FFormID; }
+    int DBVer() const override { return 999999; }
+    bool g_bPostgresPlus() const override { return false; }
+    bool DBAMODE() const override { return false; }
+    TFDQuery& qryCodeAssist() override { return FAssist; }
+    void ExecuteSQL(const QString& SQLText) override { FConn.ExecSQL(SQLText); }
+    void GetSchemaInfo(QStringList& ListData, bool) override { ListData.clear(); }
+
+private:
+    TFDConnection& FConn;
+    qint32 FFormID;
+    TFDQuery FAssist;
+};
+
+// Counts the paints a widget has finished: processEvents returns after the handler ran.
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Paint) ++Paints;
+        return QObject::eventFilter(Watched, Event);
+    }
+    // Runs events until a paint after Before; false on a time-out.
+    bool WaitPainted(int Before, int TimeoutMs = 120000) {
+        QElapsedTimer T;
+        T.start();
+        while (Paints == Before) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (T.elapsed() > TimeoutMs) return false;
+        }
+        return true;
+    }
+};
+
+inline double Since(const QElapsedTimer& T) {
+    return double(T.nsecsElapsed()) / 1e9;
+}
+
+// One run of `psql -X -A -t` with Args, its output to the null device: seconds and the
+// process's peak resident bytes (its own, from wait4); Seconds < 0 when it failed.
+struct TProcessRun {
+    double Seconds = -1;
+    qint64 PeakBytes = 0;
+};
+inline TProcessRun PsqlRun(const std::vector<std::string>& Args) {
+    std::vector<std::string> Argv = {"psql", "-X", "-A", "-t"};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    std::vector<char*> Ptrs;
+    for (std::string& A : Argv) Ptrs.push_back(A.data());
+    Ptrs.push_back(nullptr);
+    TProcessRun Run;
+    QElapsedTimer T;
+    T.start();
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        const int Null = open("/dev/null", O_WRONLY);
+        dup2(Null, 1);
+        execvp("psql", Ptrs.data());
+        _exit(127);
+    }
+    if (Pid < 0) return Run;
+    int Status = 0;
+    rusage Usage{};
+    if (wait4(Pid, &Status, 0, &Usage) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0) return Run;
+    Run.Seconds = Since(T);
+    Run.PeakBytes = qint64(Usage.ru_maxrss) * 1024;
+    return Run;
+}
+
+}  // namespace benchframe
