@@ -366,6 +366,8 @@ private:
 
     // Editing.
     void ReadTableInfo();
+    // The plan of the statement reads the table (family: it and its members) at most once.
+    bool ReadsTableOnce(const QStringList& family);
     const char* Cell(int column, int* length) const;
     TRowValues CurrentValues() const;
     void SetFieldValue(TFDField& field, std::optional<QByteArray> value);

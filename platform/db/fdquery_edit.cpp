@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QtEndian>
 
 #include <libpq-fe.h>
 
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"
 
 namespace {
@@ -23,6 +28,63 @@ QString NotFoundText(const QString& table) {
     return QStringLiteral(
                "The record was not found in table %1; another user may have changed or deleted it.")
         .arg(table);
+}
+
+QString RelationKey(const QString& schema, const QString& name) {
+    return schema + QChar(0) + name;
+}
+
+// A scan of a relation in a plan, with the Append (or Merge Append) it stands under (0: none).
+struct TPlanScan {
+    QString Relation;
+    int Append = 0;
+};
+
+void CollectScans(const QJsonObject& node, int append, int& appends, std::vector<TPlanScan>& scans) {
+    const QString type = node.value(QLatin1String("Node Type")).toString();
+    int under = append;
+    if (type == u"Append" || type == u"Merge Append") under = ++appends;
+    // The table an INSERT, UPDATE or DELETE writes is not a read of it.
+    if (type != u"ModifyTable" && node.contains(QLatin1String("Relation Name")))
+        scans.push_back({RelationKey(node.value(QLatin1String("Schema")).toString(),
+                                     node.value(QLatin1String("Relation Name")).toString()),
+                         append});
+    for (const QJsonValue child : node.value(QLatin1String("Plans")).toArray())
+        CollectScans(child.toObject(), under, appends, scans);
+}
+
+// True when the plan (EXPLAIN (VERBOSE, FORMAT JSON)) reads the table at most once: no member of
+// family (the table, and the partitions or children of a partitioned or inherited one) is
+// scanned twice, and scans of several members stand under one Append, which reads them as one.
+bool PlanReadsOnce(const QByteArray& json, const QStringList& family) {
+    const QJsonArray plans = QJsonDocument::fromJson(json).array();
+    if (plans.size() != 1) return false;
+    std::vector<TPlanScan> scans;
+    int appends = 0;
+    CollectScans(plans.at(0).toObject().value(QLatin1String("Plan")).toObject(), 0, appends, scans);
+    QSet<QString> seen;
+    int append = -1;
+    for (const TPlanScan& scan : scans) {
+        if (!family.contains(scan.Relation)) continue;
+        if (seen.contains(scan.Relation)) return false;
+        seen.insert(scan.Relation);
+        if (append >= 0 && (scan.Append != append || append == 0)) return false;
+        append = scan.Append;
+    }
+    return true;
+}
+
+bool Explainable(TFDCommandKind kind) {
+    switch (kind) {
+        case TFDCommandKind::Select:
+        case TFDCommandKind::Insert:
+        case TFDCommandKind::Update:
+        case TFDCommandKind::Delete:
+        case TFDCommandKind::Merge:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -97,7 +159,7 @@ void TFDQuery::ReadTableInfo() {
         return RunGuarded(st);
     };
     const TFDResultPtr rel =
-        run("SELECT n.nspname, c.relname, c.relkind, i.indkey FROM pg_catalog.pg_class c "
+        run("SELECT n.nspname, c.relname, c.relkind, i.indkey, c.relhassubclass FROM pg_catalog.pg_class c "
             "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
             "LEFT JOIN pg_catalog.pg_index i ON i.indrelid = c.oid AND i.indisprimary WHERE c.oid = $1");
     if (!rel || PQntuples(rel.get()) != 1) return;
@@ -105,6 +167,7 @@ void TFDQuery::ReadTableInfo() {
     m_table.Name = QString::fromUtf8(PQgetvalue(rel.get(), 0, 1));
     const QByteArray kind = PQgetvalue(rel.get(), 0, 2);
     const QList<QByteArray> key = QByteArray(PQgetvalue(rel.get(), 0, 3)).split(' ');
+    const bool members = PQgetvalue(rel.get(), 0, 4)[0] == 't';
     const TFDResultPtr cols =
         run("SELECT a.attnum, a.attname, a.attgenerated, a.attidentity FROM pg_catalog.pg_attribute a "
             "WHERE a.attrelid = $1 AND a.attnum > 0 AND NOT a.attisdropped");
@@ -140,7 +203,47 @@ void TFDQuery::ReadTableInfo() {
         m_table.KeyNames.append(names.value(num));
         m_table.KeyFields.push_back(column);
     }
-    m_table.Editable = !m_table.KeyFields.empty();
+    if (m_table.KeyFields.empty()) return;
+    // A record is one row of the table only when the statement reads the table once: the
+    // server's plan tells a self-join, a view over one or a subquery that reads it again.
+    QStringList family{RelationKey(m_table.Schema, m_table.Name)};
+    if (members) {
+        const TFDResultPtr tree =
+            run("WITH RECURSIVE f(oid) AS (SELECT $1::pg_catalog.oid UNION "
+                "SELECT i.inhrelid FROM pg_catalog.pg_inherits i JOIN f ON i.inhparent = f.oid) "
+                "SELECT n.nspname, c.relname FROM f JOIN pg_catalog.pg_class c ON c.oid = f.oid "
+                "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace");
+        if (!tree) return;
+        for (int row = 0; row < PQntuples(tree.get()); ++row)
+            family.append(RelationKey(QString::fromUtf8(PQgetvalue(tree.get(), row, 0)),
+                                      QString::fromUtf8(PQgetvalue(tree.get(), row, 1))));
+    }
+    if (!ReadsTableOnce(family)) return;
+    m_table.Editable = true;
+}
+
+bool TFDQuery::ReadsTableOnce(const QStringList& family) {
+    // EXPLAIN without ANALYZE plans the statement, with the values it ran with, and runs nothing.
+    if (!Explainable(FDCommandKindOf(m_sql))) return false;
+    TFDStatement st;
+    if (!BuildStatement(st, 0, false)) return false;
+    const QByteArray prefix = "EXPLAIN (VERBOSE, FORMAT JSON) ";
+    st.Kind = TFDStatement::TKind::Params;
+    st.Name.clear();
+    st.Text = prefix + m_translated.toUtf8();
+    st.PrefixLength = int(prefix.size());
+    st.Types.clear();
+    for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
+    try {
+        const TFDResultPtr plan = RunGuarded(st);
+        return plan && PQntuples(plan.get()) == 1 && PQnfields(plan.get()) == 1 &&
+               PlanReadsOnce(QByteArray(PQgetvalue(plan.get(), 0, 0), PQgetlength(plan.get(), 0, 0)), family);
+    } catch (const EFDDBEngineException&) {
+        // A statement the server cannot explain is shown read-only; a failure that broke the
+        // transaction the result stands in is the caller's.
+        if (m_connection && m_connection->InFailedTransaction()) throw;
+        return false;
+    }
 }
 
 bool TFDQuery::CanModify() {

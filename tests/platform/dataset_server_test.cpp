@@ -76,6 +76,16 @@ protected:
                                       : q.Fields(0).AsString();
     }
     TFDConnection& Other() { return *m_other; }
+    // A partitioned table with a row in each of its two partitions.
+    void MakePartitions() {
+        Conn().ExecSQL(
+            QStringLiteral("CREATE TABLE kx_grid.parts (k int PRIMARY KEY, v text) PARTITION BY RANGE (k)"));
+        Conn().ExecSQL(QStringLiteral(
+            "CREATE TABLE kx_grid.parts_a PARTITION OF kx_grid.parts FOR VALUES FROM (0) TO (10)"));
+        Conn().ExecSQL(QStringLiteral(
+            "CREATE TABLE kx_grid.parts_b PARTITION OF kx_grid.parts FOR VALUES FROM (10) TO (20)"));
+        Conn().ExecSQL(QStringLiteral("INSERT INTO kx_grid.parts VALUES (1, 'one'), (11, 'eleven')"));
+    }
 
 private:
     std::unique_ptr<TFDConnection> m_other;
@@ -299,6 +309,9 @@ TEST_F(DatasetTest, ResultsThatCannotBeModified) {
     Conn().ExecSQL(QStringLiteral("CREATE VIEW kx_grid.v AS SELECT * FROM ") + Table);
     Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.nokey (a int, b text)"));
     Conn().ExecSQL(QStringLiteral("CREATE TABLE kx_grid.other (id int PRIMARY KEY)"));
+    Conn().ExecSQL(QStringLiteral("CREATE VIEW kx_grid.pairs AS SELECT a.id, b.title FROM ") + Table +
+                   QStringLiteral(" a JOIN ") + Table + QStringLiteral(" b ON b.id = a.id + 1"));
+    MakePartitions();
     struct TCase {
         const char* name;
         QString sql;
@@ -314,6 +327,23 @@ TEST_F(DatasetTest, ResultsThatCannotBeModified) {
         {"union", QStringLiteral("SELECT id, title FROM ") + Table + QStringLiteral(" UNION SELECT 9, 'x'"),
          false},
         {"read-only switch", QStringLiteral("SELECT * FROM ") + Table, true},
+        // Each record shows two rows of the table: a post would write the wrong one.
+        {"self-join",
+         QStringLiteral("SELECT a.id, b.title FROM ") + Table + QStringLiteral(" a JOIN ") + Table +
+             QStringLiteral(" b ON b.id = a.id + 1"),
+         false},
+        {"self-join in a subquery",
+         QStringLiteral("SELECT s.id, s.title FROM (SELECT a.id, b.title FROM ") + Table +
+             QStringLiteral(" a JOIN ") + Table + QStringLiteral(" b ON b.id = a.id + 1) s"),
+         false},
+        {"view over a self-join", QStringLiteral("SELECT * FROM kx_grid.pairs"), false},
+        {"subquery reading the table again",
+         QStringLiteral("SELECT id, title FROM ") + Table +
+             QStringLiteral(" WHERE id IN (SELECT id + 1 FROM ") + Table + QStringLiteral(")"),
+         false},
+        {"self-join of a partitioned table",
+         QStringLiteral("SELECT a.k, b.v FROM kx_grid.parts a JOIN kx_grid.parts b ON b.k = a.k + 10"),
+         false},
     };
     for (const TCase& c : cases) {
         TFDQuery q(&Conn());
@@ -333,6 +363,46 @@ TEST_F(DatasetTest, ResultsThatCannotBeModified) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("a_2")).AsInteger(), 3);
     EXPECT_EQ(q.Fields(1).DisplayLabel(), u"a");
     EXPECT_FALSE(q.CanModify());
+}
+
+TEST_F(DatasetTest, ResultsThatReadTheirTableOnceStayEditable) {
+    MakePartitions();
+    const QString TitleOf2 = QStringLiteral("SELECT title FROM ") + Table + QStringLiteral(" WHERE id = 2");
+    struct TCase {
+        const char* name;
+        QString sql;
+        bool inTransaction;
+        QString check;  // the posted value as a second connection sees it
+    } cases[] = {
+        {"bound value", QStringLiteral("SELECT id, title FROM ") + Table + QStringLiteral(" WHERE id = :id"),
+         false, TitleOf2},
+        {"locking clause in the transaction",
+         QStringLiteral("SELECT id, title FROM ") + Table + QStringLiteral(" WHERE id = :id FOR UPDATE"),
+         true, TitleOf2},
+        {"data-modifying WITH",
+         QStringLiteral("WITH u AS (UPDATE ") + Table +
+             QStringLiteral(" SET qty = qty WHERE id = :id RETURNING id, title) SELECT * FROM u"),
+         false, TitleOf2},
+        {"partitioned table",
+         QStringLiteral("SELECT k, v AS title FROM kx_grid.parts WHERE k >= :id ORDER BY k"), false,
+         QStringLiteral("SELECT v FROM kx_grid.parts WHERE k = 11")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TUpdateToCommit commit(true);
+        if (c.inTransaction) Conn().StartTransaction();
+        TFDQuery q(&Conn());
+        q.SetSQL(c.sql);
+        q.ParamByName(QStringLiteral("id")).SetAsInteger(2);
+        q.Open();
+        ASSERT_TRUE(q.CanModify());
+        q.Last();
+        q.Edit();
+        q.FieldByName(QStringLiteral("title")).SetAsString(QString::fromUtf8(c.name));
+        q.Post();
+        if (c.inTransaction) Conn().Commit();
+        EXPECT_EQ(Seen(c.check), QString::fromUtf8(c.name));
+    }
 }
 
 TEST_F(DatasetTest, CommitRuleOfPosts) {
@@ -684,8 +754,8 @@ TEST_F(DatasetTest, OutsideATransactionTheFirstPageShowsBeforeTheRestIsStored) {
         q.Open(QStringLiteral("SELECT g FROM generate_series(1, 1000) g -- the last line;"));
         QStringList sent;
         for (const auto& s : capture.Sent) sent << s.Text.section(u' ', 0, 0);
-        EXPECT_EQ(sent, (QStringList{QStringLiteral("START"), QStringLiteral("DECLARE"), QStringLiteral("FETCH"),
-                                     QStringLiteral("COMMIT")}));
+        EXPECT_EQ(sent, (QStringList{QStringLiteral("START"), QStringLiteral("DECLARE"),
+                                     QStringLiteral("FETCH"), QStringLiteral("COMMIT")}));
     }
     EXPECT_EQ(q.Fields(0).AsInteger(), 1);
     EXPECT_FALSE(Conn().InTransaction());
@@ -706,8 +776,9 @@ TEST_F(DatasetTest, OutsideATransactionTheFirstPageShowsBeforeTheRestIsStored) {
     // An error in the statement or its first page ends the query's transaction.
     TFDQuery bad(&Conn());
     bad.SetParamCreate(false);
-    EXPECT_EQ(EngineError([&] { bad.Open(QStringLiteral("SELECT 1 / 0 FROM generate_series(1, 5000)")); })
-                  .SQLState(),
+    EXPECT_EQ(EngineError([&] {
+                  bad.Open(QStringLiteral("SELECT 1 / 0 FROM generate_series(1, 5000)"));
+              }).SQLState(),
               u"22012");
     EXPECT_FALSE(bad.Active());
     EXPECT_FALSE(Conn().InTransaction());
@@ -748,7 +819,8 @@ TEST_F(DatasetTest, AFailureWhileStoringIsReported) {
     TFDQuery slow(&Conn());
     slow.SetParamCreate(false);
     slow.SetFetchPageSize(10);
-    slow.Open(QStringLiteral("SELECT nextval('kx_grid.slow'), pg_sleep(0.01) FROM generate_series(1, 3000) g"));
+    slow.Open(
+        QStringLiteral("SELECT nextval('kx_grid.slow'), pg_sleep(0.01) FROM generate_series(1, 3000) g"));
     slow.Close();
     EXPECT_FALSE(Conn().InTransaction());
     TFDQuery seq(&Conn());
