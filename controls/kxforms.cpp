@@ -24,6 +24,7 @@
 #include "core/kxsub_records.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/application.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
@@ -336,8 +337,8 @@ bool TkxForm::CloseQuery() {
                 CanClose = false;
                 break;
             case IDYES:
-                Compile(this);
-                if (FModified) CanClose = false;
+                // A compile that raises has failed as well: its error is shown, the window stays.
+                if (!RunGuarded([this] { Compile(this); }) || FModified) CanClose = false;
                 break;
             default:
                 break;
@@ -355,24 +356,20 @@ void TkxForm::Close() {
 }
 
 void TkxForm::closeEvent(QCloseEvent* Event) {
-    if (!CloseQuery()) {
-        Event->ignore();
-        return;
-    }
+    // Refused until the close is decided, so that a handler that raises keeps the window.
+    Event->ignore();
+    if (!CloseQuery()) return;
     if (ConnectionManager) ConnectionManager->RemoveHandle(FFormID);
     TCloseAction Action = TCloseAction::caFree;
     FormClose(Action);
     QWidget* Frame = FSubWindow ? static_cast<QWidget*>(FSubWindow) : this;
     switch (Action) {
         case TCloseAction::caNone:
-            Event->ignore();
             break;
         case TCloseAction::caHide:
-            Event->ignore();
             Frame->hide();
             break;
         case TCloseAction::caMinimize:
-            Event->ignore();
             Frame->showMinimized();
             break;
         case TCloseAction::caFree:

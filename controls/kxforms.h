@@ -79,7 +79,8 @@ public:
     // The window-wide keys, before the focused control; true when the key is swallowed.
     virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
     // The close check: the window's own answer, then the question for a modified window;
-    // true closes (the window settings are saved then).
+    // true closes (the window settings are saved then). A compile that fails, by raising
+    // too (its error is shown), keeps the window open.
     bool CloseQuery();
     // Closes the window (its sub-window in the main window).
     void Close();

@@ -58,6 +58,7 @@ public:
     }
     void Compile(QObject*) override {
         ++Compiles;
+        if (CompileRaises) throw EKxException(u"compile failed"_qs);
         if (CompileSucceeds) SetModified(false);
     }
     void LoadWindowSettings() override { ++Loads; }
@@ -71,6 +72,7 @@ public:
     QTabWidget* Pages;
     TkxMemo* Memo;
     bool CompileSucceeds = false;
+    bool CompileRaises = false;
     int Compiles = 0, Loads = 0, ChangedIsNewCalls = 0;
     // Counted across windows: a closed window is gone.
     static inline int SavedSettings = 0;
@@ -188,6 +190,53 @@ TEST_F(KxForms, CloseQueryAsksForAModifiedWindow) {
             EXPECT_TRUE(Sub.isNull());
         }
     }
+}
+
+TEST_F(KxForms, ACompileThatRaisesKeepsTheWindowItsChangesAndItsTab) {
+    QStringList Shown;
+    SetShowExceptionRoutine([&](std::exception_ptr E) { Shown << ExceptionText(E); });
+    struct TRestore {
+        ~TRestore() { SetShowExceptionRoutine({}); }
+    } Restore;
+    auto* F = CreateForm<TTestForm>(&Main);
+    F->setWindowTitle(u"表 t1"_qs);
+    F->CreateTaskButton();
+    F->show();
+    QPointer<TTestForm> Form = F;
+    QPointer<QMdiSubWindow> Sub = F->SubWindow();
+    ASSERT_TRUE(Sub);
+    ASSERT_EQ(Main.pagTaskBar()->count(), 1);
+    F->SetModified(true);
+    F->CompileRaises = true;
+    TkxMsgAnswer Yes;
+    Yes.Button = IDYES;
+    TkxMsgAnswerScope Msg(Yes);
+    TTestForm::SavedSettings = 0;
+    for (const bool TitleBar : {false, true}) {
+        SCOPED_TRACE(TitleBar ? "sub-window close" : "Close");
+        if (TitleBar)
+            Sub->close();
+        else
+            F->Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(Form && Sub);
+        EXPECT_FALSE(F->isHidden());
+        EXPECT_FALSE(Sub->isHidden());
+        EXPECT_TRUE(F->Modified());
+        EXPECT_EQ(Main.pagTaskBar()->count(), 1);
+        EXPECT_EQ(WindowOfTaskTab(Main.pagTaskBar(), 0), F);
+    }
+    EXPECT_EQ(Shown, QStringList({u"compile failed"_qs, u"compile failed"_qs}));
+    EXPECT_EQ(F->Compiles, 2);
+    EXPECT_EQ(TTestForm::SavedSettings, 0);
+    // Once the compile succeeds the window goes, with its tab.
+    F->CompileRaises = false;
+    F->CompileSucceeds = true;
+    F->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Sub.isNull());
+    EXPECT_TRUE(Form.isNull());
+    EXPECT_EQ(Main.pagTaskBar()->count(), 0);
 }
 
 TEST_F(KxForms, SchemaPrefix) {
