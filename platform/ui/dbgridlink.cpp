@@ -289,12 +289,17 @@ void PasteGridRecords(TDataSet* DataSet, const std::vector<TFDField*>& Fields,
     TkxLongWork work;
     TControlsDisabled disabled(DataSet);
     TGridAutoCommit autoCommit(DataSet);
+    // Fields the result cannot take (generated, expression columns) drop their values, so a
+    // copied record pastes back and no record is left half filled.
+    std::vector<TFDField*> writable(Fields.size());
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (Fields[i] && Fields[i]->CanModify()) writable[i] = Fields[i];
     DataSet->Insert();
     for (const QStringList& values : Records) {
         if (TkxEscWatcher::Poll()) break;
-        const int n = std::min<int>(int(values.size()), int(Fields.size()));
+        const int n = std::min<int>(int(values.size()), int(writable.size()));
         for (int i = 0; i < n; ++i)
-            if (TFDField* field = Fields[size_t(i)]) field->SetText(values.at(i));
+            if (TFDField* field = writable[size_t(i)]) field->SetText(values.at(i));
         // The next insert posts this record.
         DataSet->Insert();
     }

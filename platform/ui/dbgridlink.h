@@ -156,7 +156,8 @@ TFDConnection* DataSetConnection(TDataSet* DataSet);
 // grid's fields (those beyond the field count dropped), with the dataset's controls disabled
 // and the hourglass shown. Ends on a new empty record in insert mode. Escape stops it between
 // records; what was posted stays. A failed post raises with that record still in insert.
-// Fields: the grid's field for each position (none: the value is dropped).
+// Fields: the grid's field for each position (none, or a field that cannot be modified: the
+// value is dropped).
 void PasteGridRecords(TDataSet* DataSet, const std::vector<TFDField*>& Fields,
                       const QList<QStringList>& Records);
 

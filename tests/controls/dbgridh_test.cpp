@@ -267,6 +267,19 @@ TEST_F(DbGridH, PastesTabSeparatedLinesAsRecords) {
     (void)Tab;
 }
 
+TEST_F(DbGridH, PasteSkipsFieldsThatCannotBeWritten) {
+    TUpdateToCommit Commit(true);
+    Conn().ExecSQL(
+        u"CREATE TABLE kx_grid.g (x text PRIMARY KEY, n int, dbl int GENERATED ALWAYS AS (n * 2) STORED)"_qs);
+    Open(u"SELECT x, dbl, n + 1 AS nxt, n FROM kx_grid.g ORDER BY x"_qs);
+    QApplication::clipboard()->setText(u"a\t99\t98\t5\r\nb\t0\t0\t6\r\n"_qs);
+    Grid->EditCommand(TEditCommand::Paste);
+    EXPECT_EQ(Committed(u"SELECT x, dbl, n FROM kx_grid.g ORDER BY x"_qs),
+              QStringList({u"a|10|5"_qs, u"b|12|6"_qs}));
+    EXPECT_EQ(Query->State(), dsInsert);
+    EXPECT_FALSE(Query->Modified());
+}
+
 TEST_F(DbGridH, AWordPastesIntoTheEditorAndAReadOnlyResultTakesNothing) {
     TUpdateToCommit Commit(true);
     Conn().ExecSQL(u"INSERT INTO kx_grid.p VALUES ('k', 'v', 'w')"_qs);
