@@ -130,8 +130,10 @@ void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow,
     // Icon 93 of imgMain comes with the main window's image list.
     LoadPlacement();
     ApplyEditorSettings(txtComment);
+    FValue = AComment;
     FValueHasCR = AComment.contains(u'\r');
-    txtComment->SetText(ToEditorLineEnds(AComment));
+    FShown = ToEditorLineEnds(AComment);
+    txtComment->SetText(FShown);
     chkNull->setChecked(io_bNull);  // after the text, whose change clears the box
     chkNull->setVisible(i_bNullShow);
     btnJsonShaping->setVisible(GlobalJsonColumn);
@@ -139,6 +141,7 @@ void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow,
 
 QString TfrmMemo::Comment() const {
     QString R = txtComment->Text();
+    if (R == FShown) return FValue;
     if (!FValueHasCR) R.replace(u"\r\n"_s, u"\n"_s);
     return R;
 }

@@ -40,7 +40,8 @@ public:
     // Everything ShowWindow does before the modal loop: OK state, placement, editor settings,
     // text, NULL box and JSON button.
     void Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow, bool i_bReadOnly);
-    // The editor's text with the line ends of the value given to Prepare.
+    // The value given to Prepare while the editor holds what Prepare put in; else the editor's
+    // text with the line ends of that value.
     QString Comment() const;
     // Writes Left, Top, Width and Height to GUI\COMMENT.
     void SavePlacement() const;
@@ -57,5 +58,7 @@ protected:
 private:
     void LoadPlacement();
 
+    QString FValue;  // as given to Prepare
+    QString FShown;  // as put into the editor
     bool FValueHasCR = false;
 };

@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
@@ -61,6 +63,30 @@ void RestoreParams(TFDParams& To, const TFDParams& From) {
         if (!Same && I < From.Count()) Same = &From[I];
         if (Same) To[I] = *Same;
     }
+}
+
+// True when a function of calls is volatile on the server: one of that name in its schema, or
+// for a name without schema in a schema of the search path (overloads count alike).
+bool CallsVolatileFunction(TFDQuery& Query, TFDConnection* Connection,
+                           const std::vector<TDataFunctionCall>& Calls) {
+    if (Calls.empty() || !Connection) return false;
+    QJsonArray List;
+    for (const TDataFunctionCall& C : Calls) List.append(QJsonArray{C.Schema, C.Name});
+    Query.Close();
+    if (Query.Connection() != Connection) Query.SetConnection(Connection);
+    Query.SetParamCreate(true);
+    Query.SetCachedStatement(true);
+    Query.SetSQL(QStringLiteral(
+        "SELECT EXISTS (SELECT 1 FROM pg_catalog.json_array_elements(:calls::pg_catalog.json) AS c(e) "
+        "JOIN pg_catalog.pg_proc p ON p.proname = c.e ->> 1 "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace "
+        "WHERE p.provolatile = 'v' AND CASE WHEN c.e ->> 0 = '' "
+        "THEN n.nspname = ANY (pg_catalog.current_schemas(true)) ELSE n.nspname = c.e ->> 0 END)"));
+    Query.ParamByName(QStringLiteral("calls"))
+        .SetAsString(QString::fromUtf8(QJsonDocument(List).toJson(QJsonDocument::Compact)));
+    TFDQueryCloser Closer(Query);
+    Query.Open();
+    return Query.Fields(0).AsBoolean();
 }
 
 int LettersWidth(const QWidget* W, int Letters) {
@@ -445,7 +471,17 @@ void TfraData::CheckHiddenColumns() {
 // Sorting
 
 bool TfraData::ConfirmRerun() const {
-    if (DataIsPlainSelect(FSQL)) return true;
+    // Read again without asking only what reads rows and changes nothing: a query whose
+    // functions are immutable or stable.
+    bool Plain = DataIsPlainSelect(FSQL);
+    if (Plain) {
+        try {
+            Plain = !CallsVolatileFunction(*qryTemp, qryData->Connection(), DataCalledFunctions(FSQL));
+        } catch (const EFDException&) {
+            Plain = false;  // the server gave no answer: ask
+        }
+    }
+    if (Plain) return true;
     return ShowMsg(QStringLiteral(u"この SQL をもう一度実行します。よろしいですか？"),
                    MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
@@ -669,7 +705,9 @@ void TfraData::btnDelClick() {
             Selected.Delete();
         }
         Selected.Clear();
-        // Read again, with the same text and bind values.
+        // Read again, with the same text and bind values, when running it again is harmless
+        // or the user agrees.
+        if (!ConfirmRerun()) return;
         qryDataBeforeClose();
         qryData->Close();
         qryData->Open();

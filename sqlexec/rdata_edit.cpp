@@ -168,8 +168,10 @@ bool TfraData::EditText(TFDField* F) {
     // The grid's own cell editing ends with the focus.
     tolLeft->setFocus();
     const bool ReadOnly = !EditAllowed() || !F->CanModify();
-    QString Text = F->AsString();
-    bool Null = F->IsNull();
+    const QString Old = F->AsString();
+    const bool OldNull = F->IsNull();
+    QString Text = Old;
+    bool Null = OldNull;
     if (FKind == TfraDataOwner::TKind::Table) {
         const QString Name = ServerName(F);
         for (int R = 1; R <= FOwner->DataColumnRowCount(); ++R)
@@ -183,8 +185,9 @@ bool TfraData::EditText(TFDField* F) {
         ~TJsonOff() { GlobalJsonColumn = false; }
     } JsonOff;
     const quint64 Generation = qryData->FieldsGeneration();
+    // An unchanged value leaves the record alone.
     if (TfrmMemo::ShowWindow(Text, Null, true, ReadOnly) == TfrmMemo::mrOk && !ReadOnly &&
-        qryData->FieldsGeneration() == Generation) {
+        qryData->FieldsGeneration() == Generation && (Null != OldNull || (!Null && Text != Old))) {
         qryData->Edit();
         if (Null)
             F->Clear();

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/db/fdlex.h"
@@ -26,6 +27,17 @@ QString SortClause(int Column, bool Desc) {
 
 QString WithLineEnd(const QString& S) {
     return S.endsWith(u'\n') || S.endsWith(u'\r') ? S : S + LineEnd;
+}
+
+// The name a plain or quoted name token stands for; empty for any other token.
+QString NameOf(const QString& SQL, const TToken& T) {
+    if (T.Type == TToken::QuotedName)
+        return SQL.mid(T.Pos + 1, T.End - T.Pos - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (T.Type != TToken::Word) return QString();
+    QString Name = SQL.mid(T.Pos, T.End - T.Pos);
+    for (QChar& C : Name)
+        if (C >= u'A' && C <= u'Z') C = QChar(C.unicode() + (u'a' - u'A'));
+    return Name;
 }
 
 }  // namespace
@@ -67,6 +79,20 @@ bool DataIsPlainSelect(const QString& SQL) {
     return FDIsQuery(SQL);
 }
 
+std::vector<TDataFunctionCall> DataCalledFunctions(const QString& SQL) {
+    const std::vector<TToken> Tokens = fdlex::Tokens(SQL);
+    std::vector<TDataFunctionCall> Calls;
+    for (size_t I = 0; I + 1 < Tokens.size(); ++I) {
+        if (Tokens[I + 1].Type != TToken::Open) continue;
+        TDataFunctionCall Call{QString(), NameOf(SQL, Tokens[I])};
+        if (Call.Name.isEmpty()) continue;
+        if (I >= 2 && Tokens[I - 1].Type == TToken::Symbol && Tokens[I - 1].Text == u".")
+            Call.Schema = NameOf(SQL, Tokens[I - 2]);
+        if (std::find(Calls.begin(), Calls.end(), Call) == Calls.end()) Calls.push_back(std::move(Call));
+    }
+    return Calls;
+}
+
 QString DataDateEditorText(const QString& Old, const QDateTime& Picked, bool Date) {
     // Date, time, fraction, zone offset and era of the server's ISO text.
     static const QRegularExpression Iso(QStringLiteral(
@@ -83,5 +109,7 @@ QString DataDateEditorText(const QString& Old, const QDateTime& Picked, bool Dat
     }
     const QString Era = M.captured(5);
     if (Date) return DateText + Era;
-    return DateText + u' ' + TimeText + M.captured(3) + M.captured(4) + Era;
+    // The fraction belongs to the old time: a time the user changed has none.
+    const QString Fraction = TimeText == M.captured(2) ? M.captured(3) : QString();
+    return DateText + u' ' + TimeText + Fraction + M.captured(4) + Era;
 }

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <vector>
+
 // True when, outside literals, quoted names and comments, the text holds ORDER BY, LIMIT,
 // OFFSET, FETCH or a locking clause (FOR UPDATE, FOR SHARE, FOR NO KEY UPDATE, FOR KEY SHARE),
 // key words compared without regard to case: an ORDER BY appended after them would be wrong.
@@ -29,9 +31,22 @@ QString DataLimitStatement(const QString& SQL, const QString& Limit);
 // before a sort, an edit toggle or an aggregate runs it again.
 bool DataIsPlainSelect(const QString& SQL);
 
+// A function that a statement calls: the schema it is qualified with (empty: the search path
+// finds it) and its name, as the server reads them.
+struct TDataFunctionCall {
+    QString Schema, Name;
+    bool operator==(const TDataFunctionCall&) const = default;
+};
+
+// Every name followed by "(" outside literals and comments, in text order without repeats:
+// plain names folded to lower case (ASCII letters only, as the server folds them), quoted names
+// as they stand, "schema.name" and "db.schema.name" split. Key words that take "(" (IN, VALUES,
+// AS …) come along too; they name no function on the server.
+std::vector<TDataFunctionCall> DataCalledFunctions(const QString& SQL);
+
 // The date editor's value for a field whose text was Old, after the picker showed Picked. The
-// parts the picker does not show come from the old value when the picker left them alone: the
-// fractional seconds and the zone offset (from a text like "2024-05-01 10:20:30.123456+09").
+// parts the picker does not show come from the old value: the zone offset, and the fractional
+// seconds while the time is the old one (from a text like "2024-05-01 10:20:30.123456+09").
 // Date is true for a date column (no time part written). The text is in the server's ISO form
 // with every fraction digit kept.
 QString DataDateEditorText(const QString& Old, const QDateTime& Picked, bool Date);

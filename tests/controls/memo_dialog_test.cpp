@@ -179,6 +179,9 @@ TEST(MemoDialog, LineEndsGoBackAsTheyCame) {
         {"no line break", u"a b"_qs, u"a b"_qs},
         {"trailing LF", u"a\n\n"_qs, u"a\r\n\r\n"_qs},
         {"no-break space and tab", u"x\u00a0\ty"_qs, u"x\u00a0\ty"_qs},
+        // OK on an untouched value gives it back exactly, whatever its line ends.
+        {"mixed line ends", u"a\r\nb\nc"_qs, u"a\r\nb\r\nc"_qs},
+        {"lone CR", u"a\rb\nc"_qs, u"a\rb\r\nc"_qs},
     };
     for (const auto& C : Cases) {
         QString Text = C.Value;

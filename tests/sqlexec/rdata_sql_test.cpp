@@ -91,6 +91,30 @@ TEST(RdataSqlTest, PlainSelectIsOnlyAReadingQuery) {
     EXPECT_FALSE(DataIsPlainSelect(QStringLiteral("select * into u from t")));
 }
 
+TEST(RdataSqlTest, CalledFunctionsAreTheNamesBeforeAParenthesis) {
+    using TCalls = std::vector<TDataFunctionCall>;
+    const struct {
+        const char* Name;
+        const char* SQL;
+        TCalls Calls;
+    } Cases[] = {
+        {"plain name folded", "SELECT NextVal('s') FROM t", {{"", "nextval"}}},
+        {"qualified and quoted",
+         "select \"My\"\"Fn\"(1), pg_catalog.random(), db.s.f()",
+         {{"", "My\"Fn"}, {"pg_catalog", "random"}, {"s", "f"}}},
+        {"repeats once", "select f(1), f(2)", {{"", "f"}}},
+        {"only ASCII letters folded", "select STRASSE_Ä(1)", {{"", "strasse_Ä"}}},
+        {"literals and comments skipped", "select 'g(1)', $$h(2)$$ /* k(3) */ -- m(4)\n", {}},
+        {"key words come along", "select * from t where a in (1)", {{"", "in"}}},
+    };
+    for (const auto& C : Cases) {
+        const std::vector<TDataFunctionCall> Got = DataCalledFunctions(QString::fromUtf8(C.SQL));
+        TCalls Expected;
+        for (const TDataFunctionCall& E : C.Calls) Expected.push_back(E);
+        EXPECT_EQ(Got, Expected) << C.Name;
+    }
+}
+
 TEST(RdataSqlTest, DateEditorKeepsWhatThePickerCannotShow) {
     const QDateTime Picked(QDate(2024, 5, 2), QTime(10, 20, 30));
     struct TCase {
@@ -102,6 +126,8 @@ TEST(RdataSqlTest, DateEditorKeepsWhatThePickerCannotShow) {
         {"fraction and offset kept", "2024-05-01 10:20:30.123456+09", false, "2024-05-02 10:20:30.123456+09"},
         {"minute offset kept", "2024-05-01 10:20:30-03:30", false, "2024-05-02 10:20:30-03:30"},
         {"no fraction", "2024-05-01 08:00:00", false, "2024-05-02 10:20:30"},
+        {"changed time drops the fraction", "2024-05-01 08:00:00.5+09", false, "2024-05-02 10:20:30+09"},
+        {"changed second drops the fraction", "2024-05-02 10:20:31.999", false, "2024-05-02 10:20:30"},
         {"empty value", "", false, "2024-05-02 10:20:30"},
         {"date column", "2024-05-01", true, "2024-05-02"},
         {"era kept", "0044-03-15 BC", true, "2024-05-02 BC"},

@@ -284,6 +284,57 @@ TEST_F(FraDataTest, RerunOfAStatementThatWritesIsAskedFirst) {
     EXPECT_TRUE(Answer.Requests.isEmpty());
 }
 
+TEST_F(FraDataTest, RerunOfAVolatileCallIsAskedAndNoRunsNothing) {
+    Conn().ExecSQL(QStringLiteral("CREATE SEQUENCE s.seq"));
+    const QString LastValue = QStringLiteral("select last_value from s.seq");
+    TfraData& F = Make(TfraDataOwner::TKind::SQL);
+    OpenDirect(QStringLiteral("select pg_catalog.nextval('s.seq') as n, id from s.t"));
+    ASSERT_EQ(Seen(LastValue), QStringList({u"5"_qs}));
+    {
+        TkxMsgAnswerScope Answer;
+        Answer.Answer.Button = IDCANCEL;
+        F.grdData1TitleClick(F.grdData1->Columns().Items(1));
+        F.btnUpdate->setChecked(!F.btnUpdate->isChecked());
+        F.btnUpdateClick();
+        ASSERT_EQ(Answer.Requests.size(), 2);
+        for (const TkxMsgRequest& R : Answer.Requests) EXPECT_TRUE(R.Flags & MB_ICONQUESTION);
+    }
+    EXPECT_EQ(Seen(LastValue), QStringList({u"5"_qs})) << "nothing ran again";
+    // Immutable and stable calls read again without a question.
+    OpenDirect(QStringLiteral("select id, upper(a), now() from s.t"));
+    TkxMsgAnswerScope Answer;
+    F.grdData1TitleClick(F.grdData1->Columns().Items(0));
+    EXPECT_TRUE(Answer.Requests.isEmpty());
+    EXPECT_EQ(F.Sort(), u"1");
+}
+
+TEST_F(FraDataTest, DeletingFromAResultThatWritesAsksBeforeReadingAgain) {
+    TUpdateToCommit Commit(true);
+    TfraData& F = Make(TfraDataOwner::TKind::SQL);
+    OpenDirect(QStringLiteral(
+        "with u as (update s.t set b = coalesce(b, 0) + 1 returning id, a, b) select * from u order by id"));
+    ASSERT_TRUE(F.btnDel->isEnabled());
+    for (const int RecNo : {1, 2}) {
+        F.qryData->SetRecNo(RecNo);
+        F.grdData1->SelectedRows().SetCurrentRowSelected(true);
+    }
+    QStringList Asked;
+    SetMsgAnswerHook([&](const TkxMsgRequest& R) {
+        Asked << R.Text;
+        TkxMsgAnswer A;
+        A.Button = Asked.size() == 1 ? IDOK : IDCANCEL;  // delete, but do not run it again
+        return A;
+    });
+    F.btnDelClick();
+    SetMsgAnswerHook({});
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[0], u"レコードを削除しますか？"_qs);
+    EXPECT_EQ(Seen(QStringLiteral("select id || ':' || b from s.t order by id")),
+              QStringList({u"3:1"_qs, u"4:1"_qs, u"5:1"_qs}))
+        << "the UPDATE ran once";
+    EXPECT_EQ(Column(0), QStringList({u"3"_qs, u"4"_qs, u"5"_qs}));
+}
+
 TEST_F(FraDataTest, EditingPostsByTheKeyAndAJoinCannotBeWritten) {
     TUpdateToCommit Commit(true);
     TfraData& F = Make(TfraDataOwner::TKind::Table);
@@ -604,6 +655,33 @@ TEST_F(FraDataTest, TextEditorWritesTheDialogsValueAndOffersJsonLayout) {
     EXPECT_EQ(Seen(QStringLiteral("select j::text from s.t where id = 1")), QStringList({u"{\"k\": 1}"_qs}));
 }
 
+TEST_F(FraDataTest, TextEditorLeavesAnUntouchedValueAsItWas) {
+    Conn().ExecSQL(QStringLiteral("UPDATE s.t SET a = E'a\\r\\nb\\nc' WHERE id = 1"));
+    TfraData& F = Make(TfraDataOwner::TKind::Table);
+    Show(QStringLiteral("select id, a from s.t order by id"));
+    F.grdData1->setFocus();
+    F.grdData1->SetSelectedIndex(1);
+    auto* Poll = new QTimer;
+    Poll->setInterval(5);
+    QObject::connect(Poll, &QTimer::timeout, [Poll] {
+        auto* Memo = qobject_cast<TfrmMemo*>(QApplication::activeModalWidget());
+        if (!Memo || !Memo->isVisible()) return;
+        Poll->stop();
+        Poll->deleteLater();
+        Memo->btnOk->click();
+    });
+    Poll->start();
+    TStatementCapture Sent;
+    F.grdData1EditButtonClick();
+    EXPECT_EQ(F.qryData->State(), dsBrowse);
+    EXPECT_EQ(F.qryData->FieldByName(u"a"_qs).AsString(), u"a\r\nb\nc"_qs);
+    F.qryData->Next();
+    EXPECT_TRUE(Sent.Posts().empty());
+    EXPECT_EQ(
+        Seen(QStringLiteral("select replace(replace(a, E'\\r', 'CR'), E'\\n', 'LF') from s.t where id = 1")),
+        QStringList({u"aCRLFbLFc"_qs}));
+}
+
 TEST_F(FraDataTest, DateEditorKeepsFractionAndOffset) {
     Conn().ExecSQL(QStringLiteral("ALTER TABLE s.t ADD ts timestamptz"));
     Conn().ExecSQL(QStringLiteral("UPDATE s.t SET ts = '2024-05-01 10:20:30.123456+00'"));
@@ -624,6 +702,18 @@ TEST_F(FraDataTest, DateEditorKeepsFractionAndOffset) {
         Seen(QStringLiteral("select to_char(ts at time zone 'UTC', 'YYYY-MM-DD HH24:MI:SS.US') from s.t "
                             "where id = 1")),
         QStringList({u"2024-05-02 10:20:30.123456"_qs}));
+    // A time the user changed has no fraction of the old one.
+    F.grdData1->setFocus();
+    F.qryData->First();
+    F.grdData1EditButtonClick();
+    ASSERT_TRUE(F.dtpInputDate->isVisible());
+    F.dtpInputDate->setTime(QTime(11, 0, 0));
+    F.dtpInputDateCloseUp();
+    F.qryData->Post();
+    EXPECT_EQ(
+        Seen(QStringLiteral("select to_char(ts at time zone 'UTC', 'YYYY-MM-DD HH24:MI:SS.US') from s.t "
+                            "where id = 1")),
+        QStringList({u"2024-05-02 11:00:00.000000"_qs}));
 
     // A materialized view's data is never edited.
     Make(TfraDataOwner::TKind::MView);
