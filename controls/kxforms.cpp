@@ -258,7 +258,7 @@ QString TkxForm::GetSchemaPrefixEx(const QString& ASchema, const QString& ACompa
         if (Owner != 0 && Owner != 1) return QString();
     }
     if (ASchema.trimmed().isEmpty()) return QString();
-    return QuoteIdent(ASchema) + u'.';
+    return QuoteRawIdent(ASchema) + u'.';
 }
 
 int TkxForm::GetItemIndexHasSessionID(const QComboBox* comboBox, int SessionID) {

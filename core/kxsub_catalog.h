@@ -72,7 +72,7 @@ enum : unsigned char {
 };
 
 // The argument list (no parentheses) of the arguments whose mode is in Selection, joined by ","
-// without blanks; types quoted with QuoteIdent, and qualified by their schema unless that is
+// without blanks; types quoted with QuoteRawIdent, and qualified by their schema unless that is
 // pg_catalog or Schema. Aggregated arguments of an ordered-set aggregate follow as
 // " ORDER BY " + their types, whatever the selection.
 QString FormatFunctionArgs(const FncArgArray& Args, unsigned char Selection, const QString& Schema);

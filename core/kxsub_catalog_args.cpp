@@ -180,14 +180,14 @@ QString FormatFunctionArgs(const FncArgArray& Args, unsigned char Selection, con
         if (a.blnOrder) {
             text += orderWritten ? QStringLiteral(",") : QStringLiteral(" ORDER BY ");
             orderWritten = true;
-            text += QuoteIdent(a.strTypeNaOri);
+            text += QuoteRawIdent(a.strTypeNaOri);
             continue;
         }
         if (a.strMode.size() != 1 || !modes.contains(a.strMode)) continue;
         if (!text.isEmpty()) text += QLatin1Char(',');
         if (a.strSchema != QLatin1String("pg_catalog") && a.strSchema != Schema)
-            text += QuoteIdent(a.strSchema) + QLatin1Char('.');
-        text += QuoteIdent(a.strTypeNaOri);
+            text += QuoteRawIdent(a.strSchema) + QLatin1Char('.');
+        text += QuoteRawIdent(a.strTypeNaOri);
     }
     return text;
 }

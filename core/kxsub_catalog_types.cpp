@@ -118,7 +118,7 @@ QString RequoteTypeName(const QString& TypeName) {
     if (parts.size() == 1) return TypeName;
     QStringList quoted;
     quoted.reserve(parts.size());
-    for (const QString& part : parts) quoted.append(QuoteIdent(DequoteIdent(part)));
+    for (const QString& part : parts) quoted.append(QuoteRawIdent(DequoteIdent(part)));
     return quoted.join(u'.') + s.Suffix;
 }
 

@@ -72,7 +72,7 @@ bool TypeInTable(std::span<const QStringView> Table, QStringView Name);
 // The full type text for DDL and display: "character varying(10)", "numeric(10,2)[]",
 // "timestamp(3) without time zone", "interval DAY TO SECOND (3)". With Typmod -1 an
 // unqualified name comes back as it came; a qualified one is split at its dots outside
-// quotes and each part dequoted and quoted again by QuoteIdent.
+// quotes and each part dequoted and quoted again by QuoteRawIdent.
 QString FormatTypeName(const QString& TypeName, int Typmod);
 
 // The size part alone for a size column: "10", "10,2", "3"; empty when there is none.

@@ -3,10 +3,11 @@
 //
 // Identifiers: with GlobalOption.UseLowerName on every name is double-quoted; with it off a
 // name stays bare only when it is a plain lower-case identifier (^[a-z_][a-z0-9_$]*$) that is
-// no key word of the server (IdentKeywords), and the empty name stays empty. A name that
-// begins with a double quote or holds a dot followed by a quoted part is passed through only
-// when the whole text is one valid quoted identifier or a dotted chain of quoted or plain
-// parts; any other text is quoted whole. A text that holds "(", ")", "（", "）", a blank, "@",
+// no key word of any supported server (IdentKeywords), and the empty name stays empty. A name
+// that begins with a double quote or holds a dot followed by a quoted part is passed through
+// only when the whole text is one valid quoted identifier or a dotted chain of quoted or plain
+// parts; any other text is quoted whole. This is the rule for text a user typed; a name read
+// from the catalog or a result's column description goes through QuoteRawIdent. A text that holds "(", ")", "（", "）", a blank, "@",
 // "=" or U+F8F3 is always quoted. A qualified name given as one argument is one identifier:
 // quote each part, or use QuoteIdentList.
 //
@@ -52,7 +53,7 @@ QString DequoteIdent(const QString& S);
 // inside stay pairs; a lone double quote gives the empty string). Otherwise S unchanged.
 QString StripQuotes(const QString& S);
 
-// The server's key words that a bare identifier cannot be (reserved, type or function name,
-// and column name words), lower case, sorted.
+// The key words that a bare identifier cannot be (reserved, type or function name, and column
+// name words) on any server version the program connects to, lower case, sorted.
 const QStringList& IdentKeywords();
 bool IsIdentKeyword(const QString& Word);

@@ -162,7 +162,7 @@ void TfrmObject::Connect(const QString& Host, const QString& Port, const QString
             // Under a forced EDB identity the imitated EDB catalogs stay ahead of pg_catalog.
             const QString Head =
                 FPostgresPlus && FConnection->ServerIdentityForced() ? u"edbsim, pg_catalog, "_qs : QString();
-            ExecuteSQL(u"set search_path to "_qs + Head + QuoteIdent(Login));
+            ExecuteSQL(u"set search_path to "_qs + Head + QuoteRawIdent(Login));
         } catch (const EKxException&) {
         }
         if (UserID.isEmpty()) P.SetValue(u"OSAuthent"_qs, u"Yes"_qs);

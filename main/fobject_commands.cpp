@@ -117,15 +117,16 @@ TRenameStatement RenameStatement(int Kind, const QString& Schema, const QString&
     TRenameStatement R;
     R.NewName = UseLowerName ? Typed : Typed.toLower();
     if (R.NewName == OldName) return R;
-    const QString S = QuoteIdent(Schema, UseLowerName);
-    const QString N = QuoteIdent(OldName, UseLowerName);
+    // The schema, the old name and the table come from the catalog; only the new name was typed.
+    const QString S = QuoteRawIdent(Schema);
+    const QString N = QuoteRawIdent(OldName);
     const QString T = QuoteIdent(R.NewName, UseLowerName);
     const QString To = u" RENAME TO "_qs + T;
     if (Kind == okTrigger) {
-        R.SQL = u"ALTER TRIGGER "_qs + N + u" ON "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + To;
+        R.SQL = u"ALTER TRIGGER "_qs + N + u" ON "_qs + S + u'.' + QuoteRawIdent(Table) + To;
     } else if (Kind == okConstraint) {
-        R.SQL = u"ALTER TABLE "_qs + S + u'.' + QuoteIdent(Table, UseLowerName) + u" RENAME CONSTRAINT "_qs +
-                N + u" TO "_qs + T;
+        R.SQL = u"ALTER TABLE "_qs + S + u'.' + QuoteRawIdent(Table) + u" RENAME CONSTRAINT "_qs + N +
+                u" TO "_qs + T;
     } else if (CanRenameKind(Kind, DBVer)) {
         // Routines are named by their arguments; procedures only once the server has them.
         const bool Arguments =
@@ -427,8 +428,8 @@ void TfrmObject::actIndexFragmentExecute() {
             if (Item->ImageIndex() == okIndex) {
                 ++Count;
                 if (frmMain) frmMain->SetLoopMessage(Count, Max);
-                Script << u"REINDEX INDEX "_qs + QuoteIdent(Item->SubItems().value(0)) + u'.' +
-                              QuoteIdent(Item->Caption())
+                Script << u"REINDEX INDEX "_qs + QuoteRawIdent(Item->SubItems().value(0)) + u'.' +
+                              QuoteRawIdent(Item->Caption())
                        << u";"_qs;
                 ++Statements;
             }

@@ -564,7 +564,7 @@ TBoundSQL SequenceValuesSQL(const QString& Schema, const QString& Name, int DBVe
         u"SELECT last_value, min_value, max_value, increment_by, CASE WHEN is_cycled THEN 'YES' ELSE 'NO' "
         u"END "
         u"CYCLED, cache_value FROM "_qs +
-            QuoteIdent(Schema) + u'.' + QuoteIdent(Name),
+            QuoteRawIdent(Schema) + u'.' + QuoteRawIdent(Name),
         {}};
 }
 
@@ -720,8 +720,8 @@ QString RoutineSignature(const QString& AryType, const QString& AryMode, TTypeMa
         // Results (OUT and RETURNS TABLE columns) do not name the routine.
         if (i < modes.size() && (modes[i] == u"o"_qs || modes[i] == u"t"_qs)) continue;
         const TTypeName& t = TypeOf(oids[i].toUInt(), oids[i], Map, Lookup);
-        out << (Unqualified(t.Schema, LoginSchema) ? QuoteIdent(t.Name)
-                                                   : QuoteIdent(t.Schema) + u'.' + QuoteIdent(t.Name));
+        out << (Unqualified(t.Schema, LoginSchema) ? QuoteRawIdent(t.Name)
+                                                   : QuoteRawIdent(t.Schema) + u'.' + QuoteRawIdent(t.Name));
     }
     return out.join(u',');
 }

@@ -96,7 +96,7 @@ QString ObjectListTypeLookupSQL();
 
 // The per-row query of the detailed SEQUENCE list: six fields (last value, minimum, maximum,
 // increment, "YES"/"NO" cycling, cache). From 100000 it reads pg_sequences with the schema and
-// the name bound as $1 and $2; older servers read the sequence relation, named by QuoteIdent.
+// the name bound as $1 and $2; older servers read the sequence relation, named by QuoteRawIdent.
 struct TBoundSQL {
     QString SQL;
     QStringList Values;
@@ -151,7 +151,7 @@ using TTypeLookup = std::function<std::optional<TTypeName>(quint32 Oid)>;
 QString RoutineArgTypes(const QString& AryType, TTypeMap& Map, const QString& LoginSchema,
                         const TTypeLookup& Lookup = {});
 // The call signature: the same types without the results (modes "o" and "t" in AryMode, one a
-// line), each name through QuoteIdent, qualified by QuoteIdent of its schema under the same rule.
+// line), each name through QuoteRawIdent, qualified by its schema under the same rule.
 QString RoutineSignature(const QString& AryType, const QString& AryMode, TTypeMap& Map,
                          const QString& LoginSchema, const TTypeLookup& Lookup = {});
 

@@ -851,7 +851,7 @@ void TfraData::Aggregate(const QString& Function) {
     TFDQuery Query(qryData->Connection());
     Query.SetParamCreate(qryData->ParamCreate());
     // The server's column name: the field's own name may carry a suffix that made it unique.
-    Query.SetSQL(DataAggregateStatement(Function, QuoteIdent(ServerName(F)), FSQL));
+    Query.SetSQL(DataAggregateStatement(Function, QuoteRawIdent(ServerName(F)), FSQL));
     RestoreParams(Query.Params(), qryData->Params());
     QString Value;
     bool Null = true;

@@ -25,7 +25,6 @@
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
-#include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
 #include "fakemainwindow.h"
 #include "fakeobjectwindow.h"
@@ -242,17 +241,19 @@ TEST_F(KxForms, ACompileThatRaisesKeepsTheWindowItsChangesAndItsTab) {
 TEST_F(KxForms, SchemaPrefix) {
     std::unique_ptr<TTestForm> F(CreateForm<TTestForm>(nullptr));
     const TScriptOption Saved = GlobalScriptOption;
-    EXPECT_EQ(F->GetSchemaPrefixEx(u"public"_qs, u"x"_qs), QuoteIdent(u"public"_qs) + u"."_qs);
+    EXPECT_EQ(F->GetSchemaPrefixEx(u"public"_qs, u"x"_qs), u"\"public\"."_qs);
     EXPECT_EQ(F->GetSchemaPrefix(u"  "_qs), u""_qs);
     EXPECT_EQ(F->GetSchemaPrefix(u""_qs), u""_qs);
     EXPECT_EQ(F->GetSchemaPrefix(u"My Schema"_qs), u"\"My Schema\"."_qs);
     F->SourceMode = TSourceMode::smText;
     GlobalScriptOption.Owner = 1;
     EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"app "_qs), u""_qs);
-    EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"public"_qs), QuoteIdent(u"app"_qs) + u"."_qs);
+    EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"public"_qs), u"\"app\"."_qs);
     EXPECT_EQ(F->GetSchemaPrefix(u"app"_qs), u""_qs);
     GlobalScriptOption.Owner = 0;
-    EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"app"_qs), u"app."_qs);
+    // The schema is a catalog name: always quoted, its own quotes kept.
+    EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"app"_qs), u"\"app\"."_qs);
+    EXPECT_EQ(F->GetSchemaPrefix(u"\"s\""_qs), u"\"\"\"s\"\"\"."_qs);
     GlobalScriptOption.Owner = 2;
     EXPECT_EQ(F->GetSchemaPrefixEx(u"app"_qs, u"public"_qs), u""_qs);
     GlobalScriptOption = Saved;

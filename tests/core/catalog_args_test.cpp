@@ -42,25 +42,26 @@ struct TFormatCase {
 };
 
 TEST_F(CatalogArgs, FormatsTheSelectedModes) {
+    // Type names come from the catalog: quoted whatever the option.
     TUseLowerName off(false);
     const TFormatCase cases[] = {
-        {"catkinds.f(int4)", ArgSelInput, "catkinds", "int4"},
-        {"catkinds.f(int4)", ArgSelOut, "catkinds", "text"},
-        {"catkinds.f2(int4)", ArgSelInput, "catkinds", "int4"},
-        {"catkinds.f2(int4)", ArgSelAll, "catkinds", "int4,int4,text"},
-        {"catkinds.f2(int4)", ArgSelTable, "catkinds", "int4,text"},
-        {"catkinds.f3(int4, text[])", ArgSelInput, "catkinds", "int4,_text"},
-        {"catkinds.f_modes(int4, text, int4[])", ArgSelInput, "catkinds", "int4,text,_int4"},
-        {"catkinds.f_modes(int4, text, int4[])", ArgSelIn, "catkinds", "int4"},
-        {"catkinds.f_modes(int4, text, int4[])", ArgSelOut, "catkinds", "int4"},
-        {"catkinds.f_modes(int4, text, int4[])", ArgSelInOut, "catkinds", "text"},
-        {"catkinds.f_modes(int4, text, int4[])", ArgSelVariadic, "catkinds", "_int4"},
+        {"catkinds.f(int4)", ArgSelInput, "catkinds", "\"int4\""},
+        {"catkinds.f(int4)", ArgSelOut, "catkinds", "\"text\""},
+        {"catkinds.f2(int4)", ArgSelInput, "catkinds", "\"int4\""},
+        {"catkinds.f2(int4)", ArgSelAll, "catkinds", "\"int4\",\"int4\",\"text\""},
+        {"catkinds.f2(int4)", ArgSelTable, "catkinds", "\"int4\",\"text\""},
+        {"catkinds.f3(int4, text[])", ArgSelInput, "catkinds", "\"int4\",\"_text\""},
+        {"catkinds.f_modes(int4, text, int4[])", ArgSelInput, "catkinds", "\"int4\",\"text\",\"_int4\""},
+        {"catkinds.f_modes(int4, text, int4[])", ArgSelIn, "catkinds", "\"int4\""},
+        {"catkinds.f_modes(int4, text, int4[])", ArgSelOut, "catkinds", "\"int4\""},
+        {"catkinds.f_modes(int4, text, int4[])", ArgSelInOut, "catkinds", "\"text\""},
+        {"catkinds.f_modes(int4, text, int4[])", ArgSelVariadic, "catkinds", "\"_int4\""},
         {"catkinds.f_modes(int4, text, int4[])", 7, "catkinds", ""},
-        {"catkinds.f_other(catkinds_other.\"Pt\")", ArgSelInput, "catkinds", "catkinds_other.\"Pt\""},
+        {"catkinds.f_other(catkinds_other.\"Pt\")", ArgSelInput, "catkinds", "\"catkinds_other\".\"Pt\""},
         {"catkinds.f_other(catkinds_other.\"Pt\")", ArgSelInput, "catkinds_other", "\"Pt\""},
-        {"catkinds.total(int4)", ArgSelInput, "catkinds", "int4"},
-        {"catkinds.pct(float8, float8)", ArgSelInput, "catkinds", "float8 ORDER BY float8"},
-        {"pg_catalog.mode(anyelement)", ArgSelInput, "public", " ORDER BY anyelement"},
+        {"catkinds.total(int4)", ArgSelInput, "catkinds", "\"int4\""},
+        {"catkinds.pct(float8, float8)", ArgSelInput, "catkinds", "\"float8\" ORDER BY \"float8\""},
+        {"pg_catalog.mode(anyelement)", ArgSelInput, "public", " ORDER BY \"anyelement\""},
         {"catkinds.f_none()", ArgSelAll, "catkinds", ""},
     };
     for (const TFormatCase& c : cases) {
@@ -102,7 +103,7 @@ TEST_F(CatalogArgs, OrderedSetAggregateMarksItsAggregatedArguments) {
     TUseLowerName off(false);
     EXPECT_EQ(FormatFunctionArgs(Read(Oid("catkinds.pct(float8, float8)"), 90300), ArgSelInput, "catkinds")
                   .toStdString(),
-              "float8,float8");
+              "\"float8\",\"float8\"");
 }
 
 TEST_F(CatalogArgs, QuotesTypesWithTheOptionOn) {
@@ -148,7 +149,7 @@ TEST(CatalogFormatArgs, SchemaComparedByCaseAndOrderArgumentsJoined) {
                               arg("i", "Public", "t3"), arg("i", "pg_catalog", "int4"),
                               arg("i", "s", "a", true), arg("i", "s", "b", true)};
     EXPECT_EQ(FormatFunctionArgs(args, ArgSelInput, QStringLiteral("public")).toStdString(),
-              "t1,\"Public\".t3,int4 ORDER BY a,b");
+              "\"t1\",\"Public\".\"t3\",\"int4\" ORDER BY \"a\",\"b\"");
     EXPECT_EQ(FormatFunctionArgs({}, ArgSelAll, QStringLiteral("public")).toStdString(), "");
 }
 

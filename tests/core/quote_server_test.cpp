@@ -26,14 +26,16 @@ private:
     bool m_saved = false;
 };
 
-TEST_F(QuoteServerTest, KeywordTableEqualsTheServers) {
+// Every word the sandbox keeps from being a bare table, column, type or function name is in the
+// table, which also holds the words of newer and older servers.
+TEST_F(QuoteServerTest, KeywordTableCoversTheServers) {
     TFDQuery q(&Conn());
-    q.SetSQL(QStringLiteral("SELECT word FROM pg_get_keywords() WHERE catcode <> 'U'"));
+    q.SetSQL(QStringLiteral("SELECT word FROM pg_get_keywords() WHERE catcode IN ('R', 'T', 'C')"));
     q.Open();
     QStringList server;
     for (; !q.Eof(); q.Next()) server << q.Fields(0).AsString();
-    server.sort();
-    EXPECT_EQ(server, IdentKeywords());
+    ASSERT_GT(server.size(), 100);
+    for (const QString& w : server) EXPECT_TRUE(IsIdentKeyword(w)) << w.toStdString();
 }
 
 TEST_F(QuoteServerTest, CreateTableWithQuotedNamesGivesTheNames) {

@@ -169,9 +169,56 @@ TEST_F(QuoteTest, DequoteAndStripEdges) {
     EXPECT_EQ(StripQuotes(QString()), QString());
 }
 
+// A name from the catalog is never SQL text: whatever it looks like and whatever the option, it is
+// wrapped and its quotes doubled; only typed text passes through when it is already quoted.
+TEST_F(QuoteTest, RawNamesAreAlwaysWrapped) {
+    const QString long63 = QString(u"日"_qs).repeated(21);  // 63 bytes in UTF-8, the server's limit
+    const struct {
+        QString raw;
+        QString expected;
+    } cases[] = {
+        {u"t1"_qs, u"\"t1\""_qs},
+        {u"\"t1\""_qs, u"\"\"\"t1\"\"\""_qs},
+        {u"a\"b"_qs, u"\"a\"\"b\""_qs},
+        {u"x;y"_qs, u"\"x;y\""_qs},
+        {u"日本語"_qs, u"\"日本語\""_qs},
+        {long63, u'"' + long63 + u'"'},
+        {QString(), u"\"\""_qs},
+        {u"select"_qs, u"\"select\""_qs},
+        {u"system_user"_qs, u"\"system_user\""_qs},
+        {u"Emp"_qs, u"\"Emp\""_qs},
+        {u"public.\"Emp\""_qs, u"\"public.\"\"Emp\"\"\""_qs},
+        {u" emp "_qs, u"\" emp \""_qs},
+        {u"\"x\";drop table t;--"_qs, u"\"\"\"x\"\";drop table t;--\""_qs},
+    };
+    for (bool on : {true, false}) {
+        SetOption(on);
+        for (const auto& c : cases)
+            EXPECT_EQ(QuoteRawIdent(c.raw), c.expected) << c.raw.toStdString() << " option " << on;
+    }
+    // The same text typed by the user is one quoted identifier and stays as it is.
+    EXPECT_EQ(QuoteIdent(u"\"t1\""_qs), u"\"t1\""_qs);
+}
+
+// Words that newer servers reserve (or keep from being bare column or type names) than the
+// sandbox's: a bare name must not be one of them on any server the program connects to.
+TEST_F(QuoteTest, NewerAndOlderServersKeywordsAreQuoted) {
+    SetOption(false);
+    for (const char* word : {"system_user", "json", "json_array", "json_arrayagg", "json_object",
+                             "json_objectagg", "json_exists", "json_query", "json_scalar", "json_serialize",
+                             "json_table", "json_value", "merge_action", "new", "old", "off", "over"}) {
+        const QString w = QString::fromLatin1(word);
+        EXPECT_TRUE(IsIdentKeyword(w)) << word;
+        EXPECT_EQ(QuoteIdent(w), u'"' + w + u'"') << word;
+    }
+    // Unreserved words of those servers stay bare.
+    for (const char* word : {"absent", "keys", "scalar", "format", "nested", "path", "merge"})
+        EXPECT_EQ(QuoteIdent(QString::fromLatin1(word)), QString::fromLatin1(word)) << word;
+}
+
 TEST_F(QuoteTest, KeywordTableIsSortedAndLowerCase) {
     const QStringList& words = IdentKeywords();
-    EXPECT_EQ(words.size(), 151);
+    EXPECT_EQ(words.size(), 168);
     EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
     for (const QString& w : words) EXPECT_EQ(w, w.toLower());
     EXPECT_TRUE(IsIdentKeyword(u"LATERAL"_qs));

@@ -60,18 +60,22 @@ TEST_F(TypeTextTest, FormatTypeName) {
     }
 }
 
-TEST_F(TypeTextTest, QualifiedNamesAreRequotedByTheOption) {
+// The parts of a qualified type name are catalog names: each is quoted whatever the option, and
+// a part whose name holds quotes keeps them.
+TEST_F(TypeTextTest, QualifiedNamesAreRequotedPartByPart) {
     const struct {
         QString name;
         bool option;
         QString expected;
     } cases[] = {
         {u"s.\"My Type\"[]"_qs, true, u"\"s\".\"My Type\"[]"_qs},
-        {u"s.\"My Type\"[]"_qs, false, u"s.\"My Type\"[]"_qs},
-        {u"public.Emp"_qs, false, u"public.\"Emp\""_qs},
+        {u"s.\"My Type\"[]"_qs, false, u"\"s\".\"My Type\"[]"_qs},
+        {u"public.Emp"_qs, false, u"\"public\".\"Emp\""_qs},
         {u"public.Emp"_qs, true, u"\"public\".\"Emp\""_qs},
         {u"\"a.b\".\"c\"\"d\""_qs, false, u"\"a.b\".\"c\"\"d\""_qs},
-        {u"x.\"y);drop table t;--\""_qs, false, u"x.\"y);drop table t;--\""_qs},
+        {u"x.\"y);drop table t;--\""_qs, false, u"\"x\".\"y);drop table t;--\""_qs},
+        {u"other.\"\"\"t1\"\"\""_qs, true, u"\"other\".\"\"\"t1\"\"\""_qs},
+        {u"other.\"\"\"t1\"\"\"[]"_qs, false, u"\"other\".\"\"\"t1\"\"\"[]"_qs},
     };
     for (const auto& c : cases) {
         GlobalOption.UseLowerName = c.option;

@@ -53,7 +53,7 @@ TEST(ObjectCommandsPure, RenameStatements) {
         {45, u"t1", u"t2", u"", u"", 150000, true, uR"(ALTER TABLE "s1"."t1" RENAME TO "t2")"},
         {52, u"f", u"Foo", uR"("int4")", u"", 150000, true,
          uR"(ALTER FUNCTION "s1"."f" ("int4") RENAME TO "Foo")"},
-        {52, u"f", u"Foo", u"int4", u"", 150000, false, u"ALTER FUNCTION s1.f (int4) RENAME TO foo"},
+        {52, u"f", u"Foo", u"int4", u"", 150000, false, uR"(ALTER FUNCTION "s1"."f" (int4) RENAME TO foo)"},
         {51, u"pr", u"x", uR"("int4")", u"", 100000, true, uR"(ALTER PROCEDURE "s1"."pr" RENAME TO "x")"},
         {51, u"pr", u"x", uR"("int4")", u"", 150000, true,
          uR"(ALTER PROCEDURE "s1"."pr" ("int4") RENAME TO "x")"},
@@ -221,12 +221,7 @@ protected:
     }
 
     static void SelectKind(TfrmObject* W, const QString& Kind) {
-        QTreeWidgetItem* Schema = W->lstTree->currentItem();
-        while (Schema && Schema->text(0) != u"s1"_qs) Schema = Schema->parent();
-        ASSERT_NE(Schema, nullptr);
-        for (int I = 0; I < Schema->childCount(); ++I)
-            if (Schema->child(I)->text(0) == Kind) W->lstTree->setCurrentItem(Schema->child(I));
-        W->ShowObject(false);
+        ConnectionWindow::SelectKind(W, u"s1"_qs, Kind);
     }
     static TListItem* Row(TfrmObject* W, const QString& Caption) {
         for (int I = 0; I < W->lstObject->ItemCount(); ++I)

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -43,6 +44,16 @@ protected:
         const kxtest::PgServer& S = kxtest::Server();
         return new TfrmObject(Main.get(), S.host, S.port, Database().Name(), Schema, S.user, Password,
                               0x00F0CAA6);
+    }
+    // Selects the node of Kind under the schema node Schema above the tree's current node, and
+    // fills the object list from it.
+    static void SelectKind(TfrmObject* W, const QString& Schema, const QString& Kind) {
+        QTreeWidgetItem* Node = W->lstTree->currentItem();
+        while (Node && Node->text(0) != Schema) Node = Node->parent();
+        ASSERT_NE(Node, nullptr);
+        for (int I = 0; I < Node->childCount(); ++I)
+            if (Node->child(I)->text(0) == Kind) W->lstTree->setCurrentItem(Node->child(I));
+        W->ShowObject(false);
     }
     static QString Scalar(TFDConnection& C, const QString& Sql) {
         TFDQuery Q(&C);

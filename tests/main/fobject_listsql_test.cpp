@@ -473,9 +473,10 @@ TEST(ObjectListRows, ArgumentTypesAndSignatures) {
         EXPECT_EQ(RoutineSignature(c.Types, c.Modes, map, u"public"_qs), c.Signature);
     }
     {
+        // Type names come from the catalog: quoted whatever the option.
         TUseLowerName off(false);
         EXPECT_EQ(RoutineSignature(u"9002\r\n23"_qs, QString(), map, u"public"_qs),
-                  u"\"Mixed Case\".mc,int4"_qs);
+                  u"\"Mixed Case\".\"mc\",\"int4\""_qs);
     }
     // A type the map misses is looked up once; one the server does not know shows its oid.
     int calls = 0;
