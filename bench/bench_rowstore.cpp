@@ -212,6 +212,7 @@ int main(int argc, char** argv) {
         Window.show();
         QApplication::setActiveWindow(&Window);
         for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Peak.Reset(true);
         std::printf("peak memory from %s\n",
                     Peak.HwmReset() ? "VmHWM, reset through clear_refs, and sampled VmRSS" : "sampled VmRSS");
         PGconn* Raw = PQconnectdb(("dbname=" + DbName).c_str());
