@@ -3,6 +3,7 @@
 // the history); the timed step is the execute command, from the press until it returns.
 //   (a) one INSERT of 10 MB (one VALUES row a line, literals with ";" and "--" inside)
 //   (b) a block of 10 MB of INSERTs ended by ";", no ";" line between them
+//   (c) one SELECT of 10 MB over the same rows as a VALUES list
 // Pairs interleaved (ours, psql, ours, psql …), the table emptied before each run (untimed).
 // For each shape: the time ratio ours / psql (target <= 2.0) and the peak resident memory that
 // the run adds against psql's peak resident size (target <= 2.0), medians of the pairs with
@@ -49,6 +50,16 @@ QString OneInsert(int& Rows) {
     S.reserve(Size + 256);
     for (Rows = 1; S.size() < Size; ++Rows) S += Row(Rows) + QStringLiteral(",\r\n");
     S += Row(Rows) + QStringLiteral(";\r\n");
+    return S;
+}
+
+// (c): one SELECT of Size characters over the same rows.
+QString OneSelect() {
+    QString S = QStringLiteral("select count(*), sum(n) from (values\r\n");
+    S.reserve(Size + 256);
+    int N = 1;
+    for (; S.size() < Size; ++N) S += Row(N) + QStringLiteral(",\r\n");
+    S += Row(N) + QStringLiteral(") v (id, v, n);\r\n");
     return S;
 }
 
@@ -141,13 +152,15 @@ int main(int argc, char** argv) {
     } Drop{DbName, Conn};
     if (!benchdb::Exec(Conn, "CREATE TABLE t (id int, v text, n int)")) return 1;
 
-    TShape Shapes[2];
+    TShape Shapes[3];
     int Statements = 0;
     Shapes[0].Title = "(a) one INSERT of 10 MB";
     Shapes[0].Text = OneInsert(Shapes[0].Rows);
     Shapes[1].Title = "(b) 10 MB of INSERTs in one block";
     Shapes[1].Text = ManyInserts(Shapes[1].Rows, Statements);
-    for (int I = 0; I < 2; ++I) {
+    Shapes[2].Title = "(c) one SELECT of 10 MB";
+    Shapes[2].Text = OneSelect();
+    for (int I = 0; I < 3; ++I) {
         TShape& S = Shapes[I];
         S.File = Files.filePath(QStringLiteral("shape%1.sql").arg(I));
         QFile F(S.File);

@@ -449,6 +449,8 @@ void TfrmSQL::SetResultHeight(int Height) {
 }
 
 void TfrmSQL::ShowResult(bool Value) {
+    // Hiding a hidden area changes nothing; a run of many statements hides it before each.
+    if (!Value && pagData->isHidden()) return;
     setUpdatesEnabled(false);
     const int Client = ClientHeight();
     const int Current = pagData->height();

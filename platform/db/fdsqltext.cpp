@@ -6,21 +6,41 @@
 
 namespace {
 
+// The words of a text one at a time, each with its parenthesis depth: a key word or name as
+// written, empty for a quoted name. Nothing is stored, so a long text costs no memory.
 struct TWord {
-    QString text;   // upper-cased key word or identifier; empty for a quoted identifier
-    int depth = 0;  // parenthesis depth
+    QStringView text;
+    int depth = 0;
 };
 
-std::vector<TWord> Words(const QString& s) {
-    std::vector<TWord> words;
-    int depth = 0;
-    for (const fdlex::TToken& t : fdlex::Tokens(s)) {
-        if (t.Type == fdlex::TToken::Word) words.push_back({t.Text, depth});
-        if (t.Type == fdlex::TToken::QuotedName) words.push_back({QString(), depth});
-        if (t.Type == fdlex::TToken::Open) ++depth;
-        if (t.Type == fdlex::TToken::Close && depth > 0) --depth;
+class TWordReader {
+public:
+    explicit TWordReader(const QString& s) : m_s(s) {}
+    bool Next(TWord& w) {
+        fdlex::TToken t{};
+        while (fdlex::NextToken(m_s, m_i, t)) {
+            if (t.Type == fdlex::TToken::Open) {
+                ++m_depth;
+            } else if (t.Type == fdlex::TToken::Close) {
+                if (m_depth > 0) --m_depth;
+            } else if (t.Type == fdlex::TToken::Word || t.Type == fdlex::TToken::QuotedName) {
+                w.text = t.Type == fdlex::TToken::Word ? QStringView(m_s).sliced(t.Pos, t.End - t.Pos)
+                                                       : QStringView();
+                w.depth = m_depth;
+                return true;
+            }
+        }
+        return false;
     }
-    return words;
+
+private:
+    const QString& m_s;
+    qsizetype m_i = 0;
+    int m_depth = 0;
+};
+
+bool Is(QStringView w, const char* word) {
+    return w.compare(QLatin1StringView(word), Qt::CaseInsensitive) == 0;
 }
 
 // UTF-16 index of the 1-based code point cp (s.size() when past the end).
@@ -50,47 +70,50 @@ QString FDFirstKeyword(const QString& sql) {
 }
 
 namespace {
-bool IsQueryWords(const std::vector<TWord>& words, bool allowLocking) {
-    if (words.empty()) return false;
-    const QString& first = words.front().text;
-    if (first != u"SELECT" && first != u"VALUES" && first != u"TABLE" && first != u"WITH") return false;
-    for (size_t k = 0; k < words.size(); ++k) {
-        const QString& w = words[k].text;
-        if (!allowLocking && w == u"FOR" && k + 1 < words.size()) {
-            const QString& next = words[k + 1].text;
-            if (next == u"UPDATE" || next == u"SHARE" || next == u"NO" || next == u"KEY") return false;
-        }
-        if (w == u"INTO" && words[k].depth == 0) return false;
-        const bool lockWord = k > 0 && (words[k - 1].text == u"FOR" || words[k - 1].text == u"KEY");
-        if (first == u"WITH" &&
-            (w == u"INSERT" || w == u"DELETE" || w == u"MERGE" || (w == u"UPDATE" && !lockWord)))
+bool IsQuery(const QString& sql, bool allowLocking) {
+    TWordReader words(sql);
+    TWord prev, cur, next;
+    if (!words.Next(cur)) return false;
+    const bool with = Is(cur.text, "WITH");
+    if (!with && !Is(cur.text, "SELECT") && !Is(cur.text, "VALUES") && !Is(cur.text, "TABLE")) return false;
+    bool hasNext = words.Next(next);
+    for (bool first = true;; first = false) {
+        const QStringView w = cur.text;
+        if (!allowLocking && Is(w, "FOR") && hasNext &&
+            (Is(next.text, "UPDATE") || Is(next.text, "SHARE") || Is(next.text, "NO") ||
+             Is(next.text, "KEY")))
             return false;
+        if (Is(w, "INTO") && cur.depth == 0) return false;
+        const bool lockWord = !first && (Is(prev.text, "FOR") || Is(prev.text, "KEY"));
+        if (with && (Is(w, "INSERT") || Is(w, "DELETE") || Is(w, "MERGE") || (Is(w, "UPDATE") && !lockWord)))
+            return false;
+        if (!hasNext) return true;
+        prev = cur;
+        cur = next;
+        hasNext = words.Next(next);
     }
-    return true;
-}
-
-// Only a text that starts like a query is read whole.
-bool StartsLikeQuery(const QString& sql) {
-    const QString first = FDFirstKeyword(sql);
-    return first == u"SELECT" || first == u"VALUES" || first == u"TABLE" || first == u"WITH";
 }
 }  // namespace
 
 bool FDIsQuery(const QString& sql) {
-    return StartsLikeQuery(sql) && IsQueryWords(Words(sql), true);
+    return IsQuery(sql, true);
 }
 
 bool FDCanDeclareCursor(const QString& sql) {
-    return StartsLikeQuery(sql) && IsQueryWords(Words(sql), false);
+    return IsQuery(sql, false);
 }
 
 QString FDWithoutTrailingSemicolons(const QString& sql) {
-    const std::vector<fdlex::TToken> tokens = fdlex::Tokens(sql);
-    QString text = sql;
-    for (auto t = tokens.rbegin(); t != tokens.rend(); ++t) {
-        if (t->Type != fdlex::TToken::Symbol || t->Text != u";") break;
-        text.remove(t->Pos, 1);
+    std::vector<qsizetype> trailing;  // the ";" after the last other piece
+    fdlex::TToken t{};
+    for (qsizetype i = 0; fdlex::NextToken(sql, i, t);) {
+        if (t.Type == fdlex::TToken::Symbol && sql[t.Pos] == u';')
+            trailing.push_back(t.Pos);
+        else
+            trailing.clear();
     }
+    QString text = sql;
+    for (auto p = trailing.rbegin(); p != trailing.rend(); ++p) text.remove(*p, 1);
     return text;
 }
 
@@ -257,7 +280,15 @@ TFDCommandKind FDCommandKindOf(const QString& sql) {
     qsizetype i = 0;
     if (fdlex::NextToken(sql, i, t) && t.Type == fdlex::TToken::Word) {
         const QString w = sql.mid(t.Pos, t.End - t.Pos).toUpper();
-        if (w != u"WITH" && w != u"SELECT") return KindOfWord(w);
+        if (w == u"SELECT") {
+            // SELECT … INTO at the statement's own depth creates a table.
+            TWordReader words(sql);
+            TWord word;
+            while (words.Next(word))
+                if (word.depth == 0 && Is(word.text, "INTO")) return TFDCommandKind::Create;
+            return TFDCommandKind::Select;
+        }
+        if (w != u"WITH") return KindOfWord(w);
     }
     return KindOfTokens(KindTokens(sql), 0);
 }
