@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <functional>
 
 #include "xvfb.h"
@@ -61,13 +62,19 @@ TEST(KxpProgram, ShowsItsTitledMainWindowOnAnXServer) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("DISPLAY"), display);
     RunAndClose(env, [&] {
-        QProcess info;
-        QProcessEnvironment infoEnv = QProcessEnvironment::systemEnvironment();
-        infoEnv.insert(QStringLiteral("DISPLAY"), display);
-        info.setProcessEnvironment(infoEnv);
-        info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
-        ASSERT_TRUE(info.waitForFinished(10000));
-        const QString tree = QString::fromUtf8(info.readAllStandardOutput());
+        // A loaded machine may take a while to map the window: look again until it shows.
+        QString tree;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            QProcess info;
+            QProcessEnvironment infoEnv = QProcessEnvironment::systemEnvironment();
+            infoEnv.insert(QStringLiteral("DISPLAY"), display);
+            info.setProcessEnvironment(infoEnv);
+            info.start(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+            ASSERT_TRUE(info.waitForFinished(10000));
+            tree = QString::fromUtf8(info.readAllStandardOutput());
+            if (tree.contains(QStringLiteral("\"Kestrix for Postgres\""))) break;
+            QThread::msleep(250);
+        }
         EXPECT_TRUE(tree.contains(QStringLiteral("\"Kestrix for Postgres\""))) << tree.toStdString();
     });
 }
