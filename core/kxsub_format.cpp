@@ -519,7 +519,7 @@ private:
                 SoftBlank = ParenBlank = false;
                 EnsureBlank(Out);
                 Out += ApplyKeywordCase(raw);
-                if (join) Out += u' ';
+                Out += u' ';  // also before a condition held back in the buffer
             } else {
                 WriteClause(Kind, Clause, raw);
             }

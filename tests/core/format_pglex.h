@@ -13,6 +13,7 @@ namespace kxtest {
 struct TPgTokens {
     QStringList Tokens;
     QStringList Comments;
+    QList<qsizetype> Semicolons;  // where each ";" token stands
 };
 
 namespace pglex_detail {
@@ -58,12 +59,26 @@ inline qsizetype Quoted(const QString& s, qsizetype i, QChar q, bool escapes) {
     return s.size();
 }
 
-// Index of the quote that continues the literal ending at i (blanks holding a line break, then a
-// quote), or -1.
-inline qsizetype Continuation(const QString& s, qsizetype i) {
+// Index of the quote that continues the literal ending at i (blanks and "--" comments holding a
+// line break, then a quote), or -1; the comments passed over go to comments.
+inline qsizetype Continuation(const QString& s, qsizetype i, QStringList& comments) {
     bool line = false;
-    while (i < s.size() && IsSpace(s[i])) line |= s[i] == u'\n' || s[i] == u'\r', ++i;
-    return line && i < s.size() && s[i] == u'\'' ? i : -1;
+    QStringList passed;
+    while (i < s.size()) {
+        if (IsSpace(s[i])) {
+            line |= s[i] == u'\n' || s[i] == u'\r';
+            ++i;
+        } else if (s.mid(i, 2) == u"--") {
+            const qsizetype st = i;
+            while (i < s.size() && s[i] != u'\n' && s[i] != u'\r') ++i;
+            passed << s.mid(st, i - st);
+        } else {
+            break;
+        }
+    }
+    if (!line || i >= s.size() || s[i] != u'\'') return -1;
+    comments << passed;
+    return i;
 }
 
 // End of a dollar-quote mark ($$ or $tag$) that starts at s[i], or -1.
@@ -76,7 +91,8 @@ inline qsizetype DollarMark(const QString& s, qsizetype i) {
 
 }  // namespace pglex_detail
 
-inline TPgTokens PgLex(const QString& s) {
+// With joinContinued off, each part of a continued literal is a token of its own.
+inline TPgTokens PgLex(const QString& s, bool joinContinued = true) {
     using namespace pglex_detail;
     TPgTokens r;
     const qsizetype n = s.size();
@@ -128,7 +144,7 @@ inline TPgTokens PgLex(const QString& s) {
                 const qsizetype e = Quoted(s, i, u'\'', escapes);
                 parts << s.mid(i, e - i);
                 i = e;
-                const qsizetype next = Continuation(s, i);
+                const qsizetype next = joinContinued ? Continuation(s, i, r.Comments) : -1;
                 if (next < 0) break;
                 i = next;
             }
@@ -168,12 +184,28 @@ inline TPgTokens PgLex(const QString& s) {
             r.Tokens << s.mid(i, len);
             i += len;
         } else {
+            if (c == u';') r.Semicolons << i;
             const QString two = s.mid(i, 2);
             const qsizetype len = (two == u"::" || two == u":=" || two == u"..") ? 2 : 1;
             r.Tokens << s.mid(i, len);
             i += len;
         }
     }
+    return r;
+}
+
+// The statements of a script, each with its ";", cut at every ";" token; those without a token
+// other than comments are left out.
+inline QStringList PgStatements(const QString& script) {
+    QStringList r;
+    qsizetype start = 0;
+    auto add = [&](qsizetype end) {
+        const QString st = script.mid(start, end - start).trimmed();
+        if (!PgLex(st).Tokens.isEmpty()) r << st;
+        start = end;
+    };
+    for (const qsizetype semi : PgLex(script).Semicolons) add(semi + 1);
+    add(script.size());
     return r;
 }
 

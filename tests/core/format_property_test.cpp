@@ -8,11 +8,9 @@
 
 #include "core/kxsub_format.h"
 #include "format_fixture.h"
-#include "format_pglex.h"
 #include "sqlfixture.h"
 
 using kxtest::PgLex;
-using kxtest::TPgTokens;
 
 namespace {
 
@@ -109,31 +107,6 @@ TEST(FormatProperty, EveryTokenSurvivesEverySetting) {
     const TFormatOption saved = GlobalFormatOption;
     const QStringList corpus = Corpus();
     ASSERT_FALSE(corpus.last().isEmpty() || corpus[corpus.size() - 2].isEmpty()) << "fixture files missing";
-    QList<TPgTokens> inputs;
-    for (const QString& text : corpus) inputs << PgLex(text);
-
-    int failures = 0;
-    for (int combo = 0; combo < 2 * 2 * 2 * 2 * 2 * 3 * 3 && failures < 5; ++combo) {
-        int k = combo;
-        TFormatOption o;
-        o.Indent = (k % 2) ? 4 : 0, k /= 2;
-        o.ItemReturn = k % 2, k /= 2;
-        o.ReservePos = k % 2, k /= 2;
-        o.CommaPos = k % 2, k /= 2;
-        o.AndPos = k % 2, k /= 2;
-        o.ReserveTrans = k % 3, k /= 3;
-        o.ItemTrans = k % 3;
-        GlobalFormatOption = o;
-        for (qsizetype t = 0; t < corpus.size() && failures < 5; ++t) {
-            const QString out = FormatSQL(corpus[t]);
-            const TPgTokens got = PgLex(out);
-            if (got.Tokens != inputs[t].Tokens || got.Comments != inputs[t].Comments) {
-                ++failures;
-                ADD_FAILURE() << "corpus " << t << ", setting " << combo << "\ninput:\n"
-                              << corpus[t].toStdString() << "\noutput:\n"
-                              << out.toStdString();
-            }
-        }
-    }
+    kxtest::ExpectTokensKeptUnderEverySetting(corpus);
     GlobalFormatOption = saved;
 }
