@@ -26,9 +26,10 @@ QString DataAggregateStatement(const QString& Function, const QString& QuotedCol
 // is a number of digits; the text unchanged otherwise.
 QString DataLimitStatement(const QString& SQL, const QString& Limit);
 
-// True when running the text again reads rows and changes nothing on the server (a query
-// without SELECT … INTO and without a data-modifying WITH part); anything else is asked about
-// before a sort, an edit toggle or an aggregate runs it again.
+// The text's half of the rule for running a statement again without asking: a query without
+// SELECT … INTO and without a data-modifying WITH part. The frame also asks the server whether
+// a function it calls (DataCalledFunctions) is volatile; anything else is asked about before a
+// sort, an edit toggle, an aggregate or the re-read after a delete runs it again.
 bool DataIsPlainSelect(const QString& SQL);
 
 // A function that a statement calls: the schema it is qualified with (empty: the search path
