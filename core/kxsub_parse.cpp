@@ -1,5 +1,9 @@
 #include "core/kxsub_parse.h"
 
+#include <vector>
+
+#include "platform/db/fdlex.h"
+
 using namespace Qt::StringLiterals;
 
 // ---------------------------------------------------------------------------------------------
@@ -96,6 +100,38 @@ bool MatchAt(const QString& S, qsizetype Pos, QLatin1StringView Word) {
     return true;
 }
 
+// Whether the single quote at I opens an E'' string, whose backslashes escape.
+bool OpensEscapeString(const QString& S, qsizetype I) {
+    return I > 0 && (S[I - 1] == u'E' || S[I - 1] == u'e') && !(I > 1 && fdlex::IsIdentChar(S[I - 2]));
+}
+
+// When a $tag$ starts at I: the position past its closing tag, or -1 with Closed false when the
+// text ends first. -1 with Closed true when no tag starts at I.
+qsizetype DollarQuoteEnd(const QString& S, qsizetype I, bool& Closed) {
+    Closed = true;
+    if (S[I] != u'$' || (I > 0 && fdlex::IsIdentChar(S[I - 1]))) return -1;
+    const qsizetype E = fdlex::SkipDollarBody(S, I);
+    if (E == I + 1) return -1;
+    const qsizetype TagLength = S.indexOf(u'$', I + 1) - I + 1;
+    Closed = E - TagLength >= I + TagLength &&
+             QStringView(S).mid(E - TagLength, TagLength) == QStringView(S).mid(I, TagLength);
+    return Closed ? E : -1;
+}
+
+// Past the literal, quoted name or dollar-quoted string that starts at I; I when none does.
+qsizetype SkipQuotedRun(const QString& S, qsizetype I) {
+    const QChar C = S[I];
+    if (C == u'\'') return fdlex::SkipQuoted(S, I, C, OpensEscapeString(S, I));
+    if (C == u'"') return fdlex::SkipQuoted(S, I, C, false);
+    if (C == u'$') {
+        bool Closed;
+        const qsizetype E = DollarQuoteEnd(S, I, Closed);
+        if (E >= 0) return E;
+        if (!Closed) return S.size();
+    }
+    return I;
+}
+
 QString TrimBlanks(QStringView S) {
     qsizetype B = 0, E = S.size();
     while (B < E && IsBlank(S[B])) ++B;
@@ -109,14 +145,13 @@ QString CutObject(const QString& Object) {
     qsizetype Cut = Object.indexOf(u"\r\n"_s);
     if (Cut < 0) Cut = Object.size();
     int Depth = 0;
-    QChar Quote;
     for (qsizetype I = 0; I < Cut; ++I) {
+        if (const qsizetype E = SkipQuotedRun(Object, I); E > I) {
+            I = E - 1;
+            continue;
+        }
         const QChar C = Object[I];
-        if (!Quote.isNull()) {
-            if (C == Quote) Quote = QChar();
-        } else if (C == u'\'' || C == u'"') {
-            Quote = C;
-        } else if (C == u'(') {
+        if (C == u'(') {
             ++Depth;
         } else if (C == u')') {
             --Depth;
@@ -147,10 +182,13 @@ public:
           FHaving(Having),
           FErrorText(ErrorText),
           FViewName(ViewName),
-          FTolerant(ErrorText.isEmpty()) {}
+          FTolerant(ErrorText.isEmpty()),
+          FItemsBase(SelectItems.Count()) {}
 
     TkxSQLType Kind() const { return FKind; }
     qsizetype Run(qsizetype Start);
+    // After it raised: where the next statement may begin, or -1.
+    qsizetype ResumeAt() const;
 
 private:
     // What a clause word leaves to the scan: where it goes on, or that the statement ends there.
@@ -177,6 +215,8 @@ private:
     }
 
     void SetMarks(qsizetype Pos) { FItemStart = FLastWord = FEquals = Pos; }
+    void Nest(qsizetype P);
+    void CloseParenthesis(qsizetype I);
     bool InConditions() const { return FState == csWhere || FState == csHaving; }
     // Adds the text from the last word to before Pos to Where or Having.
     void AddToken(qsizetype Pos) {
@@ -203,13 +243,31 @@ private:
     QString& FViewName;
     const bool FTolerant;
 
+    const int FItemsBase;  // SelectItems of earlier statements
+
     TkxSQLType FKind = sqltNone;
     TClause FState = csNone;
     TQuote FQuote = qtNone;
+    bool FEscapes = false;  // the open literal is an E'' string
     int FDepth = 0;
     qsizetype FItemStart = 0, FLastWord = 0, FEquals = 0;
     bool FLeftRight = false, FInner = false, FOuter = false, FJoin = false;
     QStringList FValues;
+    qsizetype FAt = 0;     // where the scan stands
+    qsizetype FNext = -1;  // the statement word that ends this statement
+
+    // Tolerant mode: the depth of the parentheses at which the current clause began; commas
+    // count there. A clause word inside parentheses of a table, condition, set, values or
+    // GROUP BY/ORDER BY item starts a nested statement: the outer clause waits on FNested
+    // until the ")" that ends the nested one.
+    struct TContext {
+        TClause State;
+        int ClauseDepth;
+        qsizetype ItemStart, LastWord, Equals;
+        bool LeftRight, Inner, Outer, Join;
+    };
+    int FClauseDepth = 0;
+    std::vector<TContext> FNested;
 };
 
 qsizetype TStatementScan::FindKind(qsizetype Start) {
@@ -222,6 +280,11 @@ qsizetype TStatementScan::FindKind(qsizetype Start) {
                  {"DELETE"_L1, sqltDelete},
                  {"CREATE VIEW"_L1, sqltCreateView}};
     for (qsizetype I = Start; I < N; ++I) {
+        // A statement word inside a literal, quoted name or dollar-quoted body starts nothing.
+        if (const qsizetype E = SkipQuotedRun(S, I); E > I) {
+            I = E - 1;
+            continue;
+        }
         for (const auto& K : Kinds) {
             if (!MatchAt(S, I, K.Word)) continue;
             FKind = K.Kind;
@@ -296,6 +359,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
     const QChar At = P < N ? S[P] : QChar();
 
     if (Is("FROM"_L1)) {
+        Nest(P);
         if (FLastWord == FItemStart) FLastWord = P;
         if (FState == csSelect) Flush(P);
         FState = csTables;
@@ -325,6 +389,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         }
     }
     if (Is("WHERE"_L1) || Is("GROUP"_L1) || Is("ORDER"_L1)) {
+        Nest(P);
         if (FLastWord == FItemStart) FLastWord = P;
         if (FState == csSelect) Fail();
         if (FState == csSet || FState == csTables || FState == csWhere || FState == csGroup ||
@@ -335,6 +400,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         return Marks(6, 5);
     }
     if (Is("HAVING"_L1)) {
+        Nest(P);
         if (FLastWord == FItemStart) FLastWord = P;
         if (FState == csSelect || FState == csOrder) Fail();
         if (FState == csSet || FState == csTables || FState == csWhere || FState == csGroup ||
@@ -344,6 +410,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         return Marks(7, 6);
     }
     if (FKind == sqltUpdate && Is("SET"_L1)) {
+        Nest(P);
         if (FLastWord == FItemStart) FLastWord = P;
         if (FState == csTables) Flush(P);
         FState = csSet;
@@ -357,6 +424,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         return TWordResult{P};
     }
     if (FKind == sqltInsert && Is("VALUES"_L1)) {
+        Nest(P);
         if (FState == csTables) FlushTable(P);
         FState = csValues;
         return Marks(7, 6);
@@ -370,16 +438,16 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         return Marks(7, 6);
     }
     if (Is("BY"_L1)) return Marks(3, 2);
-    if (Is("UNION"_L1) || Is("FOR"_L1)) Fail();
+    if (Is("UNION"_L1) || Is("FOR"_L1)) {
+        // Tolerant mode keeps the item this word ends, such as the table before FOR UPDATE.
+        if (FTolerant && HasText(FItemStart, P)) Flush(P);
+        Fail();
+    }
     if (Is("SELECT"_L1) || Is("INSERT"_L1) || Is("UPDATE"_L1) || Is("DELETE"_L1)) {
         if (FTolerant) return TWordResult{P, true, true};
         return TWordResult{P};
     }
-    if (Len == 0 && At == u';' && P > 0 && (S[P - 1] == u'\n' || S[P - 1] == u' ') && P + 1 < N &&
-        (S[P + 1] == u'\r' || S[P + 1] == u' ')) {
-        if (!FTolerant) return TWordResult{P, true, false};
-        return TWordResult{P};
-    }
+    if (Len == 0 && At == u';') return TWordResult{P};  // the terminator: the scan ends the statement there
     FLastWord = P;
     return TWordResult{P};
 }
@@ -389,12 +457,49 @@ void TStatementScan::EndStatement(qsizetype Pos) {
     if (FQuote != qtNone) Fail();
     if (FDepth > 0 && !FTolerant) Fail();
     if (FKind != sqltInsert) return;
-    if (FSelectItems.Count() == 0) {
+    // The columns of this statement; those of earlier statements in the same list do not count.
+    const int Columns = FSelectItems.Count() - FItemsBase;
+    if (Columns == 0) {
         for (const QString& V : std::as_const(FValues)) FSelectItems.Add(QString(), V);
         return;
     }
-    if (FValues.size() != FSelectItems.Count()) Fail();
-    for (int I = 0; I < FSelectItems.Count(); ++I) FSelectItems.SetAlias(I, FValues[I]);
+    if (FValues.size() != Columns) Fail();
+    for (int I = 0; I < Columns; ++I) FSelectItems.SetAlias(FItemsBase + I, FValues[I]);
+}
+
+void TStatementScan::Nest(qsizetype P) {
+    if (FDepth <= FClauseDepth) return;
+    // An open "(" of the select list (or before any clause) is only accepted, as it stands.
+    if (FState != csSelect && FState != csNone) {
+        FNested.push_back(
+            {FState, FClauseDepth, FItemStart, FLastWord, FEquals, FLeftRight, FInner, FOuter, FJoin});
+        FState = csNone;
+        SetMarks(P);
+        FLeftRight = FInner = FOuter = FJoin = false;
+    }
+    FClauseDepth = FDepth;
+}
+
+// The ")" at I ended a nested statement (FDepth fell below its clause depth): its item ends
+// here, and the clause that waited goes on.
+void TStatementScan::CloseParenthesis(qsizetype I) {
+    if (HasText(FItemStart, I)) Flush(I);
+    if (!FNested.empty() && FNested.back().ClauseDepth <= FDepth) {
+        const TContext& C = FNested.back();
+        FState = C.State;
+        FClauseDepth = C.ClauseDepth;
+        FItemStart = C.ItemStart;
+        FLastWord = C.LastWord;
+        FEquals = C.Equals;
+        FLeftRight = C.LeftRight;
+        FInner = C.Inner;
+        FOuter = C.Outer;
+        FJoin = C.Join;
+        FNested.pop_back();
+    } else {
+        FClauseDepth = FDepth;
+        SetMarks(I + 1);
+    }
 }
 
 qsizetype TStatementScan::Run(qsizetype Start) {
@@ -402,7 +507,12 @@ qsizetype TStatementScan::Run(qsizetype Start) {
     if (I < 0) return -1;
     SetMarks(I);
     while (I < N) {
+        FAt = I;
         const QChar C = S[I];
+        if (FQuote == qtLiteral && FEscapes && C == u'\\') {
+            I += 2;
+            continue;
+        }
         if (FQuote == qtNone && IsBlank(C) && (FDepth == 0 || FTolerant)) {
             if (InConditions()) {
                 AddToken(I);
@@ -410,10 +520,12 @@ qsizetype TStatementScan::Run(qsizetype Start) {
             }
             while (I < N && IsBlank(S[I])) ++I;
             if (I >= N) break;
+            FAt = I;
             qsizetype E = I;
             while (E < N && IsWordChar(S[E])) ++E;
             const TWordResult R = TreatWord(I, E);
             if (R.EndsStatement) {
+                FNext = R.StartsNext ? R.ContinueAt : -1;
                 EndStatement(R.ContinueAt);
                 return R.StartsNext ? R.ContinueAt : -1;
             }
@@ -425,6 +537,11 @@ qsizetype TStatementScan::Run(qsizetype Start) {
             const bool PassOver = Q == qtIdent && FKind == sqltCreateView && FViewName.isEmpty();
             if (!PassOver && (FQuote == qtNone || FQuote == Q)) {
                 const bool Opens = FQuote == qtNone;
+                if (!Opens && I + 1 < N && S[I + 1] == C) {  // a doubled quote stays inside
+                    I += 2;
+                    continue;
+                }
+                if (Opens) FEscapes = Q == qtLiteral && OpensEscapeString(S, I);
                 if (FDepth == 0 && InConditions()) {
                     AddToken(Opens ? I : I + 1);
                     FLastWord = Opens ? I : I + 1;
@@ -437,6 +554,34 @@ qsizetype TStatementScan::Run(qsizetype Start) {
         if (FQuote != qtNone) {
             ++I;
             continue;
+        }
+        if (C == u'$') {
+            // A dollar-quoted string is one literal, whatever it holds.
+            bool Closed;
+            const qsizetype E = DollarQuoteEnd(S, I, Closed);
+            if (E >= 0 || !Closed) {
+                const bool Token = FDepth == 0 && InConditions();
+                if (Token) {
+                    AddToken(I);
+                    FLastWord = I;
+                }
+                if (!Closed) {
+                    FQuote = qtLiteral;
+                    FEscapes = false;
+                    break;
+                }
+                if (Token) {
+                    AddToken(E);
+                    FLastWord = E;
+                }
+                I = E;
+                continue;
+            }
+        }
+        if (C == u';') {
+            // The terminator ends the statement; in tolerant mode the text goes on with the next.
+            EndStatement(I);
+            return FTolerant ? I + 1 : -1;
         }
         if (C == u'(') {
             if (FDepth == 0) {
@@ -456,6 +601,7 @@ qsizetype TStatementScan::Run(qsizetype Start) {
             ++FDepth;
         } else if (C == u')') {
             if (--FDepth < 0) Fail();
+            if (FDepth < FClauseDepth) CloseParenthesis(I);
             if (FDepth == 0) {
                 if (InConditions()) {
                     AddToken(I + 1);
@@ -482,16 +628,93 @@ qsizetype TStatementScan::Run(qsizetype Start) {
                 continue;
             }
             if (C == u'=' && FEquals == FItemStart) FEquals = I;
-        } else if (C == u',' && (FDepth == 0 ||
-                                 (FDepth == 1 && (FState == csColumns || FState == csValues)) || FTolerant)) {
+        } else if (C == u',' && (FDepth == FClauseDepth || (FDepth == FClauseDepth + 1 &&
+                                                            (FState == csColumns || FState == csValues)))) {
             if (InConditions()) Fail();
             Flush(I);
             SetMarks(I + 1);
         }
         ++I;
     }
+    FAt = N;
     EndStatement(N);
     return -1;
+}
+
+// After a statement that raised in tolerant mode: where the next one may begin (past a ";", or
+// at a SELECT, INSERT, UPDATE or DELETE word after a blank), or -1.
+qsizetype NextStatement(const QString& S, qsizetype From) {
+    const qsizetype N = S.size();
+    for (qsizetype I = From; I < N; ++I) {
+        if (const qsizetype E = SkipQuotedRun(S, I); E > I) {
+            I = E - 1;
+            continue;
+        }
+        if (S[I] == u';') return I + 1;
+        if (!IsBlank(S[I]) || I + 1 >= N) continue;
+        qsizetype E = I + 1;
+        while (E < N && IsWordChar(S[E])) ++E;
+        if (E - I - 1 != 6) continue;
+        for (QLatin1StringView W : {"SELECT"_L1, "INSERT"_L1, "UPDATE"_L1, "DELETE"_L1})
+            if (MatchAt(S, I + 1, W)) return I + 1;
+    }
+    return -1;
+}
+
+qsizetype TStatementScan::ResumeAt() const {
+    return FNext >= 0 ? FNext : NextStatement(S, FAt);
+}
+
+struct TLists {
+    TkxParseList &SelectItems, &Tables, &OrderBy;
+    QStringList &Where, &GroupBy, &Having;
+    QString& ViewName;
+};
+
+// The statements of SQL, one after the other, into the lists; the kind of the first. Tolerant
+// mode: each further statement is scanned afresh from its first word; one that raises does not
+// hide the next (Failed is set instead).
+TkxSQLType ParseStatements(const QString& SQL, TLists& L, const QString& ErrorText, bool& Failed) {
+    TkxSQLType Result = sqltNone;
+    bool First = true;
+    qsizetype Start = 0;
+    while (Start >= 0) {
+        L.ViewName.clear();
+        TStatementScan Scan(SQL, L.SelectItems, L.Tables, L.OrderBy, L.Where, L.GroupBy, L.Having, ErrorText,
+                            L.ViewName);
+        try {
+            Start = Scan.Run(Start);
+        } catch (const ESQLParseError&) {
+            if (!ErrorText.isEmpty()) throw;
+            Failed = true;
+            Start = Scan.ResumeAt();
+        }
+        if (First) Result = Scan.Kind();
+        First = false;
+    }
+    return Result;
+}
+
+// Tolerant mode: the statements inside the dollar-quoted bodies of SQL (a function's body, a DO
+// block), which its own reading passes over as literals; bodies within bodies down to Levels.
+void ParseBodies(const QString& SQL, TLists& L, bool& Failed, int Levels) {
+    if (Levels == 0) return;
+    const qsizetype N = SQL.size();
+    for (qsizetype I = 0; I < N; ++I) {
+        if (SQL[I] != u'$') {
+            if (const qsizetype E = SkipQuotedRun(SQL, I); E > I) I = E - 1;
+            continue;
+        }
+        bool Closed;
+        const qsizetype E = DollarQuoteEnd(SQL, I, Closed);
+        if (E < 0 && Closed) continue;
+        const qsizetype Tag = SQL.indexOf(u'$', I + 1) - I + 1;
+        const qsizetype End = Closed ? E - Tag : N;  // a body still being typed runs to the end
+        const QString Body = SQL.mid(I + Tag, End - I - Tag);
+        ParseStatements(Body, L, QString(), Failed);
+        ParseBodies(Body, L, Failed, Levels - 1);
+        I = (Closed ? E : N) - 1;
+    }
 }
 
 }  // namespace
@@ -499,16 +722,11 @@ qsizetype TStatementScan::Run(qsizetype Start) {
 TkxSQLType ParseSQL(const QString& SQL, TkxParseList& SelectItems, TkxParseList& Tables,
                     TkxParseList& OrderBy, QStringList& Where, QStringList& GroupBy, QStringList& Having,
                     const QString& ErrorText, QString& ViewName) {
-    TkxSQLType Result = sqltNone;
-    bool First = true;
-    qsizetype Start = 0;
-    // Tolerant mode: each further statement is scanned afresh from its first word, into the same lists.
-    while (Start >= 0) {
-        ViewName.clear();
-        TStatementScan Scan(SQL, SelectItems, Tables, OrderBy, Where, GroupBy, Having, ErrorText, ViewName);
-        Start = Scan.Run(Start);
-        if (First) Result = Scan.Kind();
-        First = false;
-    }
+    TLists L{SelectItems, Tables, OrderBy, Where, GroupBy, Having, ViewName};
+    bool Failed = false;
+    const TkxSQLType Result = ParseStatements(SQL, L, ErrorText, Failed);
+    if (ErrorText.isEmpty()) ParseBodies(SQL, L, Failed, 8);
+    // The error of a statement is raised once all were read.
+    if (Failed) throw ESQLParseError(ErrorText);
     return Result;
 }

@@ -56,10 +56,14 @@ private:
 // Splits SQL into its parts and appends them to the caller's lists (SelectItems also gets aliases
 // set for INSERT). ViewName is cleared first and receives the name of a CREATE VIEW. Returns the kind
 // of the first statement. Every ESQLParseError carries ErrorText; what the lists received before the
-// error stays in them. An empty ErrorText switches on tolerant mode: blanks, operators and commas
-// count at any depth, an open "(" is accepted, and each SELECT/INSERT/UPDATE/DELETE word after a blank
-// starts a further statement whose parts go into the same lists. Lines of a script are expected
-// joined by CR LF (an object text is cut at its first CR LF).
+// error stays in them. Literals ('…', E'…' with its backslash escapes, $tag$…$tag$) and quoted names
+// are read whole; a ";" outside them ends the statement. An empty ErrorText switches on tolerant
+// mode: blanks and operators count at any depth and commas at the depth of their clause (a clause
+// word inside parentheses begins a nested statement), an open "(" is accepted, each ";" and each
+// SELECT/INSERT/UPDATE/DELETE word after a blank starts a further statement whose parts go into the
+// same lists, a statement that raises does not hide the later ones (the error is raised after the
+// last), and the statements inside dollar-quoted bodies are read too. Lines of a script are
+// expected joined by CR LF (an object text is cut at its first CR LF).
 TkxSQLType ParseSQL(const QString& SQL, TkxParseList& SelectItems, TkxParseList& Tables,
                     TkxParseList& OrderBy, QStringList& Where, QStringList& GroupBy, QStringList& Having,
                     const QString& ErrorText, QString& ViewName);

@@ -120,7 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseSQLCases, testing::Values(
     TParseCase{"TolerantAcceptsOpenParenthesis", u"SELECT f(a FROM t"_s, true, sqltSelect,
                {{u"f"_s, u"(a"_s}}, {{u"t"_s, u""_s}}, {}, {}, {}, {}, {}},
     TParseCase{"TolerantClearsViewNameForLaterStatement", u"CREATE VIEW v AS SELECT a FROM t DELETE FROM u"_s, true,
-               sqltCreateView, {{u"a"_s, u""_s}}, {{u"t"_s, u""_s}, {u"u"_s, u""_s}}, {}, {}, {}, {}, {}}));
+               sqltCreateView, {{u"a"_s, u""_s}}, {{u"t"_s, u""_s}, {u"u"_s, u""_s}}, {}, {}, {}, {}, {}},
+    // The terminator is no value, no alias and no part of a name.
+    TParseCase{"InsertEndsAtTerminator", u"INSERT INTO t (a, b) VALUES (1, 2);"_s, false, sqltInsert,
+               {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}, {{u"t"_s, u""_s}}, {}, {}, {}, {}, {}},
+    TParseCase{"InsertEndsAtTerminatorTolerant", u"INSERT INTO t (a, b) VALUES (1, 2);"_s, true, sqltInsert,
+               {{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}}, {{u"t"_s, u""_s}}, {}, {}, {}, {}, {}},
+    TParseCase{"SelectEndsAtTerminator", u"SELECT a FROM t x; garbage y"_s, false, sqltSelect,
+               {{u"a"_s, u""_s}}, {{u"t"_s, u"x"_s}}, {}, {}, {}, {}, {}},
+    TParseCase{"CommaInsideConditionParentheses", u"SELECT a FROM t x WHERE x.b IN (1, 2) ORDER BY a"_s, true, sqltSelect,
+               {{u"a"_s, u""_s}}, {{u"t"_s, u"x"_s}}, {{u"a"_s, u""_s}}, {u"x.b"_s, u"IN"_s, u"(1,"_s, u"2)"_s}, {}, {}, {}},
+    TParseCase{"DollarAndEscapeLiteralsAreWhole", u"SELECT $$a'b, c$$ AS v, E'x\\'y, z' w FROM t"_s, false, sqltSelect,
+               {{u"$$a'b, c$$"_s, u"v"_s}, {u"E'x\\'y, z'"_s, u"w"_s}}, {{u"t"_s, u""_s}}, {}, {}, {}, {}, {}}));
 // clang-format on
 
 TEST(ParseSQL, ErrorsCarryTheCallersText) {
@@ -155,7 +166,7 @@ TEST(ParseSQL, ErrorsCarryTheCallersText) {
 
 TEST(ParseSQL, TolerantModeRaisesWithEmptyText) {
     for (const QString& SQL :
-         {u"SELECT a FROM t UNION SELECT b FROM u"_s, u"SELECT a FROM t WHERE x IN (1, 2)"_s,
+         {u"SELECT a FROM t UNION SELECT b FROM u"_s, u"SELECT a FROM t WHERE x = 1, 2"_s,
           u"SELECT a FROM t WHERE b = 'x"_s, u"SELECT a) FROM t"_s}) {
         TParsed P;
         try {
@@ -198,9 +209,78 @@ TEST(ParseSQL, AliasesOfAnEditorTextAfterCleaning) {
                       u"select * from sales s where s.x in (1, 2)"_s};
     PrepareScript(Lines, false);
     TParsed P;
-    EXPECT_THROW(P.Run(Lines.join(u"\r\n"_s), QString()), ESQLParseError);  // the comma in "(1, 2)"
+    P.Run(Lines.join(u"\r\n"_s), QString());
     EXPECT_EQ(Pairs(P.Tables), (TPairs{{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}, {u"sales"_s, u"s"_s}}));
 }
+
+// Whole editor texts in the manner of the server's regression scripts: the tables and aliases of
+// every statement, whatever an earlier one holds. Whether the text as a whole raises is not the
+// point here: what the lists hold is.
+struct TEditorCase {
+    const char* Name;
+    QString SQL;
+    TPairs Tables;
+};
+
+void PrintTo(const TEditorCase& C, std::ostream* Os) {
+    *Os << C.Name;
+}
+
+class TolerantEditorTexts : public testing::TestWithParam<TEditorCase> {};
+
+TEST_P(TolerantEditorTexts, EveryStatementGivesItsTables) {
+    const TEditorCase& C = GetParam();
+    TParsed P;
+    try {
+        P.Run(C.SQL, QString());
+    } catch (const ESQLParseError&) {
+    }
+    EXPECT_EQ(Pairs(P.Tables), C.Tables);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RegressionStyle, TolerantEditorTexts, testing::Values(
+    TEditorCase{"CommaInConditionParentheses",
+                u"SELECT e.name FROM emp e WHERE e.id IN (1, 2) AND e.x = f(a, b)\r\nSELECT * FROM dept d"_s,
+                {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}}},
+    TEditorCase{"TerminatorIsNoPartOfTheAlias", u"SELECT * FROM emp e;\r\nSELECT * FROM dept d;"_s,
+                {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}}},
+    TEditorCase{"InsertAfterASelect",
+                u"SELECT a FROM t x\r\nINSERT INTO u (b, c) VALUES (1, 2)\r\nSELECT * FROM w y"_s,
+                {{u"t"_s, u"x"_s}, {u"u"_s, u""_s}, {u"w"_s, u"y"_s}}},
+    TEditorCase{"FailedStatementsDoNotHideTheNext",
+                u"SELECT * FROM emp e FOR UPDATE;\r\nSELECT a FROM t x UNION SELECT b FROM u y;\r\n"
+                u"UPDATE dept d SET a = 1 WHERE d.id = 1, 2;\r\nSELECT a) FROM v q;\r\nDELETE FROM w z"_s,
+                {{u"emp"_s, u"e"_s}, {u"t"_s, u"x"_s}, {u"u"_s, u"y"_s}, {u"dept"_s, u"d"_s}, {u"w"_s, u"z"_s}}},
+    TEditorCase{"DollarBodiesAreLiterals",
+                u"CREATE FUNCTION f() RETURNS text AS $$\r\nSELECT 'it''s' FROM emp e\r\n;\r\n$$ LANGUAGE sql;\r\n"
+                u"SELECT $q$it's; FROM x y$q$ AS v FROM dept d WHERE d.a = $$;$$"_s,
+                {{u"dept"_s, u"d"_s}, {u"emp"_s, u"e"_s}}},
+    TEditorCase{"BodyStillBeingTyped",
+                u"SELECT 1 FROM a b;\r\nCREATE FUNCTION g() RETURNS int LANGUAGE plpgsql AS $fn$\r\nBEGIN\r\n"
+                u"  RETURN (SELECT count(*) FROM emp x WHERE x.a = $q$'$q$ AND x."_s,
+                {{u"a"_s, u"b"_s}, {u"emp"_s, u"x"_s}}},
+    TEditorCase{"EscapeStrings",
+                u"SELECT E'it\\'s', e'\\\\' FROM emp e, dept d WHERE e.x = E'\\'' AND d.y = 'a\\'\r\nSELECT 1 FROM w z"_s,
+                {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}, {u"w"_s, u"z"_s}}},
+    TEditorCase{"QuotedNamesWithDoubledQuotes",
+                u"SELECT * FROM \"we\"\"ird\" w, \"Ta;ble\" t, s.\"Mixed \"\"Case\"\"\" m WHERE w.\"a,b\" = 1"_s,
+                {{u"\"we\"\"ird\""_s, u"w"_s}, {u"\"Ta;ble\""_s, u"t"_s}, {u"s.\"Mixed \"\"Case\"\"\""_s, u"m"_s}}},
+    TEditorCase{"Unicode",
+                u"SELECT s.名前 FROM 社員 s JOIN 部署 b ON s.部署id = b.id WHERE s.名前 = 'データー';\r\nSELECT * FROM ｔ１ x"_s,
+                {{u"社員"_s, u"s"_s}, {u"部署"_s, u"b"_s}, {u"ｔ１"_s, u"x"_s}}},
+    TEditorCase{"Subqueries",
+                u"SELECT * FROM (SELECT a, b FROM t x WHERE x.c IN (1, 2)) s, u v\r\n"
+                u"WHERE v.id = (SELECT max(id) FROM w y WHERE y.k = v.k) AND v.j IN (SELECT j FROM k z)"_s,
+                {{u"t"_s, u"x"_s}, {u"(SELECT a, b FROM t x WHERE x.c IN (1, 2))"_s, u"s"_s}, {u"u"_s, u"v"_s},
+                 {u"w"_s, u"y"_s}, {u"k"_s, u"z"_s}}},
+    TEditorCase{"UpdateSetSubqueryAndInsertSelect",
+                u"UPDATE emp e SET sal = (SELECT avg(sal) FROM emp x WHERE x.d = e.d), n = 1;\r\n"
+                u"INSERT INTO log (a) SELECT b FROM src s"_s,
+                {{u"emp"_s, u"e"_s}, {u"emp"_s, u"x"_s}, {u"log"_s, u""_s}, {u"src"_s, u"s"_s}}},
+    TEditorCase{"OpenParenthesisWhileTyping", u"SELECT count( FROM emp e, dept d WHERE e.\r\nSELECT * FROM w z"_s,
+                {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}, {u"w"_s, u"z"_s}}}));
+// clang-format on
 
 TEST(ParseSQL, HundredThousandTolerantStatements) {
     QString SQL;
