@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/kxsub_script.h"
 #include "platform/db/fdlex.h"
 
 using namespace Qt::StringLiterals;
@@ -696,7 +697,8 @@ TkxSQLType ParseStatements(const QString& SQL, TLists& L, const QString& ErrorTe
 }
 
 // Tolerant mode: the statements inside the dollar-quoted bodies of SQL (a function's body, a DO
-// block), which its own reading passes over as literals; bodies within bodies down to Levels.
+// block), which its own reading passes over as literals, each body cleaned of its comments as the
+// text around it was; bodies within bodies down to Levels.
 void ParseBodies(const QString& SQL, TLists& L, bool& Failed, int Levels) {
     if (Levels == 0) return;
     const qsizetype N = SQL.size();
@@ -710,7 +712,11 @@ void ParseBodies(const QString& SQL, TLists& L, bool& Failed, int Levels) {
         if (E < 0 && Closed) continue;
         const qsizetype Tag = SQL.indexOf(u'$', I + 1) - I + 1;
         const qsizetype End = Closed ? E - Tag : N;  // a body still being typed runs to the end
-        const QString Body = SQL.mid(I + Tag, End - I - Tag);
+        QString Body = SQL.mid(I + Tag, End - I - Tag);
+        Body.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        QStringList Lines = Body.split(u'\n');
+        PrepareScript(Lines, false);
+        Body = Lines.join(u"\r\n"_s);
         ParseStatements(Body, L, QString(), Failed);
         ParseBodies(Body, L, Failed, Levels - 1);
         I = (Closed ? E : N) - 1;

@@ -62,8 +62,9 @@ private:
 // word inside parentheses begins a nested statement), an open "(" is accepted, each ";" and each
 // SELECT/INSERT/UPDATE/DELETE word after a blank starts a further statement whose parts go into the
 // same lists, a statement that raises does not hide the later ones (the error is raised after the
-// last), and the statements inside dollar-quoted bodies are read too. Lines of a script are
-// expected joined by CR LF (an object text is cut at its first CR LF).
+// last), and the statements inside dollar-quoted bodies are read too, each body cleaned by
+// PrepareScript first. Lines of a script are expected joined by CR LF (an object text is cut at
+// its first CR LF).
 TkxSQLType ParseSQL(const QString& SQL, TkxParseList& SelectItems, TkxParseList& Tables,
                     TkxParseList& OrderBy, QStringList& Where, QStringList& GroupBy, QStringList& Having,
                     const QString& ErrorText, QString& ViewName);

@@ -6,6 +6,8 @@
 #include "core/kxsub_codeassist.h"
 #include "platform/db/fdquery.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // clang-format off
@@ -205,7 +207,8 @@ const QString kLookup18 = QString::fromUtf16(
     u"     =   :TBLNM ORDER BY     Cls2.relname,       Att.attnum");
 const QString kLookup17Tables = QString::fromUtf16(
     u" SELECT Col.column_name,       Typ.typname,       Col.character_maximum_length,       "
-    u"Col.numeric_precision,       Col.numeric_scale,       Col.column_default,       "
+    u"Col.numeric_precision,       substring(format_type(Att.atttypid, Att.atttypmod) FROM "
+    u"',(-?[0-9]+)[)]')::int,       Col.column_default,       "
     u"Dsc.description,       Att.attnum    AS ORDNO FROM   information_schema.columns  AS Col "
     u"LEFT JOIN pg_namespace   AS Nms  ON  Col.table_schema    =   Nms.nspname LEFT JOIN pg_class "
     u"      AS Cls  ON  Col.table_name      =   Cls.relname  AND Nms.oid             =   "
@@ -482,6 +485,37 @@ TEST(CodeAssistAliasList, CommentsIgnoredParserErrorsSwallowed) {
         {QStringLiteral("\"MyTable\""), QStringLiteral("m")},
     };
     EXPECT_EQ(aliases, want);
+}
+
+// Editor texts in the manner of the server's regression scripts: every statement's aliases, with
+// the terminator off the alias, whatever an earlier statement holds.
+TEST(CodeAssistAliasList, RegressionStyleEditorTexts) {
+    using TAliases = std::vector<std::pair<QString, QString>>;
+    const struct {
+        const char* name;
+        QString text;
+        TAliases want;
+    } cases[] = {
+        {"TerminatorStripped", u"SELECT * FROM emp e;"_s, {{u"emp"_s, u"e"_s}}},
+        {"CommaInConditionKeepsLaterStatements",
+         u"SELECT * FROM emp e WHERE e.id IN (1, 2) AND e.n = ANY ('{a,b}');\r\nSELECT * FROM dept d\r\nWHERE d."_s,
+         {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}}},
+        {"FailedStatementKeepsItsAndLaterAliases",
+         u"SELECT * FROM emp e FOR UPDATE;\r\nINSERT INTO t (a, b) VALUES (1, 2);\r\nSELECT * FROM dept d;"_s,
+         {{u"emp"_s, u"e"_s}, {u"t"_s, QString()}, {u"dept"_s, u"d"_s}}},
+        {"NestedAndLineComments",
+         u"-- FROM a b\r\nSELECT /* x /* FROM c d */ , e f */ * FROM emp e -- , g h\r\n, dept d"_s,
+         {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}}},
+        {"FunctionBodyWithSemicolonLines",
+         u"CREATE FUNCTION f() RETURNS int AS $body$\r\nBEGIN\r\n  -- it's\r\n"
+         u"  SELECT count(*) INTO n FROM emp e WHERE e.x = E'\\'';\r\n;\r\n  RETURN n;\r\nEND\r\n"
+         u"$body$ LANGUAGE plpgsql;\r\nSELECT $$a'$$ FROM dept d"_s,
+         {{u"dept"_s, u"d"_s}, {u"emp"_s, u"e"_s}}},
+        {"QuotedNamesAndUnicode",
+         u"SELECT * FROM \"we\"\"ird\" w, \"Ta;ble\" t;\r\nSELECT * FROM 社員 s WHERE s.名前 = 'データー;'"_s,
+         {{u"\"we\"\"ird\""_s, u"w"_s}, {u"\"Ta;ble\""_s, u"t"_s}, {u"社員"_s, u"s"_s}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CodeAssistAliases(c.text), c.want) << c.name;
 }
 
 TEST(CodeAssistRows, ObjectImagesAndArgumentRows) {
