@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include "platform/db/fdquery.h"
@@ -65,11 +64,13 @@ long BytePos(QsciScintilla* Editor, const TCaretRow& Row, int Col) {
 }  // namespace
 
 QString CodeAssistQuoteName(const QString& Name) {
-    static const QRegularExpression Plain(u"^[a-z_][a-z0-9_$]*$"_qs);
-    if (!GlobalOption.UseLowerName && Plain.match(Name).hasMatch() && !IsIdentKeyword(Name)) return Name;
-    QString S = Name;
-    S.replace(u'"', u"\"\""_qs);
-    return u'"' + S + u'"';
+    bool Bare = !Name.isEmpty() && (Name.front().isLetter() || Name.front() == u'_') &&
+                Name == Name.toLower() && !IsIdentKeyword(Name);
+    for (qsizetype I = 1; Bare && I < Name.size(); ++I) {
+        const QChar C = Name.at(I);
+        Bare = C.isLetterOrNumber() || C == u'_' || C == u'$';
+    }
+    return Bare ? Name : QuoteRawIdent(Name);
 }
 
 // ---- the token

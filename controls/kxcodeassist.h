@@ -116,9 +116,12 @@ QString GetCodeAssistToken(const QString& RowText, int Col);
 // The same for the editor's caret.
 QString GetCodeAssistToken(QsciScintilla* Editor);
 
-// The text a candidate name is inserted as: bare only when it is a plain lower-case
-// identifier that is no key word, otherwise double-quoted with inner quotes doubled (always
-// quoted with GlobalOption.UseLowerName on). A text that looks quoted is a name like any other.
+// The text a candidate name (a raw name from the catalog) is inserted as: bare when the server
+// reads it back as itself, that is an identifier that begins with a letter of any script or "_"
+// and holds only letters, digits, "_" and "$", in lower case, and no key word; otherwise
+// double-quoted with inner quotes doubled. So my_table and 社員 go in bare, MyTable, order-line
+// and user quoted, whatever GlobalOption.UseLowerName says; a text that looks quoted is a name
+// like any other.
 QString CodeAssistQuoteName(const QString& Name);
 
 // Completion for Memo, asked by the window Owner (the popup's parent) at the caret point Pos
@@ -131,4 +134,3 @@ QString CodeAssistQuoteName(const QString& Name);
 // consulted.
 void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
                 bool IsEDB, bool DBAMode, QPoint Pos);
-

@@ -325,10 +325,13 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
         case caLookupColumns: {
             TSqlPieces p;
             p.Add(QStringLiteral("SELECT Col.column_name"));
+            // The scale as the type modifier gives it, sign included (numeric(5,-2)), as the
+            // server writes the type: the information schema reads it unsigned (2046).
             for (const char16_t* c :
                  {u"       Typ.typname", u"       Col.character_maximum_length",
-                  u"       Col.numeric_precision", u"       Col.numeric_scale", u"       Col.column_default",
-                  u"       Dsc.description", u"       Att.attnum    AS ORDNO"})
+                  u"       Col.numeric_precision",
+                  u"       substring(format_type(Att.atttypid, Att.atttypmod) FROM ',(-?[0-9]+)[)]')::int",
+                  u"       Col.column_default", u"       Dsc.description", u"       Att.attnum    AS ORDNO"})
                 p.Comma(QString::fromUtf16(c));
             p.Add({u"FROM   information_schema.columns  AS Col", u"LEFT JOIN pg_namespace   AS Nms",
                    u" ON  Col.table_schema    =   Nms.nspname", u"LEFT JOIN pg_class       AS Cls",

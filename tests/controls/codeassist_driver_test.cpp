@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fderror.h"
 #include "platform/db/fdquery.h"
+#include "platform/registry/regstore.h"
 #include "platform/ui/messages.h"
 #include "sqlfixture.h"
 #include "testenv.h"
@@ -72,11 +74,15 @@ protected:
         const int Num = V.Fields(0).AsInteger();
         Version = Num / 10000 * 10000 + Num % 10000 * 100;
         Query = std::make_unique<TFDQuery>(&Conn());
-        SavedOption = GlobalOption.CodeAssist;
+        SavedOption = GlobalOption;
         SavedWords = GlobalReserveWords;
-        GlobalOption.CodeAssist = true;
-        GlobalOption.UseLowerName = false;
-        GlobalReserveWords = {u"FROM"_qs, u"SELECT"_qs};
+        {
+            // The options as the program starts with no settings yet.
+            QTemporaryDir Dir;
+            TRegStore Store(Dir.path());
+            LoadOptions(&Store);
+        }
+        GlobalReserveWords = {u"FROM"_qs, u"USER"_qs, u"WHERE"_qs, u"SELECT"_qs};
         MakeWindow(nullptr);
     }
     void TearDown() override {
@@ -84,7 +90,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Top.reset();
         Query.reset();
-        GlobalOption.CodeAssist = SavedOption;
+        GlobalOption = SavedOption;
         GlobalReserveWords = SavedWords;
         PgDatabaseTest::TearDown();
     }
@@ -122,7 +128,7 @@ protected:
     QString Line0() const { return Memo->text(0).remove(u'\r').remove(u'\n'); }
 
     int Version = 0;
-    bool SavedOption = false;
+    TkxOption SavedOption;
     QStringList SavedWords;
     std::unique_ptr<TFDQuery> Query;
     std::unique_ptr<QWidget> Top;
@@ -189,6 +195,48 @@ TEST_F(CodeAssistDriver, ASingleMatchGoesInAtOnce) {
     // A capitalised table is quoted when it goes in.
     Request(u"SELECT * FROM MyT"_qs);
     EXPECT_EQ(Line0(), u"SELECT * FROM \"MyTable\""_qs);
+}
+
+// Under the default options (upper-case names allowed) a name goes in bare unless the server would
+// read it otherwise; key words never get quotes.
+TEST_F(CodeAssistDriver, AcceptedNamesAreQuotedOnlyWhenNeededUnderTheDefaultOptions) {
+    ASSERT_TRUE(GlobalOption.UseLowerName);
+    ASSERT_TRUE(GlobalOption.CodeAssist);
+    Conn().ExecSQL(u"CREATE TABLE my_table (id int)"_qs);
+    Conn().ExecSQL(u"CREATE TABLE \"order-line\" (id int)"_qs);
+    Conn().ExecSQL(u"CREATE TABLE 社員表 (id int)"_qs);
+    Conn().ExecSQL(u"CREATE TABLE \"q\"\"t\" (id int)"_qs);
+    Conn().ExecSQL(u"CREATE TABLE \"\"\"w1\"\"\" (id int)"_qs);
+    struct {
+        QString Typed, Result;
+    } Cases[] = {
+        {u"SELECT * FROM my_t"_qs, u"SELECT * FROM my_table"_qs},
+        {u"SELECT * FROM myt"_qs, u"SELECT * FROM \"MyTable\""_qs},
+        {u"SELECT * FROM ord"_qs, u"SELECT * FROM \"order-line\""_qs},
+        {u"SELECT * FROM 社"_qs, u"SELECT * FROM 社員表"_qs},
+        {u"SELECT * FROM q"_qs, u"SELECT * FROM \"q\"\"t\""_qs},
+        {u"SELECT * FROM us"_qs, u"SELECT * FROM \"user\""_qs},  // a table named like a key word
+        {u"SELECT * FROM my_table WHE"_qs, u"SELECT * FROM my_table WHERE"_qs},
+        {u"SELECT * FROM emp e WHERE e.na"_qs, u"SELECT * FROM emp e WHERE e.name"_qs},
+    };
+    for (const auto& C : Cases) {
+        Request(C.Typed);
+        // A list of several goes in with the first row, the objects coming before the key words.
+        if (TkxCodeAssist* P = ActiveCodeAssist(Memo)) QTest::keyClick(P, Qt::Key_Return);
+        EXPECT_EQ(Line0(), C.Result) << C.Typed.toStdString();
+        EXPECT_EQ(PopupCount(), 0);
+    }
+    // A catalog name that looks quoted is a name like any other.
+    Request(u"SELECT * FROM "_qs);
+    TkxCodeAssist* P = ActiveCodeAssist(Memo);
+    ASSERT_NE(P, nullptr);
+    int Row = -1;
+    for (int I = 0; I < P->ItemCount(); ++I)
+        if (P->Item(I)->Caption() == u"\"w1\""_qs) Row = I;
+    ASSERT_GE(Row, 0);
+    P->setCurrentItem(P->Item(Row));
+    QTest::keyClick(P, Qt::Key_Return);
+    EXPECT_EQ(Line0(), u"SELECT * FROM \"\"\"w1\"\"\""_qs);
 }
 
 TEST_F(CodeAssistDriver, NothingToShow) {

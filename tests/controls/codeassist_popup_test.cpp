@@ -24,7 +24,7 @@ namespace {
 class CodeAssistPopup : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalOption.UseLowerName = false;
+        GlobalOption.UseLowerName = true;  // the default
         Owner.resize(700, 420);
         Editor = new TkxMemo(&Owner, nullptr);
         Editor->setGeometry(20, 10, 600, 400);
@@ -115,8 +115,8 @@ TEST(CodeAssistImages, EveryOfferedImageResolves) {
     EXPECT_NE(L.Icon(45).pixmap(16, 16).toImage(), L.Icon(47).pixmap(16, 16).toImage());
 }
 
+// The name's own form decides, not the upper-case-names option (on by default).
 TEST(CodeAssistQuoting, CandidatesGoInAsNames) {
-    GlobalOption.UseLowerName = false;
     struct Case {
         QString Name;
         QString Inserted;
@@ -132,8 +132,25 @@ TEST(CodeAssistQuoting, CandidatesGoInAsNames) {
         {u"1abc"_qs, u"\"1abc\""_qs},
         {u"t$1"_qs, u"t$1"_qs},
         {u"a b"_qs, u"\"a b\""_qs},
+        {u"_x9"_qs, u"_x9"_qs},
+        {u"社員"_qs, u"社員"_qs},
+        {u"データー_1"_qs, u"データー_1"_qs},
+        {u"straße"_qs, u"straße"_qs},
+        {u"Straße"_qs, u"\"Straße\""_qs},
+        {u"表（旧）"_qs, u"\"表（旧）\""_qs},
+        {u"社員\u3000表"_qs, u"\"社員\u3000表\""_qs},
+        {u"a@b"_qs, u"\"a@b\""_qs},
+        {u"select"_qs, u"\"select\""_qs},
+        {QString(), u"\"\""_qs},
     };
-    for (const Case& C : Cases) EXPECT_EQ(CodeAssistQuoteName(C.Name), C.Inserted) << C.Name.toStdString();
+    const bool Saved = GlobalOption.UseLowerName;
+    for (const bool Option : {true, false}) {
+        GlobalOption.UseLowerName = Option;
+        for (const Case& C : Cases)
+            EXPECT_EQ(CodeAssistQuoteName(C.Name), C.Inserted)
+                << C.Name.toStdString() << " option " << Option;
+    }
+    GlobalOption.UseLowerName = Saved;
 }
 
 TEST_F(CodeAssistPopup, AcceptReplacesTheWordAroundTheCaretInOneEdit) {
@@ -153,7 +170,7 @@ TEST_F(CodeAssistPopup, AcceptReplacesTheWordAroundTheCaretInOneEdit) {
         {u"FROM a|"_qs, u"a\"b"_qs, false, u"FROM \"a\"\"b\""_qs},
         {u"FROM sch.\"My|"_qs, u"MyTable"_qs, false, u"FROM sch.\"MyTable\""_qs},
         {u"SELECT ab|cd FROM t"_qs, u"abx"_qs, false, u"SELECT abx FROM t"_qs},
-        {u"WHERE 表|名 = 1"_qs, u"表名称"_qs, false, u"WHERE \"表名称\" = 1"_qs},
+        {u"WHERE 表|名 = 1"_qs, u"表名称"_qs, false, u"WHERE 表名称 = 1"_qs},
     };
     for (const Case& C : Cases) {
         const int Caret = int(C.Text.indexOf(u'|'));
@@ -359,7 +376,7 @@ TEST_F(CodeAssistPopup, TabInputMethodDoubleClickAndFocusLoss) {
     const QRect Row = P->visualRect(P->model()->index(1, 0));
     QTest::mouseDClick(P->viewport(), Qt::LeftButton, {}, Row.center());
     EXPECT_EQ(ActiveCodeAssist(Editor), nullptr);
-    EXPECT_EQ(Line0(), u"SELECT \"表x\""_qs);
+    EXPECT_EQ(Line0(), u"SELECT 表x"_qs);
 
     // Focus going elsewhere than the editor closes it.
     auto* Other = new QLineEdit(&Owner);

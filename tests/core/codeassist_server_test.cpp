@@ -140,6 +140,21 @@ TEST_F(CodeAssistServerTest, ColumnsOfPartitionedTableViewAndMatView) {
     EXPECT_EQ(RowsOf(Assist(u"user."_s)), quoted);
 }
 
+// The scale as the server writes the type: negative scales exist from PostgreSQL 15.
+TEST_F(CodeAssistServerTest, NumericScalesAsTheTypeModifierGivesThem) {
+    Conn().ExecSQL(QStringLiteral(
+        "CREATE TABLE nums (neg numeric(5,-2), pos numeric(5,2), zero numeric(5,0), plain numeric, "
+        "arr numeric(10,2)[], n int)"));
+    const TRows want = {{u"*"_s, QString(), -1},
+                        {u"neg"_s, u"numeric(5,-2)"_s, -1},
+                        {u"pos"_s, u"numeric(5,2)"_s, -1},
+                        {u"zero"_s, u"numeric(5,0)"_s, -1},
+                        {u"plain"_s, u"numeric"_s, -1},
+                        {u"arr"_s, u"_numeric"_s, -1},
+                        {u"n"_s, u"int4"_s, -1}};
+    EXPECT_EQ(RowsOf(Assist(u"nums."_s)), want);
+}
+
 TEST_F(CodeAssistServerTest, TypedWordGivesTheFilter) {
     TCodeAssistResult r = Assist(u"emp.na"_s);
     EXPECT_EQ(RowsOf(r), EmpColumns);
@@ -163,6 +178,10 @@ TEST_F(CodeAssistServerTest, AliasesOfTheEditorText) {
     EXPECT_EQ(RowsOf(r), EmpColumns);
     EXPECT_EQ(r.Filter, u"NA");
     EXPECT_EQ(RowsOf(Assist(u"E."_s, text)), EmpColumns);  // ASCII case ignored
+    // The terminator is no part of the alias, and a comma in a condition hides no later statement.
+    EXPECT_EQ(RowsOf(Assist(u"e."_s, u"SELECT * FROM emp e;"_s)), EmpColumns);
+    const QString two = u"SELECT * FROM dept d WHERE d.deptno IN (1, 2);\r\nSELECT e. FROM emp e;"_s;
+    EXPECT_EQ(RowsOf(Assist(u"e."_s, two)), EmpColumns);
     // A lone dot: the first table without an alias.
     const TRows dept = {{u"*"_s, QString(), -1}, {u"deptno"_s, u"int4"_s, 46}, {u"dname"_s, u"text"_s, -1}};
     EXPECT_EQ(RowsOf(Assist(u"."_s, u"SELECT * FROM dept WHERE "_s)), dept);
