@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalognames.h"
 #include "controls/kxcomctrls.h"
 #include "core/kxsub_msg.h"
@@ -52,17 +54,24 @@ protected:
     static void SelectKind(TfrmObject* W, const QString& Kind) {
         ConnectionWindow::SelectKind(W, u"s1"_qs, Kind);
     }
-    // The row of Caption (and, when given, of the OID in sub-item 8), the only one selected.
-    static TListItem* SelectRow(TfrmObject* W, const QString& Caption, const QString& Oid = {}) {
+    // The row of Caption (and, when given, whose Match holds), the only one selected.
+    static TListItem* SelectRow(TfrmObject* W, const QString& Caption,
+                                const std::function<bool(TListItem*)>& Match = {}) {
         TListItem* Found = nullptr;
         for (int I = 0; I < W->lstObject->ItemCount(); ++I) {
             TListItem* It = W->lstObject->Item(I);
-            const bool Match = It->Caption() == Caption && (Oid.isEmpty() || It->SubItems().value(8) == Oid);
-            It->SetSelected(Match);
-            if (Match) Found = It;
+            const bool Hit = It->Caption() == Caption && (!Match || Match(It));
+            It->SetSelected(Hit);
+            if (Hit) Found = It;
         }
         W->mnuObjectClick();
         return Found;
+    }
+    // The text of a row in the column of that caption.
+    static QString Cell(TfrmObject* W, TListItem* It, const QString& Column) {
+        for (int I = 1; I < W->lstObject->ColumnCount(); ++I)
+            if (W->lstObject->Column(I).Caption == Column) return It->SubItems().value(I - 1);
+        return {};
     }
     QString Scalar(const QString& Sql) { return ConnectionWindow::Scalar(Conn(), Sql); }
     QString Relfilenode(const QString& Index) {
@@ -91,6 +100,47 @@ TEST_F(CatalogNames, RenameInPlaceRenamesTheNamedTable) {
         EXPECT_EQ(Scalar(u"SELECT count(*) FROM pg_class WHERE relname = "_qs + QuoteLiteral(To)), u"1");
     }
     EXPECT_EQ(Scalar(u"SELECT count(*) FROM pg_class WHERE relname = 't1'"_qs), u"1");
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    W->close();
+}
+
+// A trigger and a constraint of the same name on t1 and on a table whose name looks like it: the
+// one of the row's own table is renamed.
+TEST_F(CatalogNames, TriggersAndConstraintsAreRenamedOnTheirOwnTable) {
+    GlobalOption.ShowTrigger = GlobalOption.ShowConst = true;
+    Conn().ExecSQL(u"CREATE FUNCTION s1.tf() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END'"_qs);
+    const QStringList Tables = {u"t1"_qs, u"\"t1\""_qs, u"x;y"_qs, u"日本語"_qs};
+    for (const QString& T : Tables) {
+        Conn().ExecSQL(u"CREATE TABLE s1."_qs + SqlName(T) + u" (a int, CONSTRAINT ck CHECK (a > 0))"_qs);
+        Conn().ExecSQL(u"CREATE TRIGGER trg AFTER UPDATE ON s1."_qs + SqlName(T) +
+                       u" FOR EACH ROW EXECUTE FUNCTION s1.tf()"_qs);
+    }
+    TfrmObject* W = Logon(u"s1"_qs);
+    auto Renamed = [this](const QString& Catalog, const QString& Column, const QString& Table) {
+        return Scalar(u"SELECT "_qs + Column + u" FROM "_qs + Catalog + u" WHERE "_qs +
+                      (Catalog == u"pg_trigger"_qs ? u"tgrelid"_qs : u"conrelid"_qs) + u" = "_qs +
+                      QuoteLiteral(u"s1."_qs + SqlName(Table)) + u"::regclass"_qs);
+    };
+    for (int I = 1; I < Tables.size(); ++I) {
+        const QString T = Tables[I];
+        SelectKind(W, u"TRIGGER"_qs);
+        TListItem* Trg =
+            SelectRow(W, u"trg"_qs, [&](TListItem* It) { return It->SubItems().value(11) == T; });
+        ASSERT_NE(Trg, nullptr) << T.toStdString();
+        Trg->setText(0, u"trg_"_qs + QString::number(I));
+        EXPECT_EQ(Renamed(u"pg_trigger"_qs, u"tgname"_qs, T), u"trg_"_qs + QString::number(I))
+            << T.toStdString();
+
+        SelectKind(W, u"CONSTRAINT"_qs);
+        TListItem* Ck =
+            SelectRow(W, u"ck"_qs, [&](TListItem* It) { return Cell(W, It, u"テーブル名"_qs) == T; });
+        ASSERT_NE(Ck, nullptr) << T.toStdString();
+        Ck->setText(0, u"ck_"_qs + QString::number(I));
+        EXPECT_EQ(Renamed(u"pg_constraint"_qs, u"conname"_qs, T), u"ck_"_qs + QString::number(I))
+            << T.toStdString();
+    }
+    EXPECT_EQ(Renamed(u"pg_trigger"_qs, u"tgname"_qs, u"t1"_qs), u"trg");
+    EXPECT_EQ(Renamed(u"pg_constraint"_qs, u"conname"_qs, u"t1"_qs), u"ck");
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     W->close();
 }
@@ -147,7 +197,7 @@ TEST_F(CatalogNames, ARoutineIsRenamedByItsOwnSignature) {
         const QString Oid =
             Scalar(u"SELECT p.oid FROM pg_proc p WHERE p.proname = 'f' AND p.proargtypes[0] = "_qs +
                    QuoteLiteral(u"s1."_qs + SqlName(N)) + u"::regtype"_qs);
-        TListItem* Row = SelectRow(W, u"f"_qs, Oid);
+        TListItem* Row = SelectRow(W, u"f"_qs, [&](TListItem* It) { return It->SubItems().value(8) == Oid; });
         ASSERT_NE(Row, nullptr) << N.toStdString();
         const QString To = u"g"_qs + QString::number(++I);
         Row->setText(0, To);
