@@ -7,6 +7,13 @@
 //   peak resident memory over open, 200 x Page Down and jumps  <= 64 MiB above the level before
 //   select every record (controls disabled) and copy them      <= 3 x P2, peak memory
 //                                                                 <= 64 MiB + 3 x the text's UTF-16 size
+// Then two cells of 50 MiB (a bytea and a text value) beside a short record in the same window:
+//   open until painted, a step to the short record and back, a click on each long cell
+//                                                              <= 1 s each
+//   peak resident memory of the open and first paint           <= 5 x the two values
+//   peak resident memory of the steps and clicks               <= 64 MiB above the level after
+//                                                                 the first paint
+// (psql reading the same rows is printed beside them). With --long-values only this part runs.
 // Prints every figure and ratio. A timed program; needs the sandbox server's PG* variables.
 
 #include <unistd.h>
@@ -18,12 +25,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -75,6 +84,26 @@ void Key(TBenchGrid& Grid, int K, Qt::KeyboardModifiers Mods) {
     QApplication::sendEvent(W, &Release);
 }
 
+// A query shown in a focused 1280 x 800 grid with multi-select.
+struct TGridRig {
+    TFDQuery Query;
+    TDataSource Source;
+    TBenchGrid Grid;
+
+    explicit TGridRig(TFDConnection* Conn) : Query(Conn) {
+        Query.SetParamCreate(false);
+        Source.SetDataSet(&Query);
+        Grid.SetOptions(Grid.Options() | dgMultiSelect);
+        Grid.SetDataSource(&Source);
+        Grid.resize(1280, 800);
+        Grid.show();
+        QApplication::setActiveWindow(&Grid);
+        Grid.setFocus();
+        for (int I = 0; I < 100 && !Grid.hasFocus(); ++I)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // psql baselines
 
@@ -120,6 +149,78 @@ double Since(const QElapsedTimer& T) {
     return double(T.nsecsElapsed()) / 1e9;
 }
 
+// Two 50 MiB values and a short record in the grid: show, step and click, each until painted.
+bool LongValues(TFDConnection& Conn, const QString& Schema) {
+    constexpr qint64 Bytes = 50 * 1024 * 1024;
+    const QString Table = Schema + QStringLiteral(".big");
+    Conn.ExecSQL(QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, b bytea, t text)").arg(Table));
+    Conn.ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, decode(repeat('0123456789abcdef', %2), 'hex'), "
+                                "repeat('日本語テキスト and ascii ', %3)), (2, '\\x01ab', 'short')")
+                     .arg(Table)
+                     .arg(Bytes / 8)
+                     .arg(Bytes / 32));
+    const QString Sql = QStringLiteral("SELECT id, b, t FROM %1 ORDER BY id").arg(Table);
+    std::vector<double> PRuns;
+    for (int I = 0; I < 3; ++I) PRuns.push_back(Psql(Sql, false, QString()));
+    if (*std::min_element(PRuns.begin(), PRuns.end()) < 0) return false;
+    const double P = Median(PRuns);
+    std::printf("\nlong values: P (psql -X -A -t > /dev/null): %.3f s (runs %.3f %.3f %.3f)\n", P, PRuns[0],
+                PRuns[1], PRuns[2]);
+
+    TPeakMemory Peak;
+    TGridRig Rig(&Conn);
+    TFDQuery& Query = Rig.Query;
+    TBenchGrid& Grid = Rig.Grid;
+
+    QElapsedTimer T;
+    int Before = Grid.Paints;
+    Peak.Reset(true);
+    T.start();
+    Query.Open(Sql);
+    const double OpenCall = Since(T);
+    if (!Grid.WaitPainted(Before)) return false;
+    const double Open = Since(T);
+    const qint64 OpenRise = Peak.Rise();
+    // The rows are held now: from here on only the grid's own work counts.
+    Peak.Reset();
+    std::printf("  (Open itself %.3f s, %.2f x P; resident %.1f MiB)\n", OpenCall, Open / P,
+                double(Peak.Base()) / MiB);
+
+    auto Painted = [&](const std::function<void()>& Do) {
+        const int B = Grid.Paints;
+        QElapsedTimer S;
+        S.start();
+        Do();
+        return Grid.WaitPainted(B) ? Since(S) : -1.0;
+    };
+    const double Down = Painted([&] { Key(Grid, Qt::Key_Down, Qt::NoModifier); });
+    const double Up = Painted([&] { Key(Grid, Qt::Key_Up, Qt::NoModifier); });
+    auto ClickCell = [&](int Col) {
+        const QPoint At = Grid.GetCellRect(Col, 1).center();
+        return Painted([&] {
+            QMouseEvent Press(QEvent::MouseButtonPress, At, Grid.viewport()->mapToGlobal(At), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(Grid.viewport(), &Press);
+            QMouseEvent Release(QEvent::MouseButtonRelease, At, Grid.viewport()->mapToGlobal(At),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(Grid.viewport(), &Release);
+        });
+    };
+    const double ClickBytes = ClickCell(2);
+    const double ClickText = ClickCell(3);
+    const qint64 Rise = Peak.Rise();
+    if (Down < 0 || Up < 0 || ClickBytes < 0 || ClickText < 0) return false;
+
+    Time("long values: open until painted", Open, 1, "1 s");
+    Time("long values: step to the short record", Down, 1, "1 s");
+    Time("long values: step back to the long one", Up, 1, "1 s");
+    Time("long values: click the bytea cell", ClickBytes, 1, "1 s");
+    Time("long values: click the text cell", ClickText, 1, "1 s");
+    Memory("long values: peak memory: open and first paint", OpenRise, 5.0 * 2 * Bytes, "5 x the values");
+    Memory("long values: peak memory over steps and clicks", Rise, 64 * MiB, "64 MiB");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +254,12 @@ int main(int argc, char** argv) {
     QElapsedTimer Setup;
     Setup.start();
     Conn.ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(Schema));
+    SetFDUpdateToCommitProc([] { return true; });
+    if (argc > 1 && std::strcmp(argv[1], "--long-values") == 0) {
+        if (!LongValues(Conn, Schema)) return 1;
+        std::printf("%d target(s) missed\n", g_missed);
+        return g_missed ? 2 : 0;
+    }
     Conn.ExecSQL(
         QStringLiteral("CREATE TABLE %1 (id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
                        "stamp timestamptz, flag boolean)")
@@ -166,7 +273,6 @@ int main(int argc, char** argv) {
     std::printf("setup: %d rows in %.1f s\n", Rows, Since(Setup));
 
     const QString Sql = QStringLiteral("SELECT id, hash, amount, stamp, flag FROM %1").arg(Table);
-    SetFDUpdateToCommitProc([] { return true; });
 
     // Baselines: three runs each, the median counts.
     const QString OutFile = QDir::tempPath() + QStringLiteral("/kx_gridbench_%1.tsv").arg(getpid());
@@ -190,19 +296,9 @@ int main(int argc, char** argv) {
     SetFDStatementHook([](const QByteArray&, const std::vector<std::optional<QByteArray>>&) { ++g_sent; });
     TPeakMemory Peak;
     {
-        TFDQuery Query(&Conn);
-        Query.SetParamCreate(false);
-        TDataSource Source;
-        Source.SetDataSet(&Query);
-        TBenchGrid Grid;
-        Grid.SetOptions(Grid.Options() | dgMultiSelect);
-        Grid.SetDataSource(&Source);
-        Grid.resize(1280, 800);
-        Grid.show();
-        QApplication::setActiveWindow(&Grid);
-        Grid.setFocus();
-        for (int I = 0; I < 100 && !Grid.hasFocus(); ++I)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        TGridRig Rig(&Conn);
+        TFDQuery& Query = Rig.Query;
+        TBenchGrid& Grid = Rig.Grid;
         for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         TkxDBGridV::SetWholeRowSelected(false);
 
@@ -299,6 +395,7 @@ int main(int argc, char** argv) {
         if (!Whole) ++g_missed;
         QApplication::clipboard()->clear();
     }
+    if (!LongValues(Conn, Schema)) return 1;
     std::printf("%d target(s) missed\n", g_missed);
     return g_missed ? 2 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/kxsub_msg.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/customgrid.h"
 #include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridshared.h"
 #include "platform/ui/msgbox.h"
@@ -23,17 +24,17 @@ TGridOptions DBGridBaseOptions(TDBGridOptions Value) {
     return O;
 }
 
+QString DBGridDisplayText(const TFDField* Field) {
+    return Field ? Field->TextPrefix(CellTextMaxChars) : QString();
+}
+
 QString DBGridEditText(TFDField* Field) {
     if (!Field) return QString();
-    switch (Field->DataType()) {
-        case ftBlob:
-            return BlobEditText(Field->AsBytes());
-        case ftMemo:
-        case ftWideMemo:
-            return Field->AsString();
-        default:
-            return Field->Text();
-    }
+    if (Field->DataType() == ftBlob) return Field->TextPrefix(2 * BlobEditBytes);
+    // A value the editor cannot hold is not edited in place: it shows what the cell shows.
+    bool Cut = false;
+    const QString Text = Field->TextPrefix(InplaceEditMaxLength, &Cut);
+    return Cut ? Text.left(CellTextMaxChars) : Text;
 }
 
 int DBGridEditLimit(TFDField* Field) {
@@ -49,7 +50,10 @@ int DBGridEditLimit(TFDField* Field) {
 }
 
 bool DBGridTextEditable(TFDField* Field) {
-    return Field && Field->DataType() != ftBlob && Field->DataType() != ftMemo;
+    if (!Field || Field->DataType() == ftBlob || Field->DataType() == ftMemo) return false;
+    bool Cut = false;
+    Field->TextPrefix(InplaceEditMaxLength, &Cut);
+    return !Cut;
 }
 
 bool DBGridConfirmDelete(TDBGridOptions Options, int Count) {

@@ -39,12 +39,16 @@ TDBGridOptions DBGridStoredOptions(TDBGridOptions Value);
 // The base grid's options for a grid's options.
 TGridOptions DBGridBaseOptions(TDBGridOptions Value);
 
-// The editor's text for a field: the hex of the first 100 bytes of a binary value, the whole
-// text of a memo, else the field's text. Empty without a field.
+// The text a cell shows for a field: its display text, of a long value only the first
+// CellTextMaxChars characters (the rest is never converted). Empty without a field.
+QString DBGridDisplayText(const TFDField* Field);
+// The editor's text for a field: the hex of the first 100 bytes of a binary value, the text
+// of a value the in-place editor holds, else what the cell shows. Empty without a field.
 QString DBGridEditText(TFDField* Field);
 // The editor's length limit for a field (0: none): the declared length of a string field.
 int DBGridEditLimit(TFDField* Field);
-// False for the kinds a grid cell cannot edit as text (binary values and narrow memos).
+// False for the kinds a grid cell cannot edit as text (binary values and narrow memos) and
+// for a value longer than the in-place editor holds (its editor dialog still takes it whole).
 bool DBGridTextEditable(TFDField* Field);
 
 // The delete question for Count selected records ("レコードを削除しますか？" below two, else the

@@ -424,13 +424,13 @@ bool TkxDBGridH::IsCellHighlighted(int, int, TGridDrawState State) const {
 
 void TkxDBGridH::DefaultDrawRowCell(QPainter* Painter, const QRect& Rect, int, TRow* Row, TGridDrawState) {
     TFDField* F = Row ? Row->Field() : nullptr;
-    const QString Text = F ? F->DisplayText() : QString();
+    const QString Text = DBGridDisplayText(F);
     const TAlignment A = Row ? Row->Alignment() : TAlignment::taLeftJustify;
     DrawCellText(Painter, Rect, 2, 2, Text, QtAlignment(A), layoutDirection() == Qt::RightToLeft);
 }
 
 void TkxDBGridH::DefaultDrawDataCell(QPainter* Painter, const QRect& Rect, TFDField* Field, TGridDrawState) {
-    const QString Text = Field ? Field->DisplayText() : QString();
+    const QString Text = DBGridDisplayText(Field);
     DrawCellText(Painter, Rect, 2, 2, Text,
                  QtAlignment(Field ? Field->Alignment() : TAlignment::taLeftJustify),
                  layoutDirection() == Qt::RightToLeft);

@@ -607,7 +607,7 @@ void TkxDBGridV::DrawCell(QPainter* P, int ACol, int ARow, const QRect& Rect, TG
     TFDField* F = FDataLink->FieldCount() == FColumns->Count() ? FDataLink->Fields(DataCol) : Column->Field();
     const TAlignment Alignment =
         Column->AssignedValues().Contains(cvAlignment) || !F ? Column->Alignment() : F->Alignment();
-    const QString Value = F ? F->DisplayText() : QString();
+    const QString Value = DBGridDisplayText(F);
     const int Lo = std::min(FColStart, FColEnd);
     const int Hi = std::max(FColStart, FColEnd);
     const bool Highlight =
@@ -639,11 +639,11 @@ void TkxDBGridV::DrawCell(QPainter* P, int ACol, int ARow, const QRect& Rect, TG
 void TkxDBGridV::DefaultDrawColumnCell(QPainter* P, const QRect& Rect, int, TColumn* Column, TGridDrawState) {
     TFDField* F = Column ? Column->Field() : nullptr;
     const TAlignment A = Column ? Column->Alignment() : TAlignment::taLeftJustify;
-    DrawCellText(P, Rect, 2, 2, F ? F->DisplayText() : QString(), QtAlignment(A));
+    DrawCellText(P, Rect, 2, 2, DBGridDisplayText(F), QtAlignment(A));
 }
 
 void TkxDBGridV::DefaultDrawDataCell(QPainter* P, const QRect& Rect, TFDField* Field, TGridDrawState) {
-    DrawCellText(P, Rect, 2, 2, Field ? Field->DisplayText() : QString(),
+    DrawCellText(P, Rect, 2, 2, DBGridDisplayText(Field),
                  QtAlignment(Field ? Field->Alignment() : TAlignment::taLeftJustify));
 }
 

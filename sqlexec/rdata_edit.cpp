@@ -30,16 +30,9 @@ bool IsDateClass(TFieldType T) {
     return T == ftDate || T == ftDateTime;
 }
 
-// Enough hexadecimal digits for any cell; a long value is not turned into text whole.
-constexpr int MaxDrawnHex = 4096;
-
 QString NumberText(const TFDField* F) {
-    const QString S = F->DisplayText();
+    const QString S = DBGridDisplayText(F);
     return S.startsWith(u'.') ? u'0' + S : S;
-}
-
-QString HexText(const TFDField* F) {
-    return F->Text().left(MaxDrawnHex);
 }
 
 void Write(QPainter* P, const QRect& Rect, const QString& Text, Qt::Alignment Align) {
@@ -60,10 +53,9 @@ bool DrawStandard(QPainter* P, const QRect& Rect, const TFDField* F) {
         WriteNull(P, Rect, Qt::AlignLeft);
     } else if (IsNumberClass(T)) {
         Write(P, Rect, NumberText(F), Qt::AlignRight);
-    } else if (IsByteClass(T)) {
-        Write(P, Rect, HexText(F), Qt::AlignLeft);
-    } else if (T == ftMemo || T == ftWideMemo || T == ftLongWord) {
-        Write(P, Rect, F->DisplayText(), Qt::AlignLeft);
+    } else if (IsByteClass(T) || T == ftMemo || T == ftWideMemo || T == ftLongWord) {
+        // A binary value's text is its upper-case hex digits.
+        Write(P, Rect, DBGridDisplayText(F), Qt::AlignLeft);
     } else {
         return false;
     }
@@ -113,15 +105,13 @@ void TfraData::DrawRowCell(QPainter* P, const QRect& Rect, TRow* Row, int State)
             if (F->IsNull())
                 WriteNull(P, Rect, Qt::AlignLeft);
             else
-                Write(P, Rect, IsByteClass(T) ? HexText(F) : F->DisplayText(), Qt::AlignLeft);
+                Write(P, Rect, DBGridDisplayText(F), Qt::AlignLeft);
             break;
         case 2:
             if (F->IsNull())
                 WriteNull(P, Rect, Qt::AlignRight);
-            else if (IsByteClass(T))
-                Write(P, Rect, HexText(F), Qt::AlignLeft);
             else
-                Write(P, Rect, F->DisplayText(), Qt::AlignRight);
+                Write(P, Rect, DBGridDisplayText(F), IsByteClass(T) ? Qt::AlignLeft : Qt::AlignRight);
             break;
         default:
             DrawStandard(P, Rect, F);

@@ -1,5 +1,6 @@
 // Reading a field's text value as the type the caller asks for.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -114,6 +115,31 @@ void TFDField::ConversionError(const char* target) const {
 bool TFDField::IsNull() const {
     int length = 0;
     return Raw(&length) == nullptr;
+}
+
+QString TFDField::TextPrefix(qsizetype maxChars, bool* cut) const {
+    if (cut) *cut = false;
+    int length = 0;
+    const char* v = Raw(&length);
+    if (!v) return QString();
+    maxChars = std::max<qsizetype>(maxChars, 0);
+    if (m_dataType == ftBlob && length >= 2 && v[0] == '\\' && v[1] == 'x') {
+        const qsizetype digits = std::min<qsizetype>(length - 2, maxChars);
+        if (cut) *cut = digits < length - 2;
+        return QString::fromLatin1(v + 2, digits).toUpper();
+    }
+    // Every UTF-16 unit takes one to three bytes of UTF-8.
+    if (maxChars >= length) return QString::fromUtf8(v, length);
+    qsizetype n = std::min<qsizetype>(length, maxChars * 3);
+    while (n < length && n > 0 && (static_cast<unsigned char>(v[n]) & 0xC0) == 0x80) --n;
+    QString s = QString::fromUtf8(v, n);
+    bool left = n < length;
+    if (s.size() > maxChars) {
+        s.truncate(s.at(maxChars - 1).isHighSurrogate() ? maxChars - 1 : maxChars);
+        left = true;
+    }
+    if (cut) *cut = left;
+    return s;
 }
 
 QString TFDField::AsString() const {

@@ -77,6 +77,9 @@ public:
     // The server's text form (bytea: upper-case hex); empty for NULL.
     QString Text() const;
     QString DisplayText() const { return Text(); }
+    // Text() cut to at most maxChars characters, converting only what it keeps (never part of
+    // a character); *cut, when given, tells whether anything was left off.
+    QString TextPrefix(qsizetype maxChars, bool* cut = nullptr) const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;

@@ -1,6 +1,7 @@
 // Editing a result: field values, the editable rule, posts by the primary key, bookmarks.
 
 #include <cstring>
+#include <limits>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,12 +108,7 @@ bool TFDField::IsValidChar(QChar c) const {
 }
 
 QString TFDField::Text() const {
-    int length = 0;
-    const char* v = Raw(&length);
-    if (!v) return QString();
-    if (m_dataType == ftBlob && length >= 2 && v[0] == '\\' && v[1] == 'x')
-        return QString::fromLatin1(v + 2, length - 2).toUpper();
-    return QString::fromUtf8(v, length);
+    return TextPrefix(std::numeric_limits<qsizetype>::max());
 }
 
 void TFDField::SetAsString(const QString& text) {

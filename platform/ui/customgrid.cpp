@@ -37,7 +37,7 @@ TCustomGridInplaceEdit::TCustomGridInplaceEdit(TCustomGrid* Grid) : QLineEdit(Gr
 
 void TCustomGridInplaceEdit::UpdateContents() {
     const int Limit = FGrid->GetEditLimit();
-    setMaxLength(Limit > 0 ? Limit : 32767);
+    setMaxLength(Limit > 0 ? Limit : InplaceEditMaxLength);
     setText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
     selectAll();
 }

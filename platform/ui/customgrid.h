@@ -34,6 +34,9 @@ enum class TGridState { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMo
 // Scroll bar requests, as the hooks receive them.
 enum class TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom };
 
+// The most characters an in-place editor holds when the grid gives it no limit of its own.
+inline constexpr int InplaceEditMaxLength = 32767;
+
 // The grid's in-place editor: a line edit over the current cell. Editing keys go through the
 // grid's modify check first; keys that move between cells go to the grid. Copy, cut, paste
 // and clear (menu commands, the editor's own shortcuts and its context menu alike) run through

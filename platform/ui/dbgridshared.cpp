@@ -16,8 +16,8 @@ void RaiseGridOperationError(const QString& Message) {
 
 namespace {
 
-QString OneLine(const QString& Text) {
-    QString S = Text;
+QString OneLine(QStringView Text) {
+    QString S = Text.left(CellTextMaxChars).toString();
     for (QChar& C : S)
         if (C == u'\n' || C == u'\r' || C == u'\t') C = u' ';
     return S;
@@ -55,10 +55,6 @@ void DrawCellText(QPainter* Painter, const QRect& Rect, int DX, int DY, const QS
 
 QString HexOfText(QByteArrayView Bytes) {
     return QString::fromLatin1(QByteArray(Bytes.data(), Bytes.size()).toHex().toUpper());
-}
-
-QString BlobEditText(const QByteArray& Value) {
-    return HexOfText(QByteArrayView(Value).first(qMin(Value.size(), qsizetype(BlobEditBytes))));
 }
 
 bool IsRecordPaste(const QString& Text) {

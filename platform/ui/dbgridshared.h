@@ -22,18 +22,23 @@ class TImageList;
 
 [[noreturn]] void RaiseGridOperationError(const QString& Message);
 
+// A cell shows at most this many characters of a value (of a binary value, hex digits): far
+// more than the widest cell can show, so a long value costs only this much to format, measure
+// and draw. The whole value stays for the editors, the clipboard and the exports.
+inline constexpr qsizetype CellTextMaxChars = 4096;
+
 // Fills Rect with the painter's brush and draws Text on one line clipped to Rect, DX and DY
 // pixels in from the left and top (right-aligned text ends 3 pixels before the right edge).
 // On a right-to-left painter a text that is not itself right-to-left has left and right
-// alignment swapped. Line breaks and tabs are drawn as blanks.
+// alignment swapped. Line breaks and tabs are drawn as blanks. At most CellTextMaxChars
+// characters are measured and drawn.
 void DrawCellText(QPainter* Painter, const QRect& Rect, int DX, int DY, const QString& Text,
                   Qt::Alignment Alignment, bool RightToLeft = false);
 
 // Each byte as two upper-case hexadecimal digits, no separators.
 QString HexOfText(QByteArrayView Bytes);
-// The edit text of a binary value: the hex of its first 100 bytes (at most 200 digits).
-QString BlobEditText(const QByteArray& Value);
-constexpr int BlobEditBytes = 100;
+// The edit text of a binary value shows its first 100 bytes (at most 200 digits).
+inline constexpr int BlobEditBytes = 100;
 
 // Clipboard text in the grids: fields separated by tabs, records by line ends.
 

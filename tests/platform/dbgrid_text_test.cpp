@@ -102,20 +102,12 @@ TEST(DBGridCopyText, CopiedRecordsPasteBackUnchanged) {
     EXPECT_EQ(SplitPasteText(Single.Text()), QList<QStringList>{Records.first()});
 }
 
-TEST(DBGridHexText, UpperCaseHexOfTheFirstHundredBytes) {
+TEST(DBGridHexText, UpperCaseHexOfEveryByte) {
     EXPECT_EQ(HexOfText(QByteArray("\x00\xab\xff"
                                    "A",
                                    4)),
               u"00ABFF41"_s);
     EXPECT_EQ(HexOfText(QByteArray()), QString());
-
-    QByteArray Long(250, '\x5a');
-    Long[99] = '\x01';
-    Long[100] = '\x02';
-    const QString Text = BlobEditText(Long);
-    EXPECT_EQ(Text.size(), 200);
-    EXPECT_TRUE(Text.endsWith(u"5A01"_s));
-    EXPECT_EQ(BlobEditText(QByteArray("\xc3\xa9", 2)), u"C3A9"_s);
 }
 
 TEST(DBGridHexText, RaiseGridOperationErrorThrowsTheGridException) {
