@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
     } DropDb{DbName, Admin};
     QElapsedTimer Setup;
     Setup.start();
-    const std::string Columns = "id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
-                                "stamp timestamptz, flag boolean";
+    const std::string Columns =
+        "id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
+        "stamp timestamptz, flag boolean";
     if (!benchdb::Exec(Admin, "CREATE TABLE t (" + Columns + ")") ||
         !benchdb::Exec(Admin, "CREATE TABLE scratch (" + Columns + ")") ||
         !benchdb::Exec(Admin,
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     const TStatement Statements[] = {
         {"SELECT ... FOR UPDATE", "SELECT id, hash, amount, stamp, flag FROM t FOR UPDATE", false},
         {"INSERT ... RETURNING",
-         "INSERT INTO scratch SELECT id, hash, amount, stamp, flag FROM t RETURNING id, hash, amount, stamp, flag",
+         "INSERT INTO scratch SELECT id, hash, amount, stamp, flag FROM t RETURNING id, hash, amount, stamp, "
+         "flag",
          true},
     };
 
@@ -240,8 +242,8 @@ int main(int argc, char** argv) {
                 std::printf(
                     "  round %d: frame (a) %.3f s (b) %.3f s peak +%.1f MiB | psql %.3f s peak +%.1f MiB | "
                     "libpq first row %.3f s last %.3f s peak +%.1f MiB\n",
-                    Round + 1, F.First, F.Last, double(F.Rise) / MiB, P.Seconds, PsqlRise / MiB, L.First, L.Last,
-                    double(L.Rise) / MiB);
+                    Round + 1, F.First, F.Last, double(F.Rise) / MiB, P.Seconds, PsqlRise / MiB, L.First,
+                    L.Last, double(L.Rise) / MiB);
                 FirstRatio.push_back(F.First / P.Seconds);
                 LastRatio.push_back(F.Last / P.Seconds);
                 MemRatio.push_back(double(F.Rise) / PsqlRise);
@@ -266,8 +268,8 @@ int main(int argc, char** argv) {
         const bool IsOver = F.Target > 0 && F.Ratio.Median >= F.Target;
         Over += IsOver;
         if (F.Target > 0)
-            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  target < %.1f%s\n", F.What.c_str(), F.Ratio.Median,
-                        F.Ratio.Min, F.Ratio.Max, F.Target, IsOver ? "  over target" : "");
+            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  target < %.1f%s\n", F.What.c_str(),
+                        F.Ratio.Median, F.Ratio.Min, F.Ratio.Max, F.Target, IsOver ? "  over target" : "");
         else
             std::printf("%-60s ratio %.3f (min %.3f max %.3f)  no target\n", F.What.c_str(), F.Ratio.Median,
                         F.Ratio.Min, F.Ratio.Max);

@@ -41,7 +41,7 @@ private:
 
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<char> m_data;        // every value's bytes and its NUL, in cell order
+    std::vector<char> m_data;           // every value's bytes and its NUL, in cell order
     std::vector<std::uint32_t> m_ends;  // per cell: offset just past its NUL
     std::vector<std::uint8_t> m_nulls;  // per cell: one bit, 1 for NULL
 };

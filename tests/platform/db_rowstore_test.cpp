@@ -30,9 +30,9 @@ TEST(RowPage, KeepsNullsEmptyValuesAndLengthsApart) {
         std::optional<QByteArray> value;
     };
     const TCase cases[] = {
-        {0, 0, QByteArray("abc")},        {0, 1, QByteArray("")},  // empty is not NULL
-        {0, 2, std::nullopt},             {1, 0, std::nullopt},
-        {1, 1, QByteArray("x\0y", 3)},    {1, 2, QByteArray("日本")},
+        {0, 0, QByteArray("abc")},     {0, 1, QByteArray("")},  // empty is not NULL
+        {0, 2, std::nullopt},          {1, 0, std::nullopt},
+        {1, 1, QByteArray("x\0y", 3)}, {1, 2, QByteArray("日本")},
     };
     for (const TCase& c : cases) {
         int length = -1;
@@ -58,8 +58,8 @@ class RowStoreTest : public PgDatabaseTest {
 protected:
     void SetUp() override {
         PgDatabaseTest::SetUp();
-        Conn().ExecSQL(QStringLiteral(
-            "CREATE TABLE \"Ta\"\"b; le\" (id int PRIMARY KEY, \"v a\"\"l\" text);"));
+        Conn().ExecSQL(
+            QStringLiteral("CREATE TABLE \"Ta\"\"b; le\" (id int PRIMARY KEY, \"v a\"\"l\" text);"));
         Conn().ExecSQL(QStringLiteral(
             "CREATE PROCEDURE \"pr\"\"oc\"(INOUT n int) LANGUAGE plpgsql AS $body$ BEGIN n := n * 2; "
             "END $body$"));
@@ -70,8 +70,9 @@ protected:
         PgDatabaseTest::TearDown();
     }
     void Fill(int rows) {
-        Conn().ExecSQL(QStringLiteral("INSERT INTO \"Ta\"\"b; le\" SELECT g, 'r' || g FROM generate_series(1, %1) g")
-                           .arg(rows));
+        Conn().ExecSQL(
+            QStringLiteral("INSERT INTO \"Ta\"\"b; le\" SELECT g, 'r' || g FROM generate_series(1, %1) g")
+                .arg(rows));
     }
     // What a second session sees committed.
     QString Committed(const QString& sql) {
@@ -131,8 +132,9 @@ TEST_F(RowStoreTest, StatementsThatCannotBeCursorsAreReadRowByRowIntoPages) {
                         "generate_series(11, 35) g RETURNING id, \"v a\"\"l\""),
          25, [](int n) { return n + 10; }},
         {"data-modifying WITH",
-         QStringLiteral("WITH u AS (UPDATE \"Ta\"\"b; le\" SET \"v a\"\"l\" = 'u' WHERE id <= 10 RETURNING id) "
-                        "SELECT id FROM u ORDER BY id"),
+         QStringLiteral(
+             "WITH u AS (UPDATE \"Ta\"\"b; le\" SET \"v a\"\"l\" = 'u' WHERE id <= 10 RETURNING id) "
+             "SELECT id FROM u ORDER BY id"),
          10, [](int n) { return n; }},
         {"delete returning", QStringLiteral("DELETE FROM \"Ta\"\"b; le\" WHERE id > 30 RETURNING id"), 5,
          nullptr},
@@ -168,8 +170,9 @@ TEST_F(RowStoreTest, StoredResultKeepsTypesNullsAndPostsByThePrimaryKey) {
     TFDQuery q(&Conn());
     q.SetParamCreate(false);
     q.SetFetchPageSize(3);
-    q.Open(QStringLiteral("INSERT INTO \"Ta\"\"b; le\" SELECT g, CASE WHEN g % 2 = 0 THEN NULL ELSE '' END "
-                          "FROM generate_series(1, 7) g RETURNING *"));
+    q.Open(
+        QStringLiteral("INSERT INTO \"Ta\"\"b; le\" SELECT g, CASE WHEN g % 2 = 0 THEN NULL ELSE '' END "
+                       "FROM generate_series(1, 7) g RETURNING *"));
     ASSERT_EQ(q.FieldCount(), 2);
     EXPECT_EQ(q.Fields(1).FieldName(), u"v a\"l");
     q.SetRecNo(2);
@@ -198,8 +201,9 @@ TEST_F(RowStoreTest, FailuresInsideTheUsersTransactionKeepItsWork) {
         // Fails as it runs, before any row.
         QStringLiteral("INSERT INTO \"Ta\"\"b; le\" VALUES (1, 'dup') RETURNING id"),
         // Fails after rows were read: the fourth row divides by zero.
-        QStringLiteral("WITH u AS (UPDATE \"Ta\"\"b; le\" SET \"v a\"\"l\" = 'w' WHERE id <= 10 RETURNING id) "
-                       "SELECT 1 / (id - 4) FROM u"),
+        QStringLiteral(
+            "WITH u AS (UPDATE \"Ta\"\"b; le\" SET \"v a\"\"l\" = 'w' WHERE id <= 10 RETURNING id) "
+            "SELECT 1 / (id - 4) FROM u"),
         QStringLiteral("SELECT id / (id - 9) FROM \"Ta\"\"b; le\" ORDER BY id FOR UPDATE"),
     };
     for (const QString& sql : failing) {
@@ -210,7 +214,8 @@ TEST_F(RowStoreTest, FailuresInsideTheUsersTransactionKeepItsWork) {
         EXPECT_FALSE(EngineError([&] {
                          q.Open(sql);
                          q.Last();
-                     }).SQLState()
+                     })
+                         .SQLState()
                          .isEmpty());
         EXPECT_FALSE(Conn().InFailedTransaction());
     }
@@ -235,7 +240,8 @@ TEST_F(RowStoreTest, LockingSelectsReadInPagesAndHoldTheirLocksInTheUsersTransac
             TFDQuery q(&Conn());
             q.SetParamCreate(false);
             q.SetFetchPageSize(4);
-            q.Open(QStringLiteral("SELECT id, \"v a\"\"l\" FROM \"Ta\"\"b; le\" t ORDER BY id %1;").arg(clause));
+            q.Open(
+                QStringLiteral("SELECT id, \"v a\"\"l\" FROM \"Ta\"\"b; le\" t ORDER BY id %1;").arg(clause));
             ASSERT_TRUE(q.CursorBased());
             EXPECT_EQ(q.RowsHeld(), 4);  // the first page only
             EXPECT_TRUE(Locked(1));

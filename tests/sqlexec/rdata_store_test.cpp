@@ -100,8 +100,9 @@ TEST_F(FrameStore, InsertReturningShowsItsRowsAndFailsWithoutHarmingTheEditTrans
     TfraData* F = W->fraData;
     Run(W, u"insert into \"Lo\"\"ck; t\" values (5000, 'pending')"_s);
     Take();
-    Run(W, u"insert into \"Lo\"\"ck; t\" select g, $q$it's; -- $q$ || g from generate_series(3001, 4500) g "
-           "returning *"_s);
+    Run(W,
+        u"insert into \"Lo\"\"ck; t\" select g, $q$it's; -- $q$ || g from generate_series(3001, 4500) g "
+        "returning *"_s);
     EXPECT_TRUE(Take().isEmpty());
     TFDQuery* Q = F->qryData;
     ASSERT_TRUE(Q->Active());
