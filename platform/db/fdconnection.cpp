@@ -13,6 +13,7 @@
 
 #include <libpq-fe.h>
 
+#include "platform/db/fdlex.h"
 #include "platform/db/fdquery.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/db/fdstatement_p.h"
@@ -553,6 +554,65 @@ TFDResultPtr TFDConnection::RunText(const QByteArray& sql, TFDErrorOrigin origin
     return Run(st, initiator ? initiator : this);
 }
 
+// --- the savepoint rule ---
+
+QByteArray TFDConnection::OpenStatementSavepoint(const QString& sql, QObject* initiator, bool ownTransaction,
+                                                 bool& ok) {
+    ok = true;
+    if (ownTransaction || !Connected() || !InTransaction() || InFailedTransaction()) return {};
+    // The rule needs the first words only; a long text is not scanned to its end.
+    constexpr qsizetype WordsScanned = 8192;
+    if (fdlex::TransactionRuleOf(sql.left(WordsScanned)) == fdlex::TTransactionRule::Control) return {};
+    // A statement the server refuses inside a transaction block fails under the savepoint as
+    // it would bare, and the savepoint keeps the transaction's work.
+    const QByteArray name = NewObjectName("sp");
+    ok = bool(RunText("SAVEPOINT " + name, TFDErrorOrigin::Request, initiator));
+    return ok ? name : QByteArray();
+}
+
+void TFDConnection::ReleaseStatementSavepoint(const QByteArray& name, QObject* initiator) {
+    // A statement that ended the transaction took the savepoint with it.
+    if (!Connected() || !InTransaction()) return;
+    RunText("RELEASE SAVEPOINT " + name, TFDErrorOrigin::Housekeeping, initiator);
+}
+
+bool TFDConnection::UndoStatementSavepoint(const QByteArray& name, QObject* initiator, QString& reason) {
+    if (!Connected()) {
+        reason = QStringLiteral("The connection is not open.");
+        return false;
+    }
+    if (!InTransaction()) return true;
+    try {
+        if (RunText("ROLLBACK TO SAVEPOINT " + name, TFDErrorOrigin::Housekeeping, initiator))
+            RunText("RELEASE SAVEPOINT " + name, TFDErrorOrigin::Housekeeping, initiator);
+    } catch (const EKxException& e) {
+        reason = e.Message();
+    }
+    // The server's state is the answer, also when an error was dropped on the way.
+    if (!InFailedTransaction()) return true;
+    if (reason.isEmpty())
+        reason = QStringLiteral("ROLLBACK TO SAVEPOINT %1 failed.").arg(QString::fromLatin1(name));
+    return false;
+}
+
+void TFDConnection::RaiseWithUndoFailure(const QString& reason) {
+    const QString note = QStringLiteral("The transaction stays failed: ") + reason;
+    try {
+        throw;
+    } catch (const EFDDBEngineException& e) {
+        if (e.Severity().isEmpty()) throw;  // a client-side failure: its text stays as it is
+        TFDServerMessage facts = e.Facts();
+        facts.Detail = facts.Detail.isEmpty() ? note : facts.Detail + u'\n' + note;
+        throw EFDDBEngineException(facts, e.RowIndex());
+    }
+}
+
+void TFDConnection::ReportUndoFailure(const QString& reason, QObject* initiator) {
+    RaiseFDError(initiator ? initiator : this,
+                 EFDException(QStringLiteral("The transaction stays failed: ") + reason),
+                 TFDErrorOrigin::Housekeeping);
+}
+
 qint64 TFDConnection::ExecSQL(const QString& sql) {
     if (const int nul = FDNulPosition(sql)) {
         TFDServerMessage facts;
@@ -564,7 +624,8 @@ qint64 TFDConnection::ExecSQL(const QString& sql) {
         RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
         return 0;
     }
-    TFDResultPtr r = RunText(sql.toUtf8(), TFDErrorOrigin::Request);
+    const TFDResultPtr r = RunUnderSavepoint(
+        sql, [&] { return RunText(sql.toUtf8(), TFDErrorOrigin::Request); }, this);
     return r ? QByteArray(PQcmdTuples(r.get())).toLongLong() : 0;
 }
 

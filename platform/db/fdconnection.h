@@ -95,8 +95,25 @@ public:
     // so that an unchanged count means the transaction open before is still the same one.
     quint64 IdleCount() const { return m_idleCount; }
 
-    // Runs one statement as it stands (no parameter markers) and returns its row count.
+    // Runs one statement as it stands (no parameter markers) and returns its row count; under
+    // the savepoint rule of RunUnderSavepoint.
     qint64 ExecSQL(const QString& sql);
+
+    // The savepoint rule of the shared connection: while the connection is inside a
+    // transaction that has not failed, statement (a callable that sends the statement sql, or
+    // the few statements that make up its run, and returns a result) runs under a savepoint of
+    // its own, released when it succeeds and rolled back to when it fails, so that a failure
+    // never takes the transaction's earlier work with it. A failure is an exception, which
+    // passes on, or an empty result (an error that the error filter dropped), which is
+    // returned. sql decides by its words (fdlex::TransactionRuleOf): a statement that
+    // controls the transaction itself runs bare. So does every statement outside a
+    // transaction, in a failed one, and with ownTransaction (the caller began the transaction
+    // for the statement and ends it itself). SAVEPOINT is part of the request; RELEASE and
+    // ROLLBACK TO are the layer's housekeeping, and each result is checked: a failing RELEASE
+    // raises, and a failing ROLLBACK TO adds its message to the statement's failure.
+    template <class TStatement>
+    auto RunUnderSavepoint(const QString& sql, TStatement&& statement, QObject* initiator = nullptr,
+                           bool ownTransaction = false) -> decltype(statement());
 
     int ServerProcessID() const;
     // True while a statement runs (the wait handler may dispatch events meanwhile; a second
@@ -177,6 +194,16 @@ private:
     };
 
     void RequireConnected();
+    // The steps of RunUnderSavepoint: the savepoint's name, empty when the statement runs bare
+    // (ok false: the SAVEPOINT failed and its error was dropped); its release after success;
+    // its undo after a failure, false (with the reason) when the transaction stays failed.
+    QByteArray OpenStatementSavepoint(const QString& sql, QObject* initiator, bool ownTransaction, bool& ok);
+    void ReleaseStatementSavepoint(const QByteArray& name, QObject* initiator);
+    bool UndoStatementSavepoint(const QByteArray& name, QObject* initiator, QString& reason);
+    // Raises the failure being handled again, with reason added to the server's facts.
+    [[noreturn]] static void RaiseWithUndoFailure(const QString& reason);
+    // After a failure whose error was dropped: the undo's own failure, as housekeeping.
+    void ReportUndoFailure(const QString& reason, QObject* initiator);
     void RaiseConnectionError(const QString& sqlState, QObject* initiator);
     TFDResultPtr Exchange(const TFDStatement& statement, QObject* initiator);
     bool BeginRun(const TFDStatement& statement, QObject* initiator);
@@ -225,3 +252,28 @@ private:
     quint64 m_nameCounter = 0;
     quint64 m_idleCount = 0;
 };
+
+template <class TStatement>
+auto TFDConnection::RunUnderSavepoint(const QString& sql, TStatement&& statement, QObject* initiator,
+                                      bool ownTransaction) -> decltype(statement()) {
+    using TResult = decltype(statement());
+    bool ok = true;
+    const QByteArray savepoint = OpenStatementSavepoint(sql, initiator, ownTransaction, ok);
+    if (!ok) return TResult();
+    if (savepoint.isEmpty()) return statement();
+    TResult result;
+    try {
+        result = statement();
+    } catch (...) {
+        QString reason;
+        if (!UndoStatementSavepoint(savepoint, initiator, reason)) RaiseWithUndoFailure(reason);
+        throw;
+    }
+    if (!result) {
+        QString reason;
+        if (!UndoStatementSavepoint(savepoint, initiator, reason)) ReportUndoFailure(reason, initiator);
+        return result;
+    }
+    ReleaseStatementSavepoint(savepoint, initiator);
+    return result;
+}

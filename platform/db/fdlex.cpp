@@ -1,5 +1,7 @@
 #include "platform/db/fdlex.h"
 
+#include <QStringList>
+
 namespace fdlex {
 
 bool IsIdentStart(QChar c) {
@@ -113,6 +115,59 @@ std::vector<TToken> Tokens(const QString& s, bool comments) {
         tokens.push_back(t);
     }
     return tokens;
+}
+
+namespace {
+
+// The statement's key words and names, upper-cased; a quoted name, literal or other token
+// stands as an empty word, so it never matches a key word.
+QStringList Words(const QString& s) {
+    QStringList words;
+    for (const TToken& t : Tokens(s)) {
+        if (t.Type == TToken::Symbol && t.Text == u";") break;
+        words << (t.Type == TToken::Word ? t.Text : QString());
+    }
+    return words;
+}
+
+}  // namespace
+
+TTransactionRule TransactionRuleOf(const QString& sql) {
+    const QStringList w = Words(sql);
+    auto at = [&w](qsizetype i) { return i < w.size() ? w[i] : QString(); };
+    const QString first = at(0);
+    static const QStringList control = {u"BEGIN"_qs,    u"START"_qs, u"COMMIT"_qs,    u"END"_qs,
+                                        u"ROLLBACK"_qs, u"ABORT"_qs, u"SAVEPOINT"_qs, u"RELEASE"_qs};
+    if (control.contains(first)) return TTransactionRule::Control;
+    if (first == u"PREPARE" && at(1) == u"TRANSACTION") return TTransactionRule::Control;
+
+    bool outside = false;
+    if (first == u"VACUUM") {
+        outside = true;
+    } else if (first == u"CREATE" || first == u"DROP") {
+        const qsizetype kind = at(1) == u"UNIQUE" ? 2 : 1;
+        outside = at(1) == u"DATABASE" || at(1) == u"TABLESPACE" || at(1) == u"SUBSCRIPTION" ||
+                  (at(kind) == u"INDEX" && at(kind + 1) == u"CONCURRENTLY");
+    } else if (first == u"ALTER") {
+        outside = at(1) == u"SYSTEM" || (at(1) == u"DATABASE" && at(3) == u"SET" && at(4) == u"TABLESPACE") ||
+                  (at(1) == u"TABLE" && w.contains(u"DETACH"_qs) && w.last() == u"CONCURRENTLY");
+    } else if (first == u"REINDEX") {
+        // REINDEX [(options)] kind [CONCURRENTLY] name: the options and the key words before
+        // the name decide.
+        for (qsizetype i = 1; i < w.size() && i < 12; ++i) {
+            const QString& k = w[i];
+            if (k == u"CONCURRENTLY" || k == u"SCHEMA" || k == u"DATABASE" || k == u"SYSTEM") outside = true;
+            if (k == u"INDEX" || k == u"TABLE" || k == u"SCHEMA" || k == u"DATABASE" || k == u"SYSTEM") {
+                outside = outside || at(i + 1) == u"CONCURRENTLY";
+                break;
+            }
+        }
+    } else if (first == u"CLUSTER") {
+        outside = w.size() == 1 || (w.size() == 2 && at(1) == u"VERBOSE");
+    } else if (first == u"DISCARD") {
+        outside = at(1) == u"ALL";
+    }
+    return outside ? TTransactionRule::OutsideBlock : TTransactionRule::Plain;
 }
 
 }  // namespace fdlex

@@ -40,4 +40,21 @@ std::vector<TToken> Tokens(const QString& s, bool comments = false);
 // past the piece; false at the end of s.
 bool NextToken(const QString& s, qsizetype& i, TToken& token, bool comments = false);
 
+// How a statement stands to the transaction it is sent in. The one list of the statements
+// that need a rule of their own; everything else is Plain.
+enum class TTransactionRule {
+    Plain,
+    // Controls the transaction itself: BEGIN, START TRANSACTION, COMMIT, END, ROLLBACK (also
+    // ROLLBACK TO and ROLLBACK PREPARED), ABORT, SAVEPOINT, RELEASE, PREPARE TRANSACTION,
+    // COMMIT PREPARED.
+    Control,
+    // Refused by the server inside a transaction block: VACUUM, CREATE/DROP DATABASE,
+    // CREATE/DROP TABLESPACE, ALTER SYSTEM, ALTER DATABASE … SET TABLESPACE, the CONCURRENTLY
+    // forms of CREATE INDEX, DROP INDEX, REINDEX and DETACH PARTITION, REINDEX SCHEMA,
+    // DATABASE and SYSTEM, CLUSTER of every table, DISCARD ALL, CREATE and DROP SUBSCRIPTION.
+    OutsideBlock,
+};
+// From the statement's words; comments, letter case and literals do not count.
+TTransactionRule TransactionRuleOf(const QString& sql);
+
 }  // namespace fdlex

@@ -174,7 +174,7 @@ void TFDQuery::Prepare() {
     st.Translated = m_translated;
     st.Names = m_names;
     for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
-    if (!m_connection->Run(st, this)) return;
+    if (!RunGuarded(st)) return;
     m_statementName = name;
     TFDStatement describe;
     describe.Kind = TFDStatement::TKind::Describe;
@@ -351,8 +351,9 @@ void TFDQuery::ExecSQL() {
     if (!BuildStatement(st, 0, false)) return;
     st.DiscardRows = true;
     m_rowsAffected = 0;
-    const TFDResultPtr r =
-        m_cached && !Prepared() ? m_connection->RunCached(st, this) : m_connection->Run(st, this);
+    const bool cached = m_cached && !Prepared();
+    const TFDResultPtr r = RunGuarded(
+        st, [&] { return cached ? m_connection->RunCached(st, this) : m_connection->Run(st, this); });
     if (r) m_rowsAffected = CommandRows(r.get());
 }
 
@@ -373,7 +374,7 @@ void TFDQuery::Execute(int times, int offset) {
         if (!BuildStatement(st, row, true)) continue;
         st.RowIndex = row;
         st.DiscardRows = true;
-        const TFDResultPtr r = m_connection->Run(st, this);
+        const TFDResultPtr r = RunGuarded(st);
         if (r) m_rowsAffected += CommandRows(r.get());
     }
 }
@@ -528,28 +529,14 @@ void TFDQuery::SettlePrefetch() {
 }
 
 TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
-    const bool guard =
-        !m_ownTransaction && m_connection->InTransaction() && !m_connection->InFailedTransaction();
-    QByteArray savepoint;
-    auto run = [&](const QByteArray& sql) { return m_connection->RunText(sql, TFDErrorOrigin::Request, this); };
-    auto undo = [&] {
-        if (savepoint.isEmpty()) return;
-        try {
-            run("ROLLBACK TO SAVEPOINT " + savepoint);
-            run("RELEASE SAVEPOINT " + savepoint);
-        } catch (...) {
-            // The statement's own failure is the one to report.
-        }
-    };
-    if (guard) {
-        savepoint = m_connection->NewObjectName("sp");
-        if (!run("SAVEPOINT " + savepoint)) return {};
-    }
-    TFDResultPtr r;
+    return RunGuarded(st, [&] { return m_connection->Run(st, this); });
+}
+
+TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st, const std::function<TFDResultPtr()>& run) {
+    const QString sql = st.UserSQL.isEmpty() ? QString::fromUtf8(st.Text) : st.UserSQL;
     try {
-        r = m_connection->Run(st, this);
+        return m_connection->RunUnderSavepoint(sql, run, this, m_ownTransaction);
     } catch (const EFDDBEngineException& e) {
-        undo();
         if (e.SQLState() != u"34000" || m_cursorName.isEmpty()) throw;
         // The cursor went with the transaction that declared it.
         m_cursorLost = true;
@@ -557,15 +544,7 @@ TFDResultPtr TFDQuery::RunGuarded(const TFDStatement& st) {
         facts.Hint = CursorLostText();
         RaiseFDError(this, EFDDBEngineException(facts), TFDErrorOrigin::Request);
         return {};
-    } catch (...) {
-        undo();
-        throw;
     }
-    if (!r)
-        undo();
-    else if (!savepoint.isEmpty())
-        run("RELEASE SAVEPOINT " + savepoint);
-    return r;
 }
 
 TFDResultPtr TFDQuery::RunCursorStatement(const QByteArray& sql) {

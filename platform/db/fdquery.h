@@ -3,6 +3,7 @@
 // page through a server-side cursor.
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -318,7 +319,11 @@ private:
     // Runs one of the dataset's own cursor statements; inside a transaction under a savepoint,
     // so that its failure does not abort the user's transaction.
     TFDResultPtr RunCursorStatement(const QByteArray& sql);
+    // Runs statement (by run, when given) under the connection's savepoint rule
+    // (TFDConnection::RunUnderSavepoint); the query's own transaction needs none. A cursor that
+    // went with a rolled-back transaction is reported as lost.
     TFDResultPtr RunGuarded(const TFDStatement& statement);
+    TFDResultPtr RunGuarded(const TFDStatement& statement, const std::function<TFDResultPtr()>& run);
     bool FetchPage(int pageIndex);
     bool AddPage(int start, TFDResultPtr result);
     bool PageInUse(const TPage& page) const;

@@ -138,7 +138,8 @@ bool TFDQuery::OpenStored(TFDStatement& st, bool cached) {
             builder = TFDRowPageBuilder(m_pageSize);
         }
     };
-    const TFDResultPtr r = cached ? m_connection->RunCached(st, this) : RunGuarded(st);
+    const TFDResultPtr r = RunGuarded(
+        st, [&] { return cached ? m_connection->RunCached(st, this) : m_connection->Run(st, this); });
     st.RowSink = nullptr;
     if (!r) return false;
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {

@@ -261,7 +261,7 @@ TEST_F(CodeAssistDriver, LostPreparedStatementsArePreparedAgain) {
 
 TEST_F(CodeAssistDriver, AFailedLookupLeavesNoPopup) {
     Conn().ExecSQL(u"BEGIN"_qs);
-    EXPECT_THROW(Conn().ExecSQL(u"SELECT 1/0"_qs), EFDDBEngineException);
+    kxtest::FailTransaction(Conn());
     Request(u"SELECT emp."_qs);
     ASSERT_EQ(Window->Errors.size(), 1);
     EXPECT_FALSE(Window->Errors[0].isEmpty());

@@ -299,7 +299,7 @@ TEST_F(DdlExec, CommitTurnedIntoRollbackIsAFailure) {
     QStringList Lines{u"CREATE TABLE kx_a (id int)"_qs, u";"_qs};
     Session().StartTransaction();
     TfrmDDLExec::ShowWindow(Window, Lines);
-    EXPECT_THROW(Session().ExecSQL(u"SELECT * FROM kx_nothing"_qs), EFDDBEngineException);
+    kxtest::FailTransaction(Session());
     TkxMsgAnswerScope Answers;
     EXPECT_THROW(TfrmDDLExec::CommitRun(Window), EAbort);
     ASSERT_EQ(Answers.Requests.size(), 1);

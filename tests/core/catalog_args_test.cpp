@@ -123,7 +123,7 @@ TEST_F(CatalogArgs, MissingRoutineGivesNoArguments) {
 
 TEST_F(CatalogArgs, ServerErrorsPropagate) {
     Conn().StartTransaction();
-    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    kxtest::FailTransaction(Conn());
     TFDQuery q(&Conn());
     FncArgArray args;
     try {

@@ -239,7 +239,7 @@ TEST_F(CodeAssistServerTest, LookupsSurviveLostStatementsAndReportServerErrors) 
 
     // In a failed transaction the server's error reaches the caller; after ROLLBACK all is well.
     Conn().StartTransaction();
-    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    kxtest::FailTransaction(Conn());
     try {
         Assist(u"emp."_s);
         ADD_FAILURE() << "no error";

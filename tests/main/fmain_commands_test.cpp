@@ -374,7 +374,7 @@ TEST_F(MainCommandsServer, CommitAndRollbackWithAndWithoutCommitOnEveryEdit) {
     EXPECT_TRUE(Main->stsMain->PanelText(2).endsWith(u" ] のトランザクションを ROLLBACK しました。"_qs));
 
     // A COMMIT in an aborted transaction is a failure: shown, no status text, a new transaction.
-    EXPECT_ANY_THROW(W->dbsMain().ExecSQL(u"SELECT 1/0"_qs));
+    kxtest::FailTransaction(W->dbsMain());
     ASSERT_TRUE(W->dbsMain().InFailedTransaction());
     Main->SetStatusText(u"before"_qs);
     QStringList Shown;

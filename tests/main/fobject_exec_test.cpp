@@ -59,7 +59,7 @@ TEST_F(StatementRunner, InsideTheEditTransactionFailuresKeepTheOtherBlocks) {
     EXPECT_TRUE(Visible(u"b"_qs));
     // After COMMIT, even a failed one, the connection is in a transaction again.
     EXPECT_TRUE(W->dbsMain().InTransaction());
-    EXPECT_ANY_THROW(W->ExecuteSQL(u"SELECT 1/0"_qs));
+    kxtest::FailTransaction(W->dbsMain());
     EXPECT_ANY_THROW(W->ExecuteSQL(u"COMMIT"_qs));
     EXPECT_TRUE(W->dbsMain().InTransaction());
     EXPECT_FALSE(W->dbsMain().InFailedTransaction());

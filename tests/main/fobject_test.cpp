@@ -365,7 +365,7 @@ TEST_F(ConnectionWindow, KeepAliveTicksOnlyWithAnIntervalAndNeverInAnAbortedTran
     GlobalOption.UpdateToCommit = false;
     kxtest::TStatementCapture Capture;
     TfrmObject* W = Logon(u"Sales"_qs);
-    EXPECT_ANY_THROW(W->dbsMain().ExecSQL(u"SELECT 1/0"_qs));
+    kxtest::FailTransaction(W->dbsMain());
     ASSERT_TRUE(W->dbsMain().InFailedTransaction());
     Capture.Clear();
     Wait(1500);

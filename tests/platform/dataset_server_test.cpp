@@ -441,7 +441,7 @@ TEST_F(DatasetTest, CommitRuleOfPosts) {
     TFDQuery late(&Conn());
     OpenItems(late);
     Conn().StartTransaction();
-    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("RELEASE SAVEPOINT nosuch")), EFDDBEngineException);
     EXPECT_FALSE(late.CanModify());
     Conn().Rollback();
     EXPECT_TRUE(late.CanModify());

@@ -170,8 +170,10 @@ TEST_F(PgDatabaseTest, StartTransactionInsideAPlainBeginOpensASavepoint) {
 }
 
 TEST_F(PgDatabaseTest, CommitOfAFailedTransactionIsAFailure) {
+    // A failing statement stands under its own savepoint; one that controls the transaction
+    // runs bare and fails it.
     Conn().StartTransaction();
-    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("SELECT 1/0")); }), u"22012");
+    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("RELEASE SAVEPOINT nosuch")); }), u"3B001");
     EXPECT_TRUE(Conn().InFailedTransaction());
     EXPECT_EQ(SqlState([&] { Conn().Commit(); }), u"40000");
     EXPECT_FALSE(Conn().InTransaction());
@@ -179,7 +181,7 @@ TEST_F(PgDatabaseTest, CommitOfAFailedTransactionIsAFailure) {
 
     // The same when COMMIT comes as statement text.
     Conn().ExecSQL(QStringLiteral("BEGIN"));
-    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("SELECT 1/0")); }), u"22012");
+    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("RELEASE SAVEPOINT nosuch")); }), u"3B001");
     EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("commit")); }), u"40000");
     EXPECT_FALSE(Conn().InTransaction());
 }
@@ -189,7 +191,7 @@ TEST_F(PgDatabaseTest, FailedInnerLevelRaisesOnCommitAndRollsBackCleanly) {
     Conn().StartTransaction();
     Conn().ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
     Conn().StartTransaction();
-    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("INSERT INTO t VALUES ('x')")); }), u"22P02");
+    EXPECT_EQ(SqlState([&] { Conn().ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT nosuch")); }), u"3B001");
     EXPECT_EQ(SqlState([&] { Conn().Commit(); }), u"25P02");  // RELEASE refused, level stays
     EXPECT_EQ(Conn().TransactionLevels(), 2);
     Conn().Rollback();

@@ -421,7 +421,7 @@ TEST_F(PgDatabaseTest, CloseInAFailedTransactionWaitsForItsEnd) {
     q.SetParamCreate(false);
     q.Open(QStringLiteral("SELECT 1"));  // held cursor, outside the transaction
     Conn().StartTransaction();
-    EXPECT_THROW(Conn().ExecSQL(QStringLiteral("SELECT 1/0")), EFDDBEngineException);
+    kxtest::FailTransaction(Conn());
     EXPECT_NO_THROW(q.Close());
     Conn().Rollback();
     TFDQuery check(&Conn());

@@ -66,7 +66,7 @@ TEST_F(PgDatabaseTest, LostCachedStatementIsPreparedAgainOnce) {
     EXPECT_EQ(Conn().CachedStatementCount(), 1);
 }
 
-TEST_F(PgDatabaseTest, LostCachedStatementInsideTransactionFailsItAndWorksAfterRollback) {
+TEST_F(PgDatabaseTest, LostCachedStatementInsideTransactionFailsOnlyItselfAndWorksNextTime) {
     TFDQuery q(&Conn());
     ASSERT_EQ(Lookup(q, QStringLiteral("pg_class")), u"pg_class");
     Conn().StartTransaction();
@@ -77,9 +77,10 @@ TEST_F(PgDatabaseTest, LostCachedStatementInsideTransactionFailsItAndWorksAfterR
     } catch (const EFDDBEngineException& e) {
         EXPECT_EQ(e.SQLState(), u"26000");
     }
-    EXPECT_TRUE(Conn().InFailedTransaction());
-    Conn().Rollback();
+    // The failure stood under its own savepoint.
+    EXPECT_FALSE(Conn().InFailedTransaction());
     EXPECT_EQ(Lookup(q, QStringLiteral("pg_type")), u"pg_type");
+    Conn().Rollback();
 }
 
 TEST_F(PgDatabaseTest, DeallocateOrDiscardStatementEmptiesTheCache) {

@@ -450,10 +450,7 @@ TEST_F(SqlRun, ATypedCommitOrRollbackBeginsAgain) {
     EXPECT_EQ(Rows(), u"1,3"_s);
     // A COMMIT of a failed transaction is a failure, and the next transaction begins.
     Take();
-    try {
-        O->dbsMain().ExecSQL(u"select 1/0"_s);
-    } catch (const std::exception&) {
-    }
+    kxtest::FailTransaction(O->dbsMain());
     ASSERT_TRUE(O->dbsMain().InFailedTransaction());
     Run(W, u"commit"_s);
     const QList<TkxMsgRequest> R = Take();

@@ -87,4 +87,12 @@ void PgDatabaseTest::TearDown() {
     m_db.reset();
 }
 
+void FailTransaction(TFDConnection& connection) {
+    EXPECT_EQ(EngineError([&] {
+                  connection.ExecSQL(QStringLiteral("RELEASE SAVEPOINT kx_no_such_savepoint"));
+              }).SQLState(),
+              u"3B001");
+    EXPECT_TRUE(connection.InFailedTransaction());
+}
+
 }  // namespace kxtest

@@ -53,6 +53,10 @@ private:
     std::unique_ptr<TFDConnection> m_conn;
 };
 
+// Fails the transaction the connection is in, with a statement that controls the transaction
+// (such statements run bare; a failing plain statement only rolls back to its savepoint).
+void FailTransaction(TFDConnection& connection);
+
 // Runs call and returns the engine error it raised (a default one when it raised none).
 template <typename F>
 EFDDBEngineException EngineError(F call) {
