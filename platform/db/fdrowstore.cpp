@@ -50,7 +50,9 @@ qsizetype TFDRowPage::Footprint() const {
 
 void TFDRowPage::Reserve(int rows, qsizetype bytesPerRow) {
     const size_t cells = size_t(rows) * size_t(m_columns);
-    m_data.reserve(size_t(std::min<qint64>(qint64(rows) * bytesPerRow, MaxDataBytes)));
+    // Beyond a few MiB the buffer grows as it fills: a page of long values is no guide to the next.
+    constexpr qint64 MostReserved = qint64(8) << 20;
+    m_data.reserve(size_t(std::min<qint64>(qint64(rows) * bytesPerRow, MostReserved)));
     m_ends.reserve(cells);
     m_nulls.reserve((cells + 7) / 8);
 }
