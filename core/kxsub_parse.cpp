@@ -200,6 +200,12 @@ private:
     };
 
     [[noreturn]] void Fail() const { throw ESQLParseError(FErrorText); }
+    // Tolerant mode first keeps the item that ends at P, such as the table before FOR UPDATE or
+    // before the ")" that closes a WITH query.
+    [[noreturn]] void FailAfterItem(qsizetype P) {
+        if (FTolerant && HasText(FItemStart, P)) Flush(P);
+        Fail();
+    }
 
     // The trimmed text from A to before B; empty when B is not after A.
     QString Text(qsizetype A, qsizetype B) const {
@@ -439,11 +445,7 @@ TStatementScan::TWordResult TStatementScan::TreatWord(qsizetype P, qsizetype E) 
         return Marks(7, 6);
     }
     if (Is("BY"_L1)) return Marks(3, 2);
-    if (Is("UNION"_L1) || Is("FOR"_L1)) {
-        // Tolerant mode keeps the item this word ends, such as the table before FOR UPDATE.
-        if (FTolerant && HasText(FItemStart, P)) Flush(P);
-        Fail();
-    }
+    if (Is("UNION"_L1) || Is("FOR"_L1)) FailAfterItem(P);
     if (Is("SELECT"_L1) || Is("INSERT"_L1) || Is("UPDATE"_L1) || Is("DELETE"_L1)) {
         if (FTolerant) return TWordResult{P, true, true};
         return TWordResult{P};
@@ -601,7 +603,7 @@ qsizetype TStatementScan::Run(qsizetype Start) {
             }
             ++FDepth;
         } else if (C == u')') {
-            if (--FDepth < 0) Fail();
+            if (--FDepth < 0) FailAfterItem(I);
             if (FDepth < FClauseDepth) CloseParenthesis(I);
             if (FDepth == 0) {
                 if (InConditions()) {
@@ -643,7 +645,7 @@ qsizetype TStatementScan::Run(qsizetype Start) {
 }
 
 // After a statement that raised in tolerant mode: where the next one may begin (past a ";", or
-// at a SELECT, INSERT, UPDATE or DELETE word after a blank), or -1.
+// at a SELECT, INSERT, UPDATE or DELETE word after a blank or a "(", as in a WITH query), or -1.
 qsizetype NextStatement(const QString& S, qsizetype From) {
     const qsizetype N = S.size();
     for (qsizetype I = From; I < N; ++I) {
@@ -652,7 +654,7 @@ qsizetype NextStatement(const QString& S, qsizetype From) {
             continue;
         }
         if (S[I] == u';') return I + 1;
-        if (!IsBlank(S[I]) || I + 1 >= N) continue;
+        if ((!IsBlank(S[I]) && S[I] != u'(') || I + 1 >= N) continue;
         qsizetype E = I + 1;
         while (E < N && IsWordChar(S[E])) ++E;
         if (E - I - 1 != 6) continue;

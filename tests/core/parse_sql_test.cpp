@@ -278,6 +278,10 @@ INSTANTIATE_TEST_SUITE_P(RegressionStyle, TolerantEditorTexts, testing::Values(
                 u"UPDATE emp e SET sal = (SELECT avg(sal) FROM emp x WHERE x.d = e.d), n = 1;\r\n"
                 u"INSERT INTO log (a) SELECT b FROM src s"_s,
                 {{u"emp"_s, u"e"_s}, {u"emp"_s, u"x"_s}, {u"log"_s, u""_s}, {u"src"_s, u"s"_s}}},
+    TEditorCase{"WithQueries",
+                u"WITH x AS (SELECT * FROM emp e), y AS (SELECT 1 FROM t z WHERE z.a = 1)\r\n"
+                u"SELECT * FROM x JOIN dept d ON d.id = x.id"_s,
+                {{u"emp"_s, u"e"_s}, {u"t"_s, u"z"_s}, {u"x"_s, u""_s}, {u"dept"_s, u"d"_s}}},
     TEditorCase{"OpenParenthesisWhileTyping", u"SELECT count( FROM emp e, dept d WHERE e.\r\nSELECT * FROM w z"_s,
                 {{u"emp"_s, u"e"_s}, {u"dept"_s, u"d"_s}, {u"w"_s, u"z"_s}}}));
 // clang-format on
