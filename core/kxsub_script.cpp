@@ -63,12 +63,13 @@ void PrepareScript(QStringList& Lines, bool CutAtSemicolon) {
     };
     std::vector<TRange> Comments;
     qsizetype Stop = Text.size();
-    for (const fdlex::TToken& T : fdlex::Tokens(Text, true)) {
+    fdlex::TToken T;
+    for (qsizetype At = 0; fdlex::NextToken(Text, At, T, true);) {
         if (T.Type == fdlex::TToken::Comment) {
             qsizetype End = T.End;
             if (Text[T.Pos] == u'-' && (Text[End - 1] == u'\n' || Text[End - 1] == u'\r')) --End;
             Comments.push_back({T.Pos, End});
-        } else if (CutAtSemicolon && T.Type == fdlex::TToken::Symbol && T.Text == u";") {
+        } else if (CutAtSemicolon && T.Type == fdlex::TToken::Symbol && Text[T.Pos] == u';') {
             Stop = T.Pos;
             break;
         }
