@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/kxsub_codeassist.h"
 #include "core/kxsub_script.h"
 
 using namespace Qt::StringLiterals;
@@ -114,6 +115,17 @@ TEST(PrepareScript, HugeAndBrokenTextsFinish) {
         PrepareScript(L, true);
         EXPECT_LE(L.size(), In.size());
     }
+}
+
+// Through the caller that cleans the whole editor text: the aliases after a literal, a body or a
+// comment that the cleaning once broke.
+TEST(PrepareScript, CompletionAliasesSurviveLiteralsBodiesAndComments) {
+    using TAliases = std::vector<std::pair<QString, QString>>;
+    const TAliases Emp{{u"emp"_s, u"e"_s}};
+    for (const QString& Text :
+         {u"SELECT $$ -- $$ FROM emp e"_s, u"SELECT 'a -- b' FROM emp e"_s, u"SELECT a/**/FROM emp e"_s,
+          u"SELECT a /* x /* y */ FROM t z */ FROM emp e"_s, u"SELECT 1 -- c\rFROM emp e"_s})
+        EXPECT_EQ(CodeAssistAliases(Text), Emp) << Text.toStdString();
 }
 
 }  // namespace
