@@ -4,6 +4,7 @@
 //   (a) one INSERT of 10 MB (one VALUES row a line, literals with ";" and "--" inside)
 //   (b) a block of 10 MB of INSERTs ended by ";", no ";" line between them
 //   (c) one SELECT of 10 MB over the same rows as a VALUES list
+//   (d) the INSERT of (a) on one line
 // Pairs interleaved (ours, psql, ours, psql …), the table emptied before each run (untimed).
 // For each shape: the time ratio ours / psql (target <= 2.0) and the peak resident memory that
 // the run adds against psql's peak resident size (target <= 2.0), medians of the pairs with
@@ -44,11 +45,12 @@ QString Row(int N) {
     return QStringLiteral("(%1, 'row %1; -- not a comment, /* nor this */', %2)").arg(N).arg(N % 977);
 }
 
-// (a): one statement of Size characters.
-QString OneInsert(int& Rows) {
+// (a), (d): one statement of Size characters, a VALUES row a line or all on one line.
+QString OneInsert(int& Rows, bool OneLine) {
     QString S = QStringLiteral("insert into t (id, v, n) values\r\n");
     S.reserve(Size + 256);
-    for (Rows = 1; S.size() < Size; ++Rows) S += Row(Rows) + QStringLiteral(",\r\n");
+    const QString Between = OneLine ? QStringLiteral(", ") : QStringLiteral(",\r\n");
+    for (Rows = 1; S.size() < Size; ++Rows) S += Row(Rows) + Between;
     S += Row(Rows) + QStringLiteral(";\r\n");
     return S;
 }
@@ -152,15 +154,17 @@ int main(int argc, char** argv) {
     } Drop{DbName, Conn};
     if (!benchdb::Exec(Conn, "CREATE TABLE t (id int, v text, n int)")) return 1;
 
-    TShape Shapes[3];
+    TShape Shapes[4];
     int Statements = 0;
     Shapes[0].Title = "(a) one INSERT of 10 MB";
-    Shapes[0].Text = OneInsert(Shapes[0].Rows);
+    Shapes[0].Text = OneInsert(Shapes[0].Rows, false);
     Shapes[1].Title = "(b) 10 MB of INSERTs in one block";
     Shapes[1].Text = ManyInserts(Shapes[1].Rows, Statements);
     Shapes[2].Title = "(c) one SELECT of 10 MB";
     Shapes[2].Text = OneSelect();
-    for (int I = 0; I < 3; ++I) {
+    Shapes[3].Title = "(d) one INSERT of 10 MB on one line";
+    Shapes[3].Text = OneInsert(Shapes[3].Rows, true);
+    for (int I = 0; I < 4; ++I) {
         TShape& S = Shapes[I];
         S.File = Files.filePath(QStringLiteral("shape%1.sql").arg(I));
         QFile F(S.File);
@@ -205,7 +209,7 @@ int main(int argc, char** argv) {
         return N;
     };
 
-    // An argument "a" or "b" runs that shape only.
+    // An argument "a", "b", "c" or "d" runs that shape only.
     const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (TShape& S : Shapes) {
         if (!Only.isEmpty() && !QString::fromLatin1(S.Title).startsWith(u'(' + Only + u')')) continue;

@@ -528,6 +528,9 @@ void AssignView(QsciScintilla* E, const TkxMemoProp& Prop) {
     E->SendScintilla(B::SCI_SETHSCROLLBAR, (unsigned long)H);
     E->SendScintilla(B::SCI_SETVSCROLLBAR, (unsigned long)V);
     E->setWrapMode(Prop.WordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    // Unwrapped, the layout of the lines shown is kept between paints too (the wrap mode keeps
+    // only the caret's): laying out a very long line again on every repaint takes seconds.
+    if (!Prop.WordWrap) E->SendScintilla(B::SCI_SETLAYOUTCACHE, (unsigned long)B::SC_CACHE_PAGE);
 }
 
 }  // namespace
