@@ -22,6 +22,13 @@ QHash<QString, QString>& KnownEntries() {
     return known;
 }
 
+// Keys whose keyring entry could not be read during this run, with the value their load gave
+// instead: the entry may still hold a password, so a save of that same value leaves it alone.
+QHash<QString, QString>& UnreadEntries() {
+    static QHash<QString, QString> unread;
+    return unread;
+}
+
 bool NoticeGiven = false;
 
 void ShowNotice(const QString& Text) {
@@ -40,6 +47,14 @@ QString FromStoredForm(const QString& Stored) {
     return TEncoding::ANSI()->GetString(plain);
 }
 
+// A value brought over from an earlier installation.
+QString OldStoreValue(const TkxRegistry& Reg, const QString& Name, bool PlainWhenShort) {
+    const QString old = Reg.GetString(Name, QString());
+    if (old.isEmpty()) return QString();
+    if (PlainWhenShort && old.size() < StoredFormLength) return old;
+    return FromStoredForm(old);
+}
+
 }  // namespace
 
 QString TKeptPasswords::KeyOf(const TkxRegistry& Reg, const QString& Name) const {
@@ -51,23 +66,29 @@ QString TKeptPasswords::Load(const TkxRegistry& Reg, const QString& Name, bool P
     if (!FUnavailable) {
         const TKeyringResult read = KeyringRead(key);
         if (read.Ok()) {
+            UnreadEntries().remove(key);
             KnownEntries().insert(key, read.Value);
             return read.Value;
         }
-        if (read.Status == TKeyringStatus::NotFound)
+        if (read.Status == TKeyringStatus::NotFound) {
+            UnreadEntries().remove(key);
             KnownEntries().insert(key, QString());
-        else
+        } else {
             FUnavailable = true;
+        }
     }
-    // A value brought over from an earlier installation.
-    const QString old = Reg.GetString(Name, QString());
-    if (old.isEmpty()) return QString();
-    if (PlainWhenShort && old.size() < StoredFormLength) return old;
-    return FromStoredForm(old);
+    const QString password = OldStoreValue(Reg, Name, PlainWhenShort);
+    if (FUnavailable && !KnownEntries().contains(key)) UnreadEntries().insert(key, password);
+    return password;
 }
 
 void TKeptPasswords::Save(TkxRegistry& Reg, const QString& Name, const QString& Password) {
     const QString key = KeyOf(Reg, Name);
+    // Never read, and not changed since: whatever the keyring holds stays, and so does the
+    // store's old value.
+    if (const auto unread = UnreadEntries().constFind(key);
+        unread != UnreadEntries().cend() && *unread == Password)
+        return;
     bool kept = false;
     const auto known = KnownEntries().constFind(key);
     if (known != KnownEntries().cend() && *known == Password) {
@@ -76,6 +97,7 @@ void TKeptPasswords::Save(TkxRegistry& Reg, const QString& Name, const QString& 
         const TKeyringResult done = Password.isEmpty() ? KeyringDelete(key) : KeyringWrite(key, Password);
         kept = done.Ok();
         if (kept) {
+            UnreadEntries().remove(key);
             KnownEntries().insert(key, Password);
         } else {
             KnownEntries().remove(key);

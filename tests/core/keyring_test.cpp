@@ -7,7 +7,14 @@
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include "core/kxreg.h"
 #include "core/kxsub_keyring.h"
+#include "core/kxsub_records.h"
+#include "platform/registry/regstore.h"
 
 namespace {
 
@@ -57,6 +64,55 @@ TEST(Keyring, WithoutASessionBusEveryJobIsUnavailable) {
                 {QStringLiteral("--gtest_filter=Keyring.WithoutASessionBusEveryJobIsUnavailable")});
     ASSERT_TRUE(child.waitForFinished(30000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+// Runs this binary again for one test, with the environment changed by Edit.
+void RunChild(const QString& Test, const std::function<void(QProcessEnvironment&)>& Edit) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Edit(env);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter="_qs + Test});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+}
+
+TEST(Keyring, AnEntryThatCouldNotBeReadSurvivesTheSave) {
+    // The child loads while its bus address leads nowhere (a keyring that failed at start),
+    // then saves with the keyring back.
+    const QString bus = qEnvironmentVariable("KXP_KEYRING_BUS");
+    if (bus.isEmpty()) {
+        ASSERT_TRUE(HasSessionBus()) << "no session bus: run the tests through scripts/test";
+        const QString folder = u"\\Software\\Maravel\\KXP24\\TEST-"_qs + QUuid::createUuid().toString(QUuid::Id128);
+        for (const QString& name : {u"Kept"_qs, u"Typed"_qs})
+            ASSERT_TRUE(KeyringWrite(folder + u'\\' + name, u"before"_qs).Ok());
+        RunChild(u"Keyring.AnEntryThatCouldNotBeReadSurvivesTheSave"_qs, [&](QProcessEnvironment& env) {
+            env.insert(u"KXP_KEYRING_BUS"_qs, qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
+            env.insert(u"KXP_KEYRING_FOLDER"_qs, folder);
+            env.insert(u"DBUS_SESSION_BUS_ADDRESS"_qs, u"unix:path=/nonexistent/bus"_qs);
+            env.remove(u"DISPLAY"_qs);
+        });
+        EXPECT_EQ(KeyringRead(folder + u"\\Kept"_qs).Value, u"before"_qs) << "an unread entry is never deleted";
+        EXPECT_EQ(KeyringRead(folder + u"\\Typed"_qs).Value, u"typed"_qs) << "a password the user typed is kept";
+        for (const QString& name : {u"Kept"_qs, u"Typed"_qs}) KeyringDelete(folder + u'\\' + name);
+        return;
+    }
+
+    QTemporaryDir temp;
+    TRegStore store(temp.path());
+    TkxRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(qEnvironmentVariable("KXP_KEYRING_FOLDER"), true));
+    QStringList loaded;
+    {
+        TKeptPasswords passwords;
+        for (const QString& name : {u"Kept"_qs, u"Typed"_qs}) loaded << passwords.Load(reg, name);
+    }
+    EXPECT_EQ(loaded, (QStringList{QString(), QString()})) << "the keyring should have failed";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.toLocal8Bit());
+    TKeptPasswords passwords;
+    passwords.Save(reg, u"Kept"_qs, QString());
+    passwords.Save(reg, u"Typed"_qs, u"typed"_qs);
 }
 
 }  // namespace
