@@ -272,6 +272,8 @@ void TfrmObject::SetUpTreeAndList() {
     cmbFind->addItems(History);
     cmbFind->setCurrentIndex(-1);
     cmbFind->clearEditText();
+    // The node the tree selected is listed at once, as if the user had picked it.
+    lstTreeChange();
 }
 
 void TfrmObject::SetConnectionColor() {
