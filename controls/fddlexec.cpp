@@ -290,20 +290,10 @@ void TfrmDDLExec::AddError(const QStringList& Lines) {
 }
 
 bool TfrmDDLExec::RunStatement(const QString& SQL, const QString& DisplaySQL, QStringList& ErrorLines) {
-    TFDConnection& Conn = FOwner->dbsMain();
-    // Inside a transaction block the statement gets a savepoint of its own.
-    QString Savepoint;
+    // Inside a transaction the data layer runs the statement under a savepoint of its own, and
+    // a listed COMMIT or ROLLBACK bare: what the statement did decides, not the state after it.
     std::optional<TFailure> Failure;
-    try {
-        if (Conn.InTransaction() && !Conn.InFailedTransaction()) {
-            Savepoint = QString::fromLatin1(Conn.NewObjectName("ddl"));
-            Conn.ExecSQL(u"SAVEPOINT "_s + Savepoint);
-        }
-    } catch (const std::exception& E) {
-        Failure = TFailure::Of(E);
-        Savepoint.clear();
-    }
-    if (!Failure) {
+    {
         TErrorCapture Capture;
         TWaitHandlerScope Wait([this] {
             TkxInputAllowed Input;
@@ -318,19 +308,6 @@ bool TfrmDDLExec::RunStatement(const QString& SQL, const QString& DisplaySQL, QS
         }
         FInStatement = false;
         if (!Failure && Capture.Captured) Failure = Capture.Captured;
-    }
-    // A listed COMMIT or ROLLBACK took the savepoint with it.
-    try {
-        if (!Savepoint.isEmpty() && Conn.InTransaction()) {
-            if (Failure) Conn.ExecSQL(u"ROLLBACK TO SAVEPOINT "_s + Savepoint);
-            Conn.ExecSQL(u"RELEASE SAVEPOINT "_s + Savepoint);
-        }
-    } catch (const std::exception& E) {
-        const TFailure Step = TFailure::Of(E);
-        if (!Failure)
-            Failure = Step;
-        else
-            Failure->Text += u"\r\n"_s + Step.Text;
     }
     if (!Failure) return true;
 
@@ -425,8 +402,10 @@ void TfrmDDLExec::closeEvent(QCloseEvent* E) {
 // Marks the dialog as inside ShowWindow and deletes it on the way out once it is closed.
 struct TDDLRunScope {
     TfrmDDLExec* Form;
-    explicit TDDLRunScope(TfrmDDLExec* F) : Form(F) { Form->FInShowWindow = true; }
+    int* ErrorCount;
+    TDDLRunScope(TfrmDDLExec* F, int* Count) : Form(F), ErrorCount(Count) { Form->FInShowWindow = true; }
     ~TDDLRunScope() {
+        if (ErrorCount) *ErrorCount = Form->FErrorCount;
         Form->FInShowWindow = false;
         Form->FSQL = nullptr;  // the caller's lists are never used after the return
         Form->FDisplay = nullptr;
@@ -436,9 +415,10 @@ struct TDDLRunScope {
     TDDLRunScope& operator=(const TDDLRunScope&) = delete;
 };
 
-void TfrmDDLExec::ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay) {
+void TfrmDDLExec::ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay,
+                             int* AErrorCount) {
     auto* Form = new TfrmDDLExec(GlobalMainWindow ? GlobalMainWindow->Form() : nullptr);
-    TDDLRunScope Scope(Form);
+    TDDLRunScope Scope(Form, AErrorCount);
     Form->Start(AOwner, &ASQL, ADisplay);
     for (;;) {
         const TRunEnd End = Form->Run();

@@ -2,8 +2,9 @@
 // TfrmDDLExec: runs a list of statements on a connection window's connection, one after the
 // other, and shows a log of each statement and how it ended.
 //
-// Inside a transaction block every statement runs under a savepoint of its own, so a failure
-// never aborts the caller's transaction; the dialog itself begins and ends no transaction.
+// Inside a transaction block every statement runs under a savepoint of its own (the data
+// layer's rule), so a failure never aborts the caller's transaction; the dialog itself begins
+// and ends no transaction.
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -35,8 +36,10 @@ public:
     // "継続(&U)" runs the rest and it then returns normally; closing the dialog ends it with the
     // silent abort (EAbort), the rest left in ASQL. A close during a statement cancels it and
     // also ends with the silent abort. ADisplay, when given, has the same ";" lines and is what
-    // the log shows, consumed in step with ASQL.
-    static void ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay = nullptr);
+    // the log shows, consumed in step with ASQL. AErrorCount, when given, receives the dialog's
+    // count of failed statements however the call ends.
+    static void ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay = nullptr,
+                           int* AErrorCount = nullptr);
     // Returns when no execution dialog is open any more; events are processed meanwhile.
     static void WaitProc();
     // Commits AOwner's transaction level (dbsMain().Commit()). A failure, also a COMMIT that the

@@ -466,25 +466,14 @@ void TfrmMain::UpdateCommands() {
 void TfrmMain::EndTransaction(bool Commit) {
     auto* Current = dynamic_cast<TfrmObject*>(CurrentForm());
     if (!Current) return;
-    TFDConnection& Conn = Current->dbsMain();
-    const bool Failed = Conn.InFailedTransaction();
     try {
-        try {
-            Current->ExecuteSQL(Commit ? u"COMMIT"_qs : u"ROLLBACK"_qs);
-            // A COMMIT in a failed transaction is a rollback: a failure, not a success.
-            if (Commit && Failed)
-                throw EKxException(
-                    u"トランザクションがエラー状態のため、コミットされずにロールバックされました。"_qs);
-            const auto& P = Conn.Params();
-            SetStatusText(u"現行データベース [ "_qs + P.Value(u"User_Name"_qs) + u" @ "_qs +
-                          P.Value(u"Database"_qs) +
-                          (Commit ? u" ] のトランザクションを COMMIT しました。"_qs
-                                  : u" ] のトランザクションを ROLLBACK しました。"_qs));
-        } catch (...) {
-            if (!GlobalOption.UpdateToCommit && !Conn.InTransaction()) Current->ExecuteSQL(u"BEGIN"_qs);
-            throw;
-        }
-        if (!GlobalOption.UpdateToCommit) Current->ExecuteSQL(u"BEGIN"_qs);
+        // A COMMIT that the server turned into a rollback raises. With commit-on-every-edit off
+        // the statement runner begins the next transaction itself, failed or not.
+        Current->ExecuteSQL(Commit ? u"COMMIT"_qs : u"ROLLBACK"_qs);
+        const auto& P = Current->dbsMain().Params();
+        SetStatusText(u"現行データベース [ "_qs + P.Value(u"User_Name"_qs) + u" @ "_qs + P.Value(u"Database"_qs) +
+                      (Commit ? u" ] のトランザクションを COMMIT しました。"_qs
+                              : u" ] のトランザクションを ROLLBACK しました。"_qs));
     } catch (const EAbort&) {
     } catch (const std::exception&) {
         ShowException(std::current_exception());

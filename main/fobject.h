@@ -79,12 +79,14 @@ public:
     // One statement, run to its end with its rows dropped as they come; the SQL-wait cursor
     // meanwhile. Without ParamData, ":" is never a marker; with it, the :NAME markers are bound
     // as text in order of first use, and a count that differs raises before anything is sent.
-    // Afterwards, failed or not, the transaction is restarted (RestartTransaction).
+    // Inside a transaction the statement stands under a savepoint of its own (the data
+    // layer's rule), so its failure leaves the transaction's work whole. Afterwards, failed or
+    // not, the transaction is restarted (RestartTransaction): a COMMIT or ROLLBACK, also one
+    // that failed, is followed by one BEGIN. A failing BEGIN raises when the statement did not.
     void ExecuteSQL(const QString& SQLText) override;
     void ExecuteSQL(const QString& SQLText, const QStringList& ParamData);
     // A statement list: blocks end at lines that trim to ";", blank blocks are not sent. Stops
-    // at the first error; with IgnoreError runs on (inside a transaction each block under its
-    // own savepoint) and returns the number of blocks that failed.
+    // at the first error; with IgnoreError runs on and returns the number of blocks that failed.
     int ExecuteSQL(const QStringList& SQLText, bool IgnoreError);
     // Opens one statement on the runner's query and returns it open; it stays valid until the
     // next call of the runner. Errors raise.

@@ -401,6 +401,13 @@ void TfrmObject::lstObjectEdited(TListItem* Item, QString& S) {
     }
 }
 
+namespace {
+// The end of a REINDEX run with failures, and their count.
+QString ReindexFailedText(int Errors) {
+    return u"再構築に失敗しました。\nエラー: "_qs + QString::number(Errors) + u" 件"_qs;
+}
+}  // namespace
+
 void TfrmObject::actIndexFragmentExecute() {
     const bool ShowDDL = GlobalOption.ShowDDL;
     bool IgnoreErrors = false;
@@ -421,9 +428,13 @@ void TfrmObject::actIndexFragmentExecute() {
     int Statements = 0;
     try {
         TkxLongWork Work;
-        TListItem* Item = lstObject->Selected();
         int Count = 0;
-        while (Item && !EscPressed()) {
+        // EscPressed processes events, and with them whatever the list meets meanwhile: no row
+        // is held across it. Each handled row is deselected, so the first selected row is the
+        // next one.
+        while (!EscPressed()) {
+            TListItem* Item = lstObject->Selected();
+            if (!Item) break;
             lstObject->scrollTo(lstObject->model()->index(Item->Index(), 0));
             if (Item->ImageIndex() == okIndex) {
                 ++Count;
@@ -434,7 +445,6 @@ void TfrmObject::actIndexFragmentExecute() {
                 ++Statements;
             }
             Item->SetSelected(false);
-            Item = lstObject->NextSelected(Item);
         }
     } catch (...) {
         if (frmMain) frmMain->SetDefMessage();
@@ -445,22 +455,29 @@ void TfrmObject::actIndexFragmentExecute() {
     if (frmMain) frmMain->SetDefMessage();
 
     if (ShowDDL) {
+        if (!TfrmDDLPreview::ShowWindow(Script, QString(), u"インデックスの再構築"_qs)) return;
+        int Errors = 0;
+        bool Closed = false;
         try {
-            if (!TfrmDDLPreview::ShowWindow(Script, QString(), u"インデックスの再構築"_qs)) return;
-            TfrmDDLExec::ShowWindow(this, Script);
-            TfrmDDLExec::WaitProc();
-            ShowObject(false);
-            ShowMsg(u"再構築が完了しました。"_qs, MB_ICONINFORMATION);
-        } catch (const std::exception&) {
+            TfrmDDLExec::ShowWindow(this, Script, nullptr, &Errors);
+        } catch (const EAbort&) {
+            // The user closed the dialog during the run or at a stop after an error; the log
+            // showed what happened.
+            Closed = true;
         }
+        TfrmDDLExec::WaitProc();
+        ShowObject(false);
+        if (Errors > 0)
+            ShowMsg(ReindexFailedText(Errors), MB_ICONWARNING);
+        else if (!Closed)
+            ShowMsg(u"再構築が完了しました。"_qs, MB_ICONINFORMATION);
         return;
     }
     if (IgnoreErrors) {
         const int Failed = ExecuteSQL(Script, true);
         ShowObject(false);
         if (Failed > 0)
-            ShowMsg(u"再構築に失敗しました。\nエラー: "_qs + QString::number(Failed) + u" 件"_qs,
-                    MB_ICONWARNING);
+            ShowMsg(ReindexFailedText(Failed), MB_ICONWARNING);
         else
             ShowMsg(u"再構築が完了しました。"_qs, MB_ICONINFORMATION);
         return;

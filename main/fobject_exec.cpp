@@ -169,21 +169,22 @@ void TfrmObject::ExecuteSQL(const QString& SQLText) {
 
 void TfrmObject::Run(const QString& SQLText, const QStringList* ParamData) {
     TkxWaitCursor Wait(crSQLWait);
-    struct TRestart {
-        TfrmObject* Self;
-        ~TRestart() {
-            try {
-                Self->RestartTransaction();
-            } catch (const EKxException&) {
-                // The statement's own error, if any, is the one the caller sees.
-            }
-        }
-    } Restart{this};
     TFDQuery& Q = *FExec;
-    SetUpQuery(Q, SQLText, ParamData);
-    TFDQueryCloser Closer(Q);
-    // Rows are counted and dropped as they come.
-    Q.ExecSQL();
+    try {
+        SetUpQuery(Q, SQLText, ParamData);
+        TFDQueryCloser Closer(Q);
+        // Rows are counted and dropped as they come; inside a transaction the data layer puts
+        // the statement under a savepoint of its own.
+        Q.ExecSQL();
+    } catch (...) {
+        try {
+            RestartTransaction();
+        } catch (const EKxException&) {
+            // The statement's own error is the one the caller sees.
+        }
+        throw;
+    }
+    RestartTransaction();
 }
 
 int TfrmObject::ExecuteSQL(const QStringList& SQLText, bool IgnoreError) {
@@ -194,21 +195,12 @@ int TfrmObject::ExecuteSQL(const QStringList& SQLText, bool IgnoreError) {
             ExecuteSQL(Block);
             continue;
         }
-        // Going on after an error: inside a transaction each block stands under its own
-        // savepoint, so a failure does not abort what comes after.
-        const bool Guarded = FConnection->InTransaction() && !FConnection->InFailedTransaction();
-        if (Guarded) FConnection->StartTransaction();
+        // Going on after an error: each block stands under its own savepoint, so a failure
+        // does not abort what comes after.
         try {
             ExecuteSQL(Block);
-            if (Guarded) FConnection->Commit();
         } catch (const EKxException&) {
             ++Failed;
-            if (Guarded) {
-                try {
-                    FConnection->Rollback();
-                } catch (const EKxException&) {
-                }
-            }
         }
     }
     return Failed;

@@ -100,11 +100,9 @@ TTypeMap TfrmObject::ReadTypeMap() {
 
 std::optional<QStringList> TfrmObject::SequenceValues(const QString& Schema, const QString& Name) {
     const TBoundSQL Sql = SequenceValuesSQL(Schema, Name, FDBVer);
-    // Inside a transaction the query stands under a savepoint: its failure must not abort the
-    // user's work or the list's own cursor.
-    const bool Guarded = FConnection->InTransaction() && !FConnection->InFailedTransaction();
+    // Inside a transaction the data layer puts the query under a savepoint: its failure does
+    // not abort the user's work or the list's own cursor.
     try {
-        if (Guarded) FConnection->StartTransaction();
         QStringList Values;
         {
             TFDQuery& Q = OpenBound(Sql.SQL, Sql.Values);
@@ -112,16 +110,9 @@ std::optional<QStringList> TfrmObject::SequenceValues(const QString& Schema, con
             if (!Q.Eof())
                 for (int I = 0; I < Q.FieldCount() && I < 6; ++I) Values << Q.Fields(I).AsString();
         }
-        if (Guarded) FConnection->Commit();
         while (Values.size() < 6) Values << QString();
         return Values;
     } catch (const EKxException&) {
-        if (Guarded) {
-            try {
-                FConnection->Rollback();
-            } catch (const EKxException&) {
-            }
-        }
         return std::nullopt;
     }
 }

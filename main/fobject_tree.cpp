@@ -195,6 +195,11 @@ void TfrmObject::cmbTreeChange(int Index) {
 
 void TfrmObject::lstTreeChange() {
     if (FClosed) return;
+    // A walk over the list's rows is going on: the list changes after it.
+    if (FListChangeOff > 0) {
+        FTreeChange->start();
+        return;
+    }
     RunGuarded([this] { ShowObject(false); });
     mnuObjectClick();
     emit TreeNodeChanged();

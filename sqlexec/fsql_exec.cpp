@@ -20,6 +20,7 @@
 #include "core/kxsub_options.h"
 #include "main/fobject.h"
 #include "platform/db/fdconnection.h"
+#include "platform/db/fdlex.h"
 #include "platform/db/fdquery.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/ui/application.h"
@@ -38,13 +39,7 @@ const QString BindPrompt = u"バインド変数値を入力して下さい。"_s
 
 // Statements that end or shape the transaction itself run without a savepoint around them.
 bool IsTransactionControl(const QString& Text) {
-    const QString First = FDFirstKeyword(Text);
-    static const QStringList Words = {u"BEGIN"_s,    u"START"_s, u"COMMIT"_s,    u"END"_s,
-                                      u"ROLLBACK"_s, u"ABORT"_s, u"SAVEPOINT"_s, u"RELEASE"_s};
-    if (Words.contains(First)) return true;
-    static const QRegularExpression PrepareTransaction(u"^\\s*PREPARE\\s+TRANSACTION\\b"_s,
-                                                       QRegularExpression::CaseInsensitiveOption);
-    return First == u"PREPARE"_s && PrepareTransaction.match(Text).hasMatch();
+    return fdlex::TransactionRuleOf(Text) == fdlex::TTransactionRule::Control;
 }
 
 [[noreturn]] void NotConvertible(const QString& Value, const QString& What) {

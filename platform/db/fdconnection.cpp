@@ -370,6 +370,9 @@ bool TFDConnection::BeginRun(const TFDStatement& st, QObject* initiator) {
 
 TFDResultPtr TFDConnection::FinishRun(TFDResultPtr final, const TFDStatement& st, QObject* initiator) {
     if (!final) return {};
+    // A COMMIT or ROLLBACK sent as statement text ended every level: known now, before a
+    // window begins the next transaction.
+    DropStaleLevels();
     const ExecStatusType status = PQresultStatus(final.get());
     if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE || status == PGRES_NONFATAL_ERROR) {
         TFDServerMessage facts = FactsOf(final.get());

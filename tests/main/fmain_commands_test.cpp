@@ -28,7 +28,9 @@
 #include "main/fmain.h"
 #include "main/fmain_windows.h"
 #include "main/fobject.h"
+#include "dbcapture.h"
 #include "pgfixture.h"
+#include "platform/db/fdlex.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
@@ -366,10 +368,22 @@ TEST_F(MainCommandsServer, CommitAndRollbackWithAndWithoutCommitOnEveryEdit) {
     W = Logon();
     EXPECT_TRUE(W->dbsMain().InTransaction());
     W->ExecuteSQL(u"INSERT INTO kx_t VALUES (1)"_qs);
+    // The statements that shape the transaction: one BEGIN after each COMMIT or ROLLBACK.
+    kxtest::TStatementCapture Capture;
+    auto Sent = [&Capture] {
+        QStringList Control;
+        for (const QString& T : Capture.Texts())
+            if (fdlex::TransactionRuleOf(T) == fdlex::TTransactionRule::Control) Control << T;
+        Capture.Clear();
+        return Control;
+    };
     Main->Action(u"actDBCommit"_qs)->trigger();
+    EXPECT_EQ(Sent(), (QStringList{u"COMMIT"_qs, u"BEGIN"_qs}));
     EXPECT_TRUE(W->dbsMain().InTransaction());
     EXPECT_EQ(Scalar(u"SELECT count(*) FROM kx_t"_qs), u"1"_qs);
+    Capture.Clear();  // the check's own statements
     Main->Action(u"actDBRollback"_qs)->trigger();
+    EXPECT_EQ(Sent(), (QStringList{u"ROLLBACK"_qs, u"BEGIN"_qs}));
     EXPECT_TRUE(W->dbsMain().InTransaction());
     EXPECT_TRUE(Main->stsMain->PanelText(2).endsWith(u" ] のトランザクションを ROLLBACK しました。"_qs));
 
@@ -379,9 +393,11 @@ TEST_F(MainCommandsServer, CommitAndRollbackWithAndWithoutCommitOnEveryEdit) {
     Main->SetStatusText(u"before"_qs);
     QStringList Shown;
     SetShowExceptionRoutine([&](std::exception_ptr E) { Shown << ExceptionText(E); });
+    Capture.Clear();
     Main->Action(u"actDBCommit"_qs)->trigger();
     SetShowExceptionRoutine({});
     EXPECT_EQ(Shown.size(), 1);
+    EXPECT_EQ(Sent(), (QStringList{u"COMMIT"_qs, u"BEGIN"_qs}));
     EXPECT_EQ(Main->stsMain->PanelText(2), u"before"_qs);
     EXPECT_TRUE(W->dbsMain().InTransaction());
     EXPECT_FALSE(W->dbsMain().InFailedTransaction());

@@ -12,22 +12,29 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 
+#include <malloc.h>
+
+#include "controls/fddlexec.h"
 #include "controls/fddlpreview.h"
 #include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
 #include "core/kxreg.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
+#include "dbcapture.h"
 #include "fobject_fixture.h"
 #include "main/fmain_windows.h"
 #include "main/fobject_open.h"
 #include "platform/ui/application.h"
+#include "platform/ui/escwatch.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
 #include "sqlfixture.h"
@@ -783,6 +790,106 @@ TEST_F(ObjectCommands, SynonymsOnEdbPointAtEachTableOrRoutine) {
     EXPECT_EQ(Rec->Calls,
               (QStringList{u"TfrmSynonym(s1,,0,s1,t1,TABLE)"_qs, u"TfrmSynonym(s1,,0,s1,f,FUNCTION)"_qs}));
     EXPECT_EQ(Selected(W), 0);
+    W->close();
+}
+
+}  // namespace
+
+namespace {
+
+// With commit-on-every-edit off: a failing rename or REINDEX keeps the user's pending work.
+TEST_F(ObjectCommands, RenameAndReindexFailuresKeepTheEditTransaction) {
+    GlobalOption.UpdateToCommit = false;
+    Main->show();
+    TfrmObject* W = Logon(u"s1"_qs);
+    W->ExecuteSQL(u"INSERT INTO s1.t3 VALUES (7)"_qs);  // the user's pending work
+    SelectKind(W, u"TABLE"_qs);
+    TListItem* T1 = Row(W, u"t1"_qs);
+    ASSERT_NE(T1, nullptr);
+    T1->setText(0, u"t3"_qs);  // taken
+    EXPECT_EQ(T1->Caption(), u"t1");
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+
+    SetRows(W, {{u"gone"_qs, u"46"_qs}});
+    {
+        TkxMsgAnswerScope Answers({IDYES, {}, {}});
+        W->ObjectAction(u"actIndexFragment"_qs)->trigger();
+        ASSERT_EQ(Answers.Requests.size(), 2);
+        EXPECT_EQ(Answers.Requests[1].Text, u"再構築に失敗しました。");
+    }
+    EXPECT_EQ(Errors.size(), 2);
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    Main->Action(u"actDBCommit"_qs)->trigger();
+    EXPECT_EQ(Name(u"SELECT count(*) FROM s1.t3"_qs), u"1");
+    EXPECT_EQ(Name(u"SELECT count(*) FROM pg_class WHERE relname = 't1'"_qs), u"1");
+    W->close();
+}
+
+// REINDEX through the preview and the DDL dialog: the end message counts the dialog's errors.
+TEST_F(ObjectCommands, ReindexWithTheDdlDialogReportsItsErrors) {
+    GlobalOption.ShowDDL = true;
+    GlobalOption.CloseDDL = true;
+    TfrmObject* W = Logon(u"s1"_qs);
+    QTimer Driver;
+    QObject::connect(&Driver, &QTimer::timeout, [] {
+        for (QWidget* Top : QApplication::topLevelWidgets())
+            if (auto* P = qobject_cast<TfrmDDLPreview*>(Top); P && P->isVisible()) P->accept();
+        for (TfrmDDLExec* F : TfrmDDLExec::OpenDialogs()) {
+            F->chkErrorStop->setChecked(false);
+            if (F->Running()) continue;
+            if (F->btnOK->isEnabled())
+                F->btnOK->click();  // stopped at the error before the box was unticked
+            else if (F->btnCancel->text() == u"終了(&X)"_qs)
+                F->close();
+        }
+    });
+    Driver.start(10);
+    for (const bool Fails : {true, false}) {
+        SetRows(W, Fails ? QList<QStringList>{{u"gone"_qs, u"46"_qs}, {u"t1_b"_qs, u"46"_qs}}
+                         : QList<QStringList>{{u"t1_b"_qs, u"46"_qs}});
+        TkxMsgAnswerScope Answers({IDYES, {}, {}});
+        W->ObjectAction(u"actIndexFragment"_qs)->trigger();
+        ASSERT_EQ(Answers.Requests.size(), 2);
+        EXPECT_EQ(Answers.Requests[1].Text,
+                  Fails ? u"再構築に失敗しました。\nエラー: 1 件"_qs : u"再構築が完了しました。"_qs);
+    }
+    Driver.stop();
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    W->close();
+}
+
+// The tree's reload comes due while the REINDEX walk processes events: the walk holds no row
+// across that, and the list changes once the walk is over.
+TEST_F(ObjectCommands, AReloadDuringTheReindexWalkWaitsForItsEnd) {
+    Conn().ExecSQL(u"CREATE INDEX t3_a ON s1.t3 (a)"_qs);
+    TfrmObject* W = Logon(u"s1"_qs);
+    SelectKind(W, u"INDEX"_qs);
+    const int Indexes = W->ObjectCount();
+    ASSERT_GE(Indexes, 3);
+    for (int I = 0; I < Indexes; ++I) W->lstObject->Item(I)->SetSelected(true);
+    W->mnuObjectClick();
+    QTreeWidgetItem* Table = nullptr;
+    QTreeWidgetItem* Schema = W->lstTree->currentItem()->parent();
+    for (int I = 0; Schema && I < Schema->childCount(); ++I)
+        if (Schema->child(I)->text(0) == u"TABLE"_qs) Table = Schema->child(I);
+    ASSERT_NE(Table, nullptr);
+    TkxEscWatcher::Poll();
+    W->lstTree->setCurrentItem(Table);  // its reload is due in 50 ms
+    QThread::msleep(120);               // and the walk's first poll processes events
+    kxtest::TStatementCapture Sent;
+    // Freed rows are overwritten at once, so that a row held across the reload is seen.
+    mallopt(M_PERTURB, 0xA5);
+    {
+        TkxMsgAnswerScope Answers({IDYES, {}, {}});
+        W->ObjectAction(u"actIndexFragment"_qs)->trigger();
+    }
+    mallopt(M_PERTURB, 0);
+    EXPECT_EQ(int(Sent.Starting({u"REINDEX"_qs}).size()), Indexes);
+    QTest::qWait(200);
+    EXPECT_NE(Row(W, u"t3"_qs), nullptr);  // the table list the tree asked for
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     W->close();
 }
 

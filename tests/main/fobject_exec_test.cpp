@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include "controls/fddlexec.h"
+#include "controls/kxmemo.h"
+#include "controls/kxstdctl.h"
+
 #include "dbcapture.h"
 #include "fobject_fixture.h"
 #include "platform/db/fderror.h"
@@ -350,6 +356,50 @@ TEST_F(StatementRunner, DataTypesOfTheObjectsFixture) {
     EXPECT_TRUE(L.contains(u"kxt_nologin"_qs));
     W->GetUser(L, false);
     EXPECT_FALSE(L.contains(u"kxt_nologin"_qs));
+    W->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The DDL dialog on the real connection window, which begins again after a listed COMMIT or
+// ROLLBACK: what each statement did decides, and a failure keeps the transaction's work.
+TEST_F(StatementRunner, DdlListWithCommitAndRollbackOnTheEditTransaction) {
+    GlobalOption.UpdateToCommit = false;
+    GlobalOption.CloseDDL = false;
+    Conn().ExecSQL(u"CREATE TABLE \"Sales\".kx_t (id int PRIMARY KEY)"_qs);
+    TfrmObject* W = Logon(u"Sales"_qs);
+    W->ExecuteSQL(u"INSERT INTO \"Sales\".kx_t VALUES (1)"_qs);  // the user's pending work
+    QStringList Lines = {u"INSERT INTO \"Sales\".kx_t VALUES (2)"_qs, u";"_qs,
+                         u"INSERT INTO \"Sales\".kx_t VALUES (1)"_qs, u";"_qs,  // taken: fails
+                         u"INSERT INTO \"Sales\".kx_t VALUES (3)"_qs, u";"_qs,
+                         u"COMMIT"_qs,                              u";"_qs,
+                         u"INSERT INTO \"Sales\".kx_t VALUES (4)"_qs, u";"_qs,
+                         u"ROLLBACK"_qs,                            u";"_qs,
+                         u"INSERT INTO \"Sales\".kx_t VALUES (5)"_qs, u";"_qs};
+    // The run goes on after the failure.
+    QTimer ErrorStopOff;
+    QObject::connect(&ErrorStopOff, &QTimer::timeout, [] {
+        for (TfrmDDLExec* F : TfrmDDLExec::OpenDialogs()) F->chkErrorStop->setChecked(false);
+    });
+    ErrorStopOff.start(0);
+    int Errors = -1;
+    TfrmDDLExec::ShowWindow(W, Lines, nullptr, &Errors);
+    ErrorStopOff.stop();
+    ASSERT_EQ(TfrmDDLExec::OpenDialogs().size(), 1);
+    const QString Log = TfrmDDLExec::OpenDialogs().first()->txtLog->text();
+    EXPECT_EQ(Errors, 1) << Log.toStdString();
+    EXPECT_EQ(Log.count(u"《エラー》"_qs), 1);
+    EXPECT_TRUE(Log.contains(u"COMMIT\r\n《正常終了》"_qs));
+    EXPECT_TRUE(Log.contains(u"ROLLBACK\r\n《正常終了》"_qs));
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    const QString Rows = u"SELECT string_agg(id::text, ',' ORDER BY id) FROM \"Sales\".kx_t"_qs;
+    EXPECT_EQ(Scalar(Conn(), Rows), u"1,2,3");
+    W->ExecuteSQL(u"COMMIT"_qs);
+    EXPECT_EQ(Scalar(Conn(), Rows), u"1,2,3,5");
+    for (TfrmDDLExec* F : TfrmDDLExec::OpenDialogs()) delete F;
     W->close();
 }
 
