@@ -150,6 +150,6 @@ QString SettingsKeyPath(const QString& SubKey = QString());
 // through GlobalRegistry (which is on that store).
 void LoadOptions(TRegStore* Store = nullptr);
 // Writes them back in one batch of the store: one locked merge and one atomic file write.
-// When the file cannot be written, ERegistryException is raised and the file stays as it was;
-// the changes stay pending in memory. Passwords go to the keyring (TKeptPasswords).
+// When the file cannot be written, ERegistryException is raised, the file stays as it was and
+// the store takes the batch back (the records keep their values for the next save). Passwords go to the keyring (TKeptPasswords).
 void SaveOptions(TRegStore* Store = nullptr);

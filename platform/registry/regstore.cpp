@@ -252,6 +252,10 @@ void TRegStore::BeginBatch() {
 void TRegStore::AbandonBatch() {
     Q_ASSERT(F->BatchDepth > 0);
     if (F->BatchDepth == 0 || --F->BatchDepth > 0) return;
+    DropBatchChanges();
+}
+
+void TRegStore::DropBatchChanges() {
     // Back to the last file version read or written, with the changes made before the batch.
     F->Journal.resize(F->BatchMark);
     TRegKeyTree tree;
@@ -263,7 +267,10 @@ void TRegStore::AbandonBatch() {
 bool TRegStore::EndBatch() {
     Q_ASSERT(F->BatchDepth > 0);
     if (F->BatchDepth > 0 && --F->BatchDepth > 0) return true;
-    return Flush();
+    if (Flush()) return true;
+    // A batch that could not be written is dropped whole, so it never reaches the file later.
+    DropBatchChanges();
+    return false;
 }
 
 QString TRegStore::LastError() const { return F->LastError; }

@@ -57,7 +57,8 @@ public:
 
     // A batch gathers every change until its end into one locked merge and one file write:
     // flushes inside it wait for the outermost EndBatch, which answers whether the write
-    // succeeded. Batches nest.
+    // succeeded; when it did not, every change of the batch is taken back (the changes made
+    // before it stay pending). Batches nest.
     void BeginBatch();
     bool EndBatch();
     // Ends a batch without writing: the outermost one takes back every change made in it.
@@ -76,6 +77,7 @@ private:
     bool MoveAside(const QString& WarningText);
     void SaveFailed(const QString& Reason);
     bool Record(const TRegChange& Change);
+    void DropBatchChanges();
 
     std::unique_ptr<TState> F;
 };

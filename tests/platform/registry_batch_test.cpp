@@ -39,7 +39,7 @@ TEST(RegistryBatch, ChangesOfManyKeysReachTheFileOnlyAtItsEnd) {
     EXPECT_EQ(check.ReadInteger(u"V"_qs), 29);
 }
 
-TEST(RegistryBatch, AFailedWriteRaisesAndLeavesTheOldFileWhole) {
+TEST(RegistryBatch, AFailedBatchRaisesAndIsDroppedWhole) {
     QTemporaryDir temp;
     const QString folder = temp.filePath(u"kxp"_qs);
     TRegStore store(folder);
@@ -62,8 +62,20 @@ TEST(RegistryBatch, AFailedWriteRaisesAndLeavesTheOldFileWhole) {
     }
     EXPECT_FALSE(store.LastError().isEmpty());
     EXPECT_EQ(Content(store.FilePath()), before);
+    EXPECT_FALSE(reg.KeyExists(u"\\Software\\New"_qs)) << "the failed batch is taken back";
+    EXPECT_FALSE(store.HasPendingChanges());
     other.unlock();
-    EXPECT_TRUE(store.Flush()) << "the changes stay pending and are written once the lock is free";
+
+    // Nothing of the failed batch reaches the file later, also with the next write.
+    ASSERT_TRUE(reg.OpenKey(u"\\Software\\Old"_qs, false));
+    reg.WriteInteger(u"W"_qs, 3);
+    reg.CloseKey();
+    TRegStore later(folder);
+    TRegistry check(&later);
+    EXPECT_FALSE(check.KeyExists(u"\\Software\\New"_qs));
+    ASSERT_TRUE(check.OpenKeyReadOnly(u"\\Software\\Old"_qs));
+    EXPECT_EQ(check.ReadInteger(u"V"_qs), 1);
+    EXPECT_EQ(check.ReadInteger(u"W"_qs), 3);
 }
 
 TEST(RegistryBatch, ABatchLeftByAnExceptionTakesBackItsChanges) {
