@@ -1,11 +1,15 @@
 // The connection window's object list: the fill of the selected tree node, its column widths
 // and the find history.
 
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <vector>
 
 #include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
@@ -47,6 +51,27 @@ private:
     QObject* FList;
     bool FWasBlocked;
 };
+
+// Name, then schema, kind and the further values, so that equal rows are rare and keep the
+// server's order only when they are equal throughout.
+void SortByName(TListView& List) {
+    const int N = List.ItemCount();
+    if (N < 2) return;
+    QCollator Collator;
+    std::vector<QCollatorSortKey> Names;
+    Names.reserve(size_t(N));
+    for (int I = 0; I < N; ++I) Names.push_back(Collator.sortKey(List.Item(I)->Caption()));
+    List.CustomSort(
+        [&Names](TListItem* A, TListItem* B, std::intptr_t) {
+            if (const int R = Names[size_t(A->Index())].compare(Names[size_t(B->Index())])) return R;
+            if (const int R = A->Caption().compare(B->Caption())) return R;
+            const QStringList &SA = A->SubItems(), &SB = B->SubItems();
+            for (qsizetype I = 0; I < std::min(SA.size(), SB.size()); ++I)
+                if (const int R = SA.at(I).compare(SB.at(I))) return R;
+            return int(SA.size() - SB.size());
+        },
+        0);
+}
 
 }  // namespace
 
@@ -253,6 +278,9 @@ void TfrmObject::ShowObject(bool IsGrep) {
             Painted.restart();
         }
     }
+    // The server sends the rows in no fixed order: in name order first, rows whose sort
+    // column is equal keep it through the stable sort.
+    SortByName(*lstObject);
     if (lstObject->SortKey() != 0) lstObject->AlphaSort();
     SetListStyle(lstObject->ViewStyle());
 }

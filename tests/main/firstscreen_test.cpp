@@ -116,3 +116,51 @@ TEST_F(FirstScreen, TheLogonListsTheObjectsOfTheNodeItSelects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows whose keys in the sort column are equal come in name order, whatever order the server
+// sends them in (here the order of creation) and however often the list is filled.
+TEST_F(FirstScreen, EqualSortKeysKeepNameOrderOnEveryFill) {
+    Conn().ExecSQL(u"DROP TABLE \"Sales\".orders, \"Sales\".\"Line Items\""_qs);
+    for (const char* Sql :
+         {"CREATE TABLE \"Sales\".zeta (id int)", "CREATE TABLE \"Sales\".orders (id int PRIMARY KEY)",
+          "CREATE TABLE \"Sales\".alpha (id int)", "CREATE INDEX alpha_idx ON \"Sales\".alpha (id)",
+          "CREATE TABLE \"Sales\".mid (id int)"})
+        Conn().ExecSQL(QString::fromUtf8(Sql));
+    TfrmObject* W = Logon(u"Sales"_qs);
+    auto Rows = [W] {
+        QStringList Out;
+        for (int I = 0; I < W->lstObject->ItemCount(); ++I) {
+            const TListItem* It = W->lstObject->Item(I);
+            Out << It->Caption() + u"/"_qs + It->SubItems().value(1);
+        }
+        return Out;
+    };
+    struct Case {
+        int SortKey;
+        QStringList Expected;
+    };
+    const Case Cases[] = {
+        {3,
+         {u"orders_pkey/CONSTRAINT"_qs, u"alpha_idx/INDEX"_qs, u"orders_pkey/INDEX"_qs, u"alpha/TABLE"_qs,
+          u"mid/TABLE"_qs, u"orders/TABLE"_qs, u"zeta/TABLE"_qs}},
+        {-3,
+         {u"alpha/TABLE"_qs, u"mid/TABLE"_qs, u"orders/TABLE"_qs, u"zeta/TABLE"_qs, u"alpha_idx/INDEX"_qs,
+          u"orders_pkey/INDEX"_qs, u"orders_pkey/CONSTRAINT"_qs}},
+        // Equal names: the schema, then the kind decide.
+        {1,
+         {u"alpha/TABLE"_qs, u"alpha_idx/INDEX"_qs, u"mid/TABLE"_qs, u"orders/TABLE"_qs,
+          u"orders_pkey/CONSTRAINT"_qs, u"orders_pkey/INDEX"_qs, u"zeta/TABLE"_qs}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.SortKey);
+        W->lstObject->SetSortKey(C.SortKey);
+        for (int Fill = 0; Fill < 3; ++Fill) {
+            W->ShowObject(false);
+            EXPECT_EQ(Rows().join(u", ").toStdString(), C.Expected.join(u", ").toStdString());
+        }
+    }
+}
+
+}  // namespace
