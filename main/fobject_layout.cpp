@@ -2,11 +2,13 @@
 // window layout under GUI\OBJECT.
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPalette>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -278,7 +280,11 @@ void TfrmObject::SetUpTreeAndList() {
 
 void TfrmObject::SetConnectionColor() {
     if (!ConnectionManager) return;
-    const QColor Color = ColorToQColor(ConnectionManager->GetBackgroundColor(FMySid));
+    // The default colour is the system's button face, resolved from the palette.
+    TColor Rgb = 0;
+    const QColor Color = ColorToRGB(ConnectionManager->GetBackgroundColor(FMySid), Rgb)
+                             ? ColorToQColor(Rgb)
+                             : QApplication::palette().color(QPalette::Button);
     for (QWidget* W : {pnlFind, pnlListHeader}) {
         QPalette Pal = W->palette();
         Pal.setColor(QPalette::Window, Color);

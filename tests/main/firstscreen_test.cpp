@@ -164,3 +164,23 @@ TEST_F(FirstScreen, EqualSortKeysKeepNameOrderOnEveryFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// A logon that names no colour paints the find box and the list header in the default colour,
+// the button face, never in an unset (black) one.
+TEST_F(FirstScreen, TheListHeaderTakesTheDefaultColourWhenNoneIsChosen) {
+    const QColor Face = QApplication::palette().color(QPalette::Button);
+    for (bool Dialog : {false, true}) {
+        SCOPED_TRACE(Dialog ? "dialog" : "command line");
+        TfrmObject* W = Dialog ? LogonThroughTheDialog(u"Sales"_qs) : LogonFromCommandLine(u"Sales"_qs);
+        ASSERT_NE(W, nullptr);
+        for (QWidget* Panel : {W->pnlFind, W->pnlListHeader})
+            EXPECT_EQ(Panel->palette().color(QPalette::Window).name().toStdString(),
+                      Face.name().toStdString())
+                << Panel->objectName().toStdString();
+        W->close();
+    }
+}
+
+}  // namespace
