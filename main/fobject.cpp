@@ -346,7 +346,15 @@ void TfrmObject::EndListChangeOff() {
 void TfrmObject::ReloadLater() {
     // FormClose drops what is still queued.
     QMetaObject::invokeMethod(
-        this, [this] { RunGuarded([this] { ShowObject(false); }); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            // A walk over the rows began meanwhile: the reload waits for its end.
+            if (FListChangeOff > 0)
+                FRefreshPending = true;
+            else
+                RunGuarded([this] { ShowObject(false); });
+        },
+        Qt::QueuedConnection);
 }
 
 bool TfrmObject::event(QEvent* Event) {

@@ -866,6 +866,7 @@ TEST_F(ObjectCommands, AReloadDuringTheReindexWalkWaitsForItsEnd) {
     Conn().ExecSQL(u"CREATE INDEX t3_a ON s1.t3 (a)"_qs);
     TfrmObject* W = Logon(u"s1"_qs);
     SelectKind(W, u"INDEX"_qs);
+    QTest::qWait(100);  // the tree's own reload of the node
     const int Indexes = W->ObjectCount();
     ASSERT_GE(Indexes, 3);
     for (int I = 0; I < Indexes; ++I) W->lstObject->Item(I)->SetSelected(true);
