@@ -128,17 +128,10 @@ int main(int argc, char** argv) {
     QApplication App(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    std::string DbName;
-    PGconn* Admin = nullptr;
-    if (!benchdb::Create("kx_rowbench_", DbName, Admin)) {
-        benchdb::Drop(DbName, Admin);
-        return 1;
-    }
-    struct TDropDb {
-        std::string& Name;
-        PGconn*& Conn;
-        ~TDropDb() { benchdb::Drop(Name, Conn); }
-    } DropDb{DbName, Admin};
+    benchdb::TScratchDb Scratch;
+    if (!Scratch.Open("kx_rowbench_")) return 1;
+    const std::string& DbName = Scratch.Name;
+    PGconn* const Admin = Scratch.Conn;
     QElapsedTimer Setup;
     Setup.start();
     const std::string Columns =

@@ -165,17 +165,10 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
     // The throwaway database and its table.
-    std::string DbName;
-    PGconn* Admin = nullptr;
-    if (!benchdb::Create("kx_sqlbench_", DbName, Admin)) {
-        benchdb::Drop(DbName, Admin);
-        return 1;
-    }
-    struct TDropDb {
-        std::string& Name;
-        PGconn*& Conn;
-        ~TDropDb() { benchdb::Drop(Name, Conn); }
-    } DropDb{DbName, Admin};
+    benchdb::TScratchDb Scratch;
+    if (!Scratch.Open("kx_sqlbench_")) return 1;
+    const std::string& DbName = Scratch.Name;
+    PGconn* const Admin = Scratch.Conn;
     QElapsedTimer Setup;
     Setup.start();
     if (!benchdb::Exec(Admin,

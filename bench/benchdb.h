@@ -76,4 +76,18 @@ inline void Drop(const std::string& Name, PGconn*& Conn) {
     PQfinish(Admin);
 }
 
+// A database of one run's own: Open creates it and connects Conn; it is dropped, with its
+// connection, when the object goes.
+struct TScratchDb {
+    std::string Name;
+    PGconn* Conn = nullptr;
+    bool Open(const std::string& Prefix) {
+        if (Create(Prefix, Name, Conn)) return true;
+        Drop(Name, Conn);
+        Name.clear();
+        return false;
+    }
+    ~TScratchDb() { Drop(Name, Conn); }
+};
+
 }  // namespace benchdb
