@@ -63,6 +63,12 @@ TfrmMain::TfrmMain(QWidget* parent)
         setPalette(P);
     }
     FTaskBar->setAutoFillBackground(true);
+    {
+        // The strip keeps the height of a tab when no window is open.
+        const int Tab = FTaskBar->addTab(ObjectImages().Icon(94), u"Ag"_qs);
+        FTaskBar->setMinimumHeight(FTaskBar->sizeHint().height());
+        FTaskBar->removeTab(Tab);
+    }
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);

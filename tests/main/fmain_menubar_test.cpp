@@ -34,12 +34,12 @@ TEST(MainMenuBar, BarColourAcrossTheBarTheToolBarAreaAndTheTaskBar) {
         auto* NewObj = Main.findChild<QToolBar*>(u"pnlNewObj"_qs);
         const QRect R = NewObj->geometry();
         EXPECT_EQ(Shot.pixelColor(Main.width() - 4, R.center().y()), Bar);
-        // The task bar strip.
+        // The task bar strip keeps its height without a tab.
         QTabBar* Tasks = Main.pagTaskBar();
+        ASSERT_EQ(Tasks->count(), 0);
+        ASSERT_GE(Tasks->height(), 16);
         const QPoint T = Tasks->mapTo(&Main, QPoint(Tasks->width() - 3, Tasks->height() / 2));
-        if (Tasks->height() > 0) {
-            EXPECT_EQ(Shot.pixelColor(T), Bar);
-        }
+        EXPECT_EQ(Shot.pixelColor(T), Bar);
 
         // A hovered item: the highlight colour; the same item unhovered: the bar colour.
         QImage Item(80, 20, QImage::Format_RGB32);
