@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -52,6 +53,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     CreateActions();
     CreateMenus();
     CreateToolBars();
+    UseToolBarMenu();
     // The menu bar, the tool-bar area, the bars and the task bar in the program's bar colour.
     auto* BarStyle = new TkxBarStyle(QApplication::style()->name());
     BarStyle->setParent(this);
@@ -110,6 +112,24 @@ TfrmMain::~TfrmMain() {
         GlobalMainWindow = nullptr;
     }
     if (frmMain == this) frmMain = nullptr;
+}
+
+void TfrmMain::UseToolBarMenu() {
+    for (QToolBar* T : std::as_const(FToolBars)) {
+        T->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(T, &QWidget::customContextMenuRequested, this,
+                [this, T](const QPoint& Pos) { mnuToolbar->popup(T->mapToGlobal(Pos)); });
+    }
+}
+
+void TfrmMain::contextMenuEvent(QContextMenuEvent* Event) {
+    // Only the window's own area between the bars; children that pass the event on are not it.
+    if (childAt(Event->pos())) {
+        Event->ignore();
+        return;
+    }
+    mnuToolbar->popup(Event->globalPos());
+    Event->accept();
 }
 
 void TfrmMain::FormCreate() {

@@ -79,6 +79,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // A right click on the tool-bar area between the bars opens the tool-bar menu.
+    void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
     void FormCreate();
@@ -91,6 +93,8 @@ private:
     void CreateMenus();
     void CreateToolBars();
     void CreateWorkSpace();
+    // A right click on a bar (docked or floating) opens the tool-bar menu, never Qt's own.
+    void UseToolBarMenu();
     // The list's height (top, bottom) or width (left, right) becomes FWorkSpaceSize.
     void ApplyWorkSpaceSize();
     // The main window's menu items with those of the active child merged in.

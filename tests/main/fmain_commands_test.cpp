@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -436,6 +438,49 @@ TEST_F(MainCommandsServer, OptionsDialogSwitchesEveryConnection) {
     SetShowExceptionRoutine({});
     EXPECT_EQ(Shown.size(), 1);
     EXPECT_TRUE(B->dbsMain().InTransaction());
+}
+
+}  // namespace
+
+namespace {
+
+// The popup menu that a right click at Pos of At opens; closed again at once.
+QWidget* PopupOfRightClick(QWidget* At, QPoint Pos) {
+    QWidget* Seen = nullptr;  // only compared: Qt's own menu is deleted once closed
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&Seen] {
+        if (QWidget* P = QApplication::activePopupWidget()) {
+            Seen = P;
+            P->close();
+        }
+    });
+    Watch.start(5);
+    QTest::mouseClick(At->window()->windowHandle(), Qt::RightButton, {}, At->mapTo(At->window(), Pos));
+    QElapsedTimer Clock;
+    Clock.start();
+    while (!Seen && Clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Seen;
+}
+
+TEST_F(MainCommands, ARightClickOnTheToolBarAreaOpensTheToolBarMenu) {
+    Main->resize(1000, 700);
+    Main->show();
+    QApplication::setActiveWindow(Main.get());
+    QCoreApplication::processEvents();
+    auto* Menu = Main->findChild<QMenu*>(u"mnuToolbar"_qs);
+    ASSERT_NE(Menu, nullptr);
+    auto* DB = Main->findChild<QToolBar*>(u"pnlDB"_qs);
+    auto* NewObj = Main->findChild<QToolBar*>(u"pnlNewObj"_qs);
+    // On a bar's empty end, on a bar's button, and on the area right of the last bar of a row.
+    EXPECT_EQ(PopupOfRightClick(DB, QPoint(DB->width() - 3, DB->height() / 2)), Menu);
+    QWidget* Button = DB->widgetForAction(Main->Action(u"actDBLogon"_qs));
+    ASSERT_NE(Button, nullptr);
+    EXPECT_EQ(PopupOfRightClick(Button, Button->rect().center()), Menu);
+    const QPoint Right = NewObj->mapTo(Main.get(), QPoint(0, NewObj->height() / 2));
+    EXPECT_EQ(PopupOfRightClick(Main.get(), QPoint(Main->width() - 4, Right.y())), Menu);
+    // Not on the child area.
+    QWidget* Area = Main->mdiArea()->viewport();
+    EXPECT_NE(PopupOfRightClick(Area, Area->rect().center()), Menu);
 }
 
 }  // namespace
