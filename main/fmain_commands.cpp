@@ -121,6 +121,14 @@ void TfrmMain::OpenWindowOf(const QString& ActionName, const QString& ClassName)
                                              u"actToolReportSetup"_qs,  u"actToolEditorOption"_qs,
                                              u"actToolScriptOption"_qs, u"actHelpSupport"_qs};
     if (!Args.Owner && !NoConnection.contains(ActionName)) return;
+    if (ActionName == u"actViewTemplate"_qs) {
+        // The selection of the focused SQL editor; nothing from any other control.
+        for (QWidget* W = QApplication::focusWidget(); W && !W->isWindow(); W = W->parentWidget())
+            if (auto* Memo = qobject_cast<TkxMemo*>(W)) {
+                Args.Text = Memo->SelText();
+                break;
+            }
+    }
     if (ActionName == u"actAdminExport"_qs) {
         Args.Mode = 1;
         Args.Schema = Args.Owner->dbsMain().Params().Value(u"MetaDefSchema"_qs);

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "controls/kxforms.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstsbar.h"
 #include "core/kxmainintf.h"
@@ -481,6 +482,41 @@ TEST_F(MainCommands, ARightClickOnTheToolBarAreaOpensTheToolBarMenu) {
     // Not on the child area.
     QWidget* Area = Main->mdiArea()->viewport();
     EXPECT_NE(PopupOfRightClick(Area, Area->rect().center()), Menu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainCommandsServer, TheTemplateCommandTakesTheSelectedTextOfTheFocusedEditor) {
+    QStringList Texts;
+    RegisterWindowOpener(u"TfrmTemplate"_qs, [&Texts](const TkxOpenArgs& A) {
+        Texts << A.Text;
+        return true;
+    });
+    TfrmObject* W = Logon();
+    Main->show();
+    QApplication::setActiveWindow(Main.get());
+    auto* Child = CreateForm<TkxForm>(W);
+    auto* Memo = new TkxMemo(Child, Child);
+    auto* Edit = new QLineEdit(u"plain text"_qs, Child);
+    Child->show();
+    Memo->Lines.SetText(u"SELECT \"a\"\"b\", 'x''y'\r\n  FROM t -- 表\r\nWHERE 1 = 1"_qs);
+    Memo->SetSelStart(7);
+    Memo->SetSelLength(29);
+    const QString Selected = Memo->SelText();
+    ASSERT_EQ(Selected, u"\"a\"\"b\", 'x''y'\r\n  FROM t -- 表"_qs);
+    Memo->setFocus();
+    ASSERT_TRUE(On("actViewTemplate"));
+    // From the menu and from the editor's popup (the same command).
+    Main->Action(u"actViewTemplate"_qs)->trigger();
+    Main->popEditor()->actions().last()->trigger();
+    // A plain edit box is no SQL editor: an empty text.
+    Edit->selectAll();
+    Edit->setFocus();
+    Main->Action(u"actViewTemplate"_qs)->trigger();
+    EXPECT_EQ(Texts, (QStringList{Selected, Selected, QString()}));
+    RegisterWindowOpener(u"TfrmTemplate"_qs, {});
 }
 
 }  // namespace
