@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -46,10 +47,17 @@ void InstallTerminateHandler(QWidget* mainWindow) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-// What the settings store had to say at start (a damaged file kept aside), shown once.
+// What the settings store had to say at start (a damaged file kept aside), shown once; from
+// then on its warnings are shown as they come, from the event loop.
 void ShowStoreWarnings(QWidget* parent) {
     for (const QString& text : TakeStoreWarnings())
         ShowMessageBox(text, MB_OK | MB_ICONWARNING, QApplication::applicationDisplayName(), parent);
+    TRegStore::SetWarningReceiver([window = QPointer<QWidget>(parent)](const QString& text) {
+        if (!window) return;
+        QTimer::singleShot(0, window, [window, text] {
+            ShowMessageBox(text, MB_OK | MB_ICONWARNING, QApplication::applicationDisplayName(), window);
+        });
+    });
 }
 
 }  // namespace

@@ -123,4 +123,5 @@ void SaveFormPlacement(const QWidget* Form, const QString& SubKey) {
     Reg.WriteInteger(u"Top"_qs, Form->y());
     Reg.WriteInteger(u"Width"_qs, Form->width());
     Reg.WriteInteger(u"Height"_qs, Form->height());
+    Reg.CloseKey();  // raises when the file cannot be written
 }

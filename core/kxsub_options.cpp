@@ -10,6 +10,7 @@
 #include "core/kxsub_records.h"
 #include "core/kxsub_settingtable.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/regstore.h"
 
 TkxOption GlobalOption;
 
@@ -193,14 +194,24 @@ void SaveMainOptions(TkxRegistry& Reg) {
 }  // namespace
 
 void LoadOptions(TRegStore* Store) {
-    TOptionsRegistry reg(Store);
-    LoadMainOptions(*reg);
-    LoadPrintOptions(*reg);
-    LoadShortcutSettings(*reg);
-    TKeptPasswords passwords;
-    LoadFeatureOptions(*reg, passwords);
-    LoadReserveWords(*reg);
-    if (GlobalMainWindow) LoadEditorSettings(*reg, GlobalMainWindow->prpEditor());
+    // The keys made on the way are written once, at the end.
+    TRegStore* store = Store ? Store : &TRegStore::User();
+    TRegBatch batch(store);
+    {
+        TOptionsRegistry reg(Store);
+        LoadMainOptions(*reg);
+        LoadPrintOptions(*reg);
+        LoadShortcutSettings(*reg);
+        TKeptPasswords passwords;
+        LoadFeatureOptions(*reg, passwords);
+        LoadReserveWords(*reg);
+        if (GlobalMainWindow) LoadEditorSettings(*reg, GlobalMainWindow->prpEditor());
+    }
+    try {
+        batch.Commit();
+    } catch (const ERegistryException&) {
+        store->TellSaveFailed();  // loading never fails
+    }
 }
 
 void SaveOptions(TRegStore* Store) {

@@ -55,7 +55,12 @@ void WithEditorKey(bool CanCreate, TWork Work) {
     try {
         if (!GlobalRegistry->OpenKey(EditorKey(), CanCreate)) return;
         struct TClose {
-            ~TClose() { GlobalRegistry->CloseKey(); }
+            ~TClose() {
+                try {
+                    GlobalRegistry->CloseKey();
+                } catch (const ERegistryException&) {
+                }
+            }
         } Close;
         Work(*GlobalRegistry);
     } catch (const ERegistryException&) {

@@ -58,8 +58,12 @@ TRegistry::TRegistry(TRegStore* UserStore, TRegStore* MachineStore)
     : FUserStore(UserStore), FMachineStore(MachineStore) {}
 
 TRegistry::~TRegistry() {
-    CloseKey();
-    (FUserStore ? FUserStore : &TRegStore::User())->Flush();
+    // Nothing may raise here: a write that fails is told to the user instead.
+    TRegStore* open = FOpenStore;
+    ForgetOpenKey();
+    if (open && !open->Flush()) open->TellSaveFailed();
+    TRegStore* user = FUserStore ? FUserStore : &TRegStore::User();
+    if (user != open && !user->Flush()) user->TellSaveFailed();
 }
 
 TRegStore* TRegistry::Store() const {
@@ -121,13 +125,17 @@ bool TRegistry::OpenKeyReadOnly(const QString& Key) {
     return true;
 }
 
-void TRegistry::CloseKey() {
-    TRegStore* store = FOpenStore;
+void TRegistry::ForgetOpenKey() {
     FOpen = false;
     FWritable = false;
     FPath.clear();
     FOpenStore = nullptr;
-    if (store) store->Flush();
+}
+
+void TRegistry::CloseKey() {
+    TRegStore* store = FOpenStore;
+    ForgetOpenKey();
+    if (store && !store->Flush()) throw ERegistryException(store->LastError());
 }
 
 bool TRegistry::CreateKey(const QString& Key) {

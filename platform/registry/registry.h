@@ -4,7 +4,9 @@
 // Paths use "\" between names; a path that begins with "\" starts at the root key, any other
 // at the open key (at the root when none is open). Opening a key closes the one open before,
 // also when the new one cannot be opened. Closing a key (CloseKey, the next OpenKey, the
-// destructor) writes the store's pending changes.
+// destructor) writes the store's pending changes (inside a batch: at its end). When that write
+// fails, CloseKey and OpenKey raise ERegistryException; the destructor, which cannot raise,
+// has the store tell the user (TRegStore::TellSaveFailed).
 //
 // Readers raise ERegistryException for a missing value, a value of another type or a binary
 // that is not 8 bytes long where a number is read; writers raise it when the write is refused
@@ -102,6 +104,7 @@ public:
 
 private:
     TRegStore* Store() const;
+    void ForgetOpenKey();
     QStringList ResolvePath(const QString& Key) const;
     const TRegKeyNode* OpenNode() const;
     const TRegValue& FindValue(const QString& Name, TRegDataType Type, TRegDataType OrType = rdUnknown) const;

@@ -85,6 +85,11 @@ QString NotAFileText(const QString& Path) {
         QDir::toNativeSeparators(Path));
 }
 
+TRegStore::TWarningReceiver& WarningReceiver() {
+    static TRegStore::TWarningReceiver receiver;
+    return receiver;
+}
+
 }  // namespace
 
 struct TRegStore::TState {
@@ -97,7 +102,7 @@ struct TRegStore::TState {
     TFileStamp Stamp;                 // the file version Tree was read from or last written as
     QByteArray StampBytes;            // that version's content
     bool WriteBlocked = false;        // a damaged file could not be moved aside
-    bool SaveFailing = false;
+    bool SaveFailTold = false;  // a failed write nobody could raise was told
     int BatchDepth = 0;
     size_t BatchMark = 0;  // journal length when the outermost batch began
     QString LastError;
@@ -114,7 +119,27 @@ TRegStore::TRegStore(std::function<void(TRegKeyTree&)> Fill) : F(std::make_uniqu
 }
 
 TRegStore::~TRegStore() {
-    if (!ReadOnly()) Flush();
+    if (!ReadOnly() && !Flush()) TellSaveFailed();
+}
+
+TRegStore::TWarningReceiver TRegStore::SetWarningReceiver(TWarningReceiver Receiver) {
+    TWarningReceiver previous = std::move(WarningReceiver());
+    WarningReceiver() = std::move(Receiver);
+    return previous;
+}
+
+void TRegStore::Warn(const QString& Text) {
+    if (WarningReceiver())
+        WarningReceiver()(Text);
+    else
+        F->Warnings << Text;
+}
+
+void TRegStore::TellSaveFailed() {
+    if (F->SaveFailTold) return;
+    F->SaveFailTold = true;
+    Warn(u"設定ファイル %1 に設定を保存できませんでした（%2）。"_qs.arg(QDir::toNativeSeparators(F->FilePath),
+                                                                      F->LastError));
 }
 
 TRegStore& TRegStore::User() {
@@ -156,7 +181,7 @@ void TRegStore::LoadFile() {
     TRegKeyTree tree;
     TReadResult result = ReadFile(F->FilePath, tree, F->Stamp, F->StampBytes);
     if (result == TReadResult::NotAFile) {
-        F->Warnings << NotAFileText(F->FilePath);
+        Warn(NotAFileText(F->FilePath));
         return;
     }
     if (result == TReadResult::Damaged) {
@@ -184,25 +209,19 @@ bool TRegStore::MoveAside(const QString& WarningText) {
     if (QFile::rename(F->FilePath, target)) {
         F->Stamp = {};
         F->StampBytes.clear();
-        F->Warnings << WarningText.arg(QDir::toNativeSeparators(F->FilePath),
-                                       QDir::toNativeSeparators(target));
+        Warn(WarningText.arg(QDir::toNativeSeparators(F->FilePath), QDir::toNativeSeparators(target)));
         return true;
     }
     F->WriteBlocked = true;
     F->LastError = u"壊れた設定ファイルを退避できません"_qs;
-    F->Warnings
-        << u"設定ファイル %1 を読み込めなかったため、既定の設定で起動しました。このファイルは移動も上書きもできないため、設定の変更は保存されません。"_qs
-               .arg(QDir::toNativeSeparators(F->FilePath));
+    Warn(u"設定ファイル %1 を読み込めなかったため、既定の設定で起動しました。このファイルは移動も上書きもできないため、設定の変更は保存されません。"_qs
+             .arg(QDir::toNativeSeparators(F->FilePath)));
     return false;
 }
 
 void TRegStore::SaveFailed(const QString& Reason) {
     qWarning("settings file %s not written: %s", qPrintable(F->FilePath), qPrintable(Reason));
     F->LastError = Reason;
-    if (F->SaveFailing) return;
-    F->SaveFailing = true;
-    F->Warnings << u"設定ファイル %1 に設定を保存できませんでした（%2）。"_qs.arg(
-        QDir::toNativeSeparators(F->FilePath), Reason);
 }
 
 const TRegKeyNode* TRegStore::FindKey(const QStringList& Path) {
@@ -323,7 +342,7 @@ bool TRegStore::Flush() {
 
     if (!WriteFile()) return false;
     F->Journal.clear();
-    F->SaveFailing = false;
+    F->SaveFailTold = false;
     F->LastError.clear();
     return true;
 }

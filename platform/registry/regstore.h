@@ -6,7 +6,7 @@
 // use. Changes go to memory at once and into a journal; Flush takes the lock file, reads the
 // file again when another process has replaced it since, applies the journal on top and
 // writes the whole document atomically. A file that cannot be read is moved aside, the store
-// starts empty and one warning is kept for the program to show.
+// starts empty and the user is warned (see SetWarningReceiver).
 //
 // The machine store is read-only; its keys are filled on first use by a routine.
 
@@ -50,8 +50,8 @@ public:
     bool DeleteValue(const QStringList& Path, const QString& Name);
     bool DeleteKey(const QStringList& Path);
 
-    // Writes the pending changes; false when they could not be written (they stay pending
-    // and a warning is kept).
+    // Writes the pending changes; false when they could not be written (they stay pending;
+    // LastError says why). The caller raises or, where it cannot, calls TellSaveFailed.
     bool Flush();
     bool HasPendingChanges() const;
 
@@ -66,8 +66,17 @@ public:
     // Why the last write failed (empty after a successful one).
     QString LastError() const;
 
+    // Warns the user once (until the next successful write) that the settings could not be
+    // saved, with LastError: for writes that fail where nothing can raise (destructors).
+    void TellSaveFailed();
+
     // The warnings kept since the last call (Japanese texts, each to be shown once).
     QStringList TakeWarnings();
+    // From now on every store hands its warnings (a damaged file moved aside, a failed write
+    // told) to Receiver at once instead of keeping them; an empty one keeps them again.
+    // Returns the previous receiver.
+    using TWarningReceiver = std::function<void(const QString& Text)>;
+    static TWarningReceiver SetWarningReceiver(TWarningReceiver Receiver);
 
 private:
     struct TState;
@@ -76,6 +85,7 @@ private:
     bool WriteFile();
     bool MoveAside(const QString& WarningText);
     void SaveFailed(const QString& Reason);
+    void Warn(const QString& Text);
     bool Record(const TRegChange& Change);
     void DropBatchChanges();
 

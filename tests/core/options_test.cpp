@@ -6,16 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
 #include "core/kxreg.h"
+#include "core/kxsub_env.h"
 #include "core/kxsub_options.h"
 #include "options_fixture.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/regstore.h"
 #include "testenv.h"
 
 namespace {
@@ -229,6 +232,23 @@ TEST_F(OptionsTest, AFailedWriteRaisesAndLeavesTheStoredFileAsItWas) {
 
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+TEST(OptionsStore, AnUnwritableStoreRaisesAtAPlacementSaveAndLoadingOnlyTellsIt) {
+    // The process's own store, with something that is not a file where its file belongs.
+    TRegStore& store = TRegStore::User();
+    ASSERT_TRUE(QDir().mkpath(store.FilePath()));
+    QStringList told;
+    const auto previous = TRegStore::SetWarningReceiver([&](const QString& Text) { told << Text; });
+    QWidget form;
+    form.setGeometry(10, 20, 300, 200);
+    EXPECT_THROW(SaveFormPlacement(&form, u"PLACEMENT_TEST"_qs), ERegistryException);
+    told.clear();
+    TRegStore fresh(store.FilePath() + u"/.."_qs);
+    EXPECT_NO_THROW(LoadOptions(&fresh));
+    EXPECT_EQ(told.size(), 2) << told.join(u'|').toStdString();  // the file in the way, then the write
+    TRegStore::SetWarningReceiver(previous);
+    QDir(store.FilePath()).removeRecursively();
 }
 
 }  // namespace

@@ -369,3 +369,74 @@ TEST(RegistryDates, DaysSince1899WithTheTimeAsFraction) {
 }
 
 }  // namespace
+
+namespace {
+
+// The store's warnings as they are handed on, while the object lives.
+class TWarningsSeen {
+public:
+    TWarningsSeen() {
+        FPrevious = TRegStore::SetWarningReceiver([this](const QString& Text) { Texts << Text; });
+    }
+    ~TWarningsSeen() { TRegStore::SetWarningReceiver(FPrevious); }
+    QStringList Texts;
+
+private:
+    TRegStore::TWarningReceiver FPrevious;
+};
+
+TEST(RegistryWrite, AWriteTheDiskRefusesRaisesOrIsToldAtOnce) {
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(u"kxp"_qs);
+    TRegStore store(folder);
+    {
+        TRegistry reg(&store);
+        ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+        reg.WriteInteger(u"A"_qs, 1);
+        reg.CloseKey();
+    }
+    // Something that is not a file now stands where the file belongs.
+    ASSERT_TRUE(QFile::remove(store.FilePath()));
+    ASSERT_TRUE(QDir().mkpath(store.FilePath()));
+    TWarningsSeen seen;
+
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.WriteInteger(u"A"_qs, 2);
+    EXPECT_THROW(reg.CloseKey(), ERegistryException);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.WriteInteger(u"A"_qs, 3);
+    EXPECT_THROW(reg.OpenKey(u"\\Software\\Other"_qs, true), ERegistryException)
+        << "opening the next key writes the last one's changes";
+    EXPECT_TRUE(seen.Texts.isEmpty()) << "a raised failure is not told twice";
+
+    {
+        TRegistry quiet(&store);
+        ASSERT_TRUE(quiet.OpenKey(u"\\Software"_qs, true));
+        quiet.WriteInteger(u"A"_qs, 4);
+    }  // the destructor cannot raise: the user is told now, once
+    {
+        TRegistry again(&store);
+        ASSERT_TRUE(again.OpenKey(u"\\Software"_qs, true));
+    }
+    ASSERT_EQ(seen.Texts.size(), 1);
+    EXPECT_TRUE(seen.Texts[0].contains(u"保存できませんでした"_qs)) << seen.Texts[0].toStdString();
+    QDir(store.FilePath()).removeRecursively();
+}
+
+TEST(RegistryWrite, AFileDamagedWhileRunningIsToldWhenItIsFound) {
+    QTemporaryDir temp;
+    TRegStore store(temp.filePath(u"kxp"_qs));
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.CloseKey();
+    WriteContent(store.FilePath(), "{ edited by hand");
+    TWarningsSeen seen;
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.WriteInteger(u"A"_qs, 1);
+    reg.CloseKey();
+    ASSERT_EQ(seen.Texts.size(), 1);
+    EXPECT_TRUE(seen.Texts[0].contains(u".damaged-"_qs)) << seen.Texts[0].toStdString();
+}
+
+}  // namespace
