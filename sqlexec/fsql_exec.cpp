@@ -20,7 +20,6 @@
 #include "core/kxsub_options.h"
 #include "main/fobject.h"
 #include "platform/db/fdconnection.h"
-#include "platform/db/fdlex.h"
 #include "platform/db/fdquery.h"
 #include "platform/db/fdsqltext.h"
 #include "platform/ui/application.h"
@@ -36,11 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString BindPrompt = u"バインド変数値を入力して下さい。"_s;
-
-// Statements that end or shape the transaction itself run without a savepoint around them.
-bool IsTransactionControl(const QString& Text) {
-    return fdlex::TransactionRuleOf(Text) == fdlex::TTransactionRule::Control;
-}
 
 [[noreturn]] void NotConvertible(const QString& Value, const QString& What) {
     throw EKxException(u"'%1' は有効な%2ではありません。"_s.arg(Value, What));
@@ -267,41 +261,25 @@ void TfrmSQL::RunStatement(TfraData* Frame, const QString& Text, bool More, bool
     Q->SetSQL(TextToRun(Kind, Text));
     BindParams(Q->Params());
 
-    TFDConnection* Conn = Q->Connection();
-    // Inside the edit transaction every statement stands under its own savepoint, so that a
-    // failing one does not take the work of the others with it.
-    const bool Guarded =
-        Conn && !IsTransactionControl(Text) && Conn->InTransaction() && !Conn->InFailedTransaction();
+    // Inside the edit transaction the data layer puts each statement under a savepoint of its
+    // own, so a failing one does not take the work of the others with it.
     QElapsedTimer Timer;
     Timer.start();
     try {
-        if (Guarded) Conn->StartTransaction();
-        try {
-            Q->Prepare();
-            // A statement that returns rows shows them, whatever its first word.
-            if (Q->ReturnsRows()) IsSelect = true;
-            if (IsSelect) {
-                PutFrameOnTab(Frame);
-                ++FTab;
-                Frame->SetSQL(Text);
-                Frame->ApplyUpdateToggle();
-                Q->Open();
-                // The statements after it must not start before this one has surely succeeded.
-                if (More) Q->WaitStored();
-            } else {
-                Frame->SetSQL(QString());
-                Q->ExecSQL();
-            }
-            if (Guarded) Conn->Commit();
-        } catch (...) {
-            if (Guarded) {
-                try {
-                    Conn->Rollback();
-                } catch (const std::exception&) {
-                    // The statement's own error is the one the user sees.
-                }
-            }
-            throw;
+        Q->Prepare();
+        // A statement that returns rows shows them, whatever its first word.
+        if (Q->ReturnsRows()) IsSelect = true;
+        if (IsSelect) {
+            PutFrameOnTab(Frame);
+            ++FTab;
+            Frame->SetSQL(Text);
+            Frame->ApplyUpdateToggle();
+            Q->Open();
+            // The statements after it must not start before this one has surely succeeded.
+            if (More) Q->WaitStored();
+        } else {
+            Frame->SetSQL(QString());
+            Q->ExecSQL();
         }
         FRun.ElapsedMs += Timer.elapsed();
         ShowStatus(ExecTimeText(FRun.ElapsedMs));
