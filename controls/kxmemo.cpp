@@ -80,6 +80,36 @@ QString ToCrLf(const QString& Text) {
     return R;
 }
 
+namespace {
+
+// The line number (from 1) of the character that follows Before, a text of any line ends.
+int LineAfter(const QString& Before) {
+    return int(ToCrLf(Before).count(u'\n')) + 1;
+}
+
+}  // namespace
+
+QString ReadEditorFile(const QString& FileName, const TEncoding* Encoding) {
+    const QByteArray Content = ReadFileBytes(FileName);
+    const qsizetype Mark = TEncoding::GetBufferEncoding(Content, Encoding);
+    const QByteArray Body = Content.mid(Mark);
+    const qsizetype Bad = Encoding->InvalidByteOffset(Body);
+    if (Bad >= 0) {
+        const int Line = LineAfter(Encoding->GetString(Body.left(Bad)));
+        throw EFileError(EFileError::foRead, FileName,
+                         u"%1行目に、文字コード %2 では読めないバイト (0x%3) があります。"_s.arg(Line)
+                             .arg(Encoding->EncodingName())
+                             .arg(QString::fromLatin1(Body.mid(Bad, 1).toHex().toUpper())));
+    }
+    const QString Text = Encoding->GetString(Body);
+    if (const qsizetype Nul = Text.indexOf(QChar(u'\0')); Nul >= 0)
+        throw EFileError(
+            EFileError::foRead, FileName,
+            u"%1行目にNUL文字 (0x00) があります。テキストファイルではない可能性があります。"_s.arg(
+                LineAfter(Text.left(Nul))));
+    return ToCrLf(Text);
+}
+
 // ---- TkxCodeAssistEvent
 
 TkxCodeAssistEvent::TkxCodeAssistEvent(TkxMemo* Memo, QPoint Point)
@@ -148,10 +178,7 @@ void TkxMemoLines::EndUpdate() {
 }
 
 void TkxMemoLines::LoadFromFile(const QString& FileName, const TEncoding* Encoding) {
-    const QByteArray Content = ReadFileBytes(FileName);
-    const TEncoding* Enc = Encoding ? Encoding : GetFileEncoding();
-    TEncoding::GetBufferEncoding(Content, Enc);
-    SetText(TEncoding::DecodeText(Content, Enc));
+    SetText(ReadEditorFile(FileName, Encoding ? Encoding : GetFileEncoding()));
     FMemo->ClearUndo();
     FMemo->setModified(false);
 }

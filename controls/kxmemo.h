@@ -39,6 +39,12 @@ int MemoPosFromIndex(const QsciScintilla* Editor, int Index);
 // Text with every line end (CR LF, a lone CR, a lone LF) made CR LF.
 QString ToCrLf(const QString& Text);
 
+// A file's text for the editor, CR LF line ends: a byte-order mark picks its encoding, else
+// Encoding. A file that holds a NUL character or bytes not valid in its encoding raises
+// EFileError naming the line, as does a file that cannot be read: the editor holds nothing it
+// could not show whole.
+QString ReadEditorFile(const QString& FileName, const TEncoding* Encoding);
+
 enum TkxSelectionMode { smNormal, smBox };
 
 // Row marks: rm0..rm9 are the user's numbered marks (each on at most one row); rm10..rm15 may be
@@ -95,7 +101,8 @@ public:
 
     // Reads the file: a byte-order mark picks its encoding, else Encoding (null: the option's file
     // encoding); any line ends. The editor is then unmodified with no undo history. A file that
-    // cannot be read raises EFileError.
+    // cannot be read, or holds a NUL or bytes not valid in its encoding, raises EFileError and
+    // leaves the editor as it was.
     void LoadFromFile(const QString& FileName, const TEncoding* Encoding = nullptr);
     // Writes the text in Encoding (null: the option's file encoding), with its byte-order mark
     // when WriteBOM is set. A file that cannot be written raises EFileError.

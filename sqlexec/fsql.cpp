@@ -489,7 +489,7 @@ QString TfrmSQL::ReadFiles(QStringList FileNames) {
               [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
     QStringList Parts;
     for (const QString& Name : std::as_const(FileNames)) {
-        QString Text = ToCrLf(TEncoding::DecodeText(ReadFileBytes(Name), GetFileEncoding()));
+        QString Text = ReadEditorFile(Name, GetFileEncoding());
         // A file's last line break ends its last line; the next file starts on a line of its own.
         if (Text.endsWith(u"\r\n"_s)) Text.chop(2);
         Parts << Text;

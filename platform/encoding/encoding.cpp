@@ -66,6 +66,37 @@ qsizetype Utf8SequenceLength(const char* p, size_t left) {
 
 qsizetype OneByte(const char*, size_t) { return 1; }
 
+// The index of the first surrogate in Text that is not half of a pair; -1 when there is none.
+qsizetype LoneSurrogateIndex(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+// The offset of the first input byte iconv cannot convert (or that ends the input cut short).
+qsizetype IconvInvalidOffset(const char* to, const char* from, const QByteArray& input) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return input.isEmpty() ? -1 : 0;
+    char* in = const_cast<char*>(input.constData());
+    size_t inLeft = size_t(input.size());
+    char scratch[4096];
+    qsizetype result = -1;
+    while (inLeft > 0) {
+        char* outPtr = scratch;
+        size_t outLeft = sizeof scratch;
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) || errno == E2BIG) continue;
+        result = qsizetype(in - input.constData());
+        break;
+    }
+    iconv_close(cd);
+    return result;
+}
+
 class TIconvEncoding final : public TEncoding {
 public:
     TIconvEncoding(const char* charset, const char* name) : FCharset(charset), FName(QLatin1String(name)) {}
@@ -77,6 +108,9 @@ public:
     }
     QByteArray GetPreamble() const override { return {}; }
     QString EncodingName() const override { return FName; }
+    qsizetype InvalidByteOffset(const QByteArray& Bytes) const override {
+        return IconvInvalidOffset("UTF-8", FCharset, Bytes);
+    }
 
 private:
     const char* FCharset;
@@ -97,6 +131,22 @@ public:
     }
     QByteArray GetPreamble() const override { return FPreamble; }
     QString EncodingName() const override { return FName; }
+    // Valid text comes back byte for byte from its decoded form; a replaced byte does not. A
+    // lone surrogate of UTF-16 comes through both ways and is looked for apart.
+    qsizetype InvalidByteOffset(const QByteArray& Bytes) const override {
+        QStringDecoder decoder(FEncoding,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(Bytes);
+        const QByteArray again = GetBytes(text);
+        if (decoder.hasError() || again != Bytes) {
+            const qsizetype n = qMin(again.size(), Bytes.size());
+            qsizetype i = 0;
+            while (i < n && again.at(i) == Bytes.at(i)) ++i;
+            return qMin(i, Bytes.size() - 1);
+        }
+        const qsizetype lone = LoneSurrogateIndex(text);
+        return lone < 0 ? -1 : GetBytes(text.left(lone)).size();
+    }
 
 private:
     QStringConverter::Encoding FEncoding;

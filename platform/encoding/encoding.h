@@ -16,6 +16,9 @@ public:
     // The byte-order mark written at the start of a file (empty for CP932 and UTF-7).
     virtual QByteArray GetPreamble() const = 0;
     virtual QString EncodingName() const = 0;
+    // The offset of the first byte of Bytes (without a byte-order mark) that is not valid text in
+    // this encoding, a sequence cut short at the end included; -1 when all of it is.
+    virtual qsizetype InvalidByteOffset(const QByteArray& Bytes) const = 0;
 
     // The shared objects; they live for the whole run and are never freed by callers.
     static const TEncoding* ANSI();  // CP932 (Shift_JIS with the Windows extensions)

@@ -1,6 +1,9 @@
 #include "testenv.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 
 namespace kxtest {
@@ -40,6 +43,14 @@ QString ConnInfo(const QString& database) {
     return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5")
         .arg(Quoted(s.host), Quoted(s.port), Quoted(s.user), Quoted(s.password),
              Quoted(database.isEmpty() ? s.database : database));
+}
+
+QString WriteTestFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size()) << path.toStdString();
+    return path;
 }
 
 QString BuiltProgram(const QString& relativePath) {

@@ -1,6 +1,7 @@
 #pragma once
 // Shared test environment: the sandbox server's connection values and per-test folders.
 
+#include <QByteArray>
 #include <QString>
 
 namespace kxtest {
@@ -29,6 +30,9 @@ QString ConnInfo(const QString& database = QString());
 
 // Path of a program built in this tree (relative to the build folder).
 QString BuiltProgram(const QString& relativePath);
+
+// Writes bytes as the whole file folder/name (the test fails when it cannot); returns its path.
+QString WriteTestFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
 }  // namespace kxtest
 
