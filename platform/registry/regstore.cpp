@@ -1,12 +1,18 @@
 #include "platform/registry/regstore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -20,7 +26,6 @@ namespace {
 const QString FileName = u"HKEY_CURRENT_USER.json"_qs;
 const QString RootName = u"HKEY_CURRENT_USER"_qs;
 constexpr int LockTimeoutMs = 5000;
-constexpr int StaleLockMs = 30000;
 
 // Identifies one version of the file: a replacement by another process changes the inode,
 // and an edit in place changes the size or the times.
@@ -52,6 +57,50 @@ TFileStamp StampOfPath(const QString& Path) {
     if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return {};
     return StampOf(st);
 }
+
+// The store's lock: the operating system's lock on a file beside the store, so a holder that
+// died never holds it. The file goes when the lock is let go; one found without a holder (left
+// by a kill) is simply taken.
+class TStoreLock {
+public:
+    explicit TStoreLock(const QString& Path) : FPath(QFile::encodeName(Path)) {}
+    ~TStoreLock() {
+        if (FFd < 0) return;
+        ::unlink(FPath.constData());  // while still held, so nobody takes the old file
+        ::close(FFd);
+    }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+
+    bool TryLock(int TimeoutMs) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            const int fd = ::open(FPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) return false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                // Held, unless the holder before removed the file in between: then again.
+                struct stat held, named;
+                if (::fstat(fd, &held) == 0 && ::stat(FPath.constData(), &named) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    FFd = fd;
+                    return true;
+                }
+                ::close(fd);
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (error != EWOULDBLOCK && error != EINTR) return false;
+            if (waited.elapsed() >= TimeoutMs) return false;
+            QThread::msleep(5);
+        }
+    }
+
+private:
+    QByteArray FPath;
+    int FFd = -1;
+};
 
 enum class TReadResult { Missing, Ok, Damaged, NotAFile };
 
@@ -186,9 +235,8 @@ void TRegStore::LoadFile() {
     }
     if (result == TReadResult::Damaged) {
         // Under the lock, in case another process is just replacing the file.
-        QLockFile lock(F->FilePath + u".lock"_qs);
-        lock.setStaleLockTime(StaleLockMs);
-        lock.tryLock(LockTimeoutMs);
+        TStoreLock lock(F->FilePath + u".lock"_qs);
+        lock.TryLock(LockTimeoutMs);
         tree = TRegKeyTree();
         result = ReadFile(F->FilePath, tree, F->Stamp, F->StampBytes);
         if (result == TReadResult::Damaged) {
@@ -310,9 +358,8 @@ bool TRegStore::Flush() {
         QFile::setPermissions(F->Folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QLockFile lock(F->FilePath + u".lock"_qs);
-    lock.setStaleLockTime(StaleLockMs);
-    if (!lock.tryLock(LockTimeoutMs)) {
+    TStoreLock lock(F->FilePath + u".lock"_qs);
+    if (!lock.TryLock(LockTimeoutMs)) {
         SaveFailed(u"ロックファイルを取得できません"_qs);
         return false;
     }

@@ -3,7 +3,8 @@
 //
 // The user's store lives in <folder>/HKEY_CURRENT_USER.json (folder: KXP_CONFIG_DIR, else
 // $XDG_CONFIG_HOME/kxp, else ~/.config/kxp; created 0700, file 0600). It is read on first
-// use. Changes go to memory at once and into a journal; Flush takes the lock file, reads the
+// use. Changes go to memory at once and into a journal; Flush takes the lock (the system's
+// file lock on <file>.lock, so a holder that died never holds it), reads the
 // file again when another process has replaced it since, applies the journal on top and
 // writes the whole document atomically. A file that cannot be read is moved aside, the store
 // starts empty and the user is warned (see SetWarningReceiver).

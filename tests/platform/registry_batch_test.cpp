@@ -135,4 +135,29 @@ TEST(RegistryBatch, AFolderWhereTheFileBelongsIsNeitherReadNorReplaced) {
     EXPECT_TRUE(QFileInfo(store.FilePath() + u"/inside"_qs).isDir());
 }
 
+TEST(RegistryBatch, AnEmptyLockFileLeftByAKillNeverBlocksASave) {
+    QTemporaryDir temp;
+    TRegStore store(temp.filePath(u"kxp"_qs));
+    TRegistry reg(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.CloseKey();
+    // What a kill between creating the lock file and writing into it leaves.
+    QFile left(store.FilePath() + u".lock"_qs);
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.close();
+
+    TRegBatch batch(&store);
+    ASSERT_TRUE(reg.OpenKey(u"\\Software"_qs, true));
+    reg.WriteInteger(u"V"_qs, 1);
+    reg.CloseKey();
+    EXPECT_NO_THROW(batch.Commit());
+    EXPECT_NO_THROW(reg.OpenKey(u"\\Software\\Next"_qs, true));
+    EXPECT_NO_THROW(reg.CloseKey());
+    TRegStore later(temp.filePath(u"kxp"_qs));
+    TRegistry check(&later);
+    ASSERT_TRUE(check.OpenKeyReadOnly(u"\\Software"_qs));
+    EXPECT_EQ(check.ReadInteger(u"V"_qs), 1);
+    EXPECT_TRUE(check.KeyExists(u"\\Software\\Next"_qs));
+}
+
 }  // namespace
