@@ -23,11 +23,13 @@
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_datetime.h"
+#include "core/kxsub_kinds.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
 #include "main/flogon.h"
 #include "main/fmain_menubar.h"
 #include "main/fobject.h"
+#include "platform/db/fdconnection.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/msgbox.h"
 
@@ -179,6 +181,23 @@ QWidget* TfrmMain::FindWindow(const QMetaObject* AClass, const QString& ACaption
 
 TfrmObjectIntf* TfrmMain::CurrentForm() {
     return ConnectionWindowOfItem(FDBName, FDBName->currentIndex());
+}
+
+TfrmObject* TfrmMain::GetDBForm(const QString& ServerName) {
+    if (auto* Current = dynamic_cast<TfrmObject*>(CurrentForm()); Current && ConnectionTextOf(Current) == ServerName)
+        return Current;
+    const QList<QWidget*> Children = MDIChildren();
+    for (auto It = Children.crbegin(); It != Children.crend(); ++It)
+        if (auto* W = qobject_cast<TfrmObject*>(*It); W && ConnectionTextOf(W) == ServerName) return W;
+    return nullptr;
+}
+
+QString ConnectionTextOf(TfrmObjectIntf* Window) {
+    const auto& P = Window->dbsMain().Params();
+    return GetCaptionText(SetRecParam(P.Value(u"Server"_qs), P.Value(u"Database"_qs), P.Value(u"MetaDefSchema"_qs),
+                                      P.Value(u"Port"_qs), P.Value(u"User_Name"_qs), QString(), QString(),
+                                      QString(), QString()),
+                          clConnection, false);
 }
 
 QComboBox* TfrmMain::cmbDBName() {

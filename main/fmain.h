@@ -29,6 +29,9 @@ public:
     QList<QWidget*> MDIChildren() override;
     QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) override;
     TfrmObjectIntf* CurrentForm() override;
+    // The open connection window whose connection text equals ServerName exactly: the current
+    // one first, then the children from the last child index to the first; nullptr for none.
+    TfrmObject* GetDBForm(const QString& ServerName);
     QComboBox* cmbDBName() override;
     TkxMemoProp& prpEditor() override;
     QMenu* popEditor() override;
@@ -129,6 +132,10 @@ private:
     int FWorkSpaceSize = 100;
     bool FClosed = false;
 };
+
+// The connection text of a connection window, from its connection's parameters: user " @ "
+// database "/" server ":" port. Two connections that differ only in schema share it.
+QString ConnectionTextOf(TfrmObjectIntf* Window);
 
 // The one main window; set while it exists.
 extern TfrmMain* frmMain;
