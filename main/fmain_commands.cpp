@@ -90,8 +90,9 @@ void TfrmMain::CreateActions() {
     connect(Action(u"actWindowTileH"_qs), &QAction::triggered, this, [this] { TileChildren(true); });
     connect(Action(u"actWindowTileV"_qs), &QAction::triggered, this, [this] { TileChildren(false); });
     connect(Action(u"actWindowMinimizeAll"_qs), &QAction::triggered, this, [this] {
-        const QList<QMdiSubWindow*> Subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
-        for (auto It = Subs.crbegin(); It != Subs.crend(); ++It) (*It)->showMinimized();
+        const QList<QWidget*> Children = MDIChildren();
+        for (auto It = Children.crbegin(); It != Children.crend(); ++It)
+            if (auto* Sub = qobject_cast<QMdiSubWindow*>((*It)->parentWidget())) Sub->showMinimized();
     });
     connect(Action(u"actWindowClose"_qs), &QAction::triggered, this, [this] {
         if (QMdiSubWindow* Sub = FMdiArea->activeSubWindow()) Sub->close();

@@ -182,14 +182,15 @@ void TfrmMain::SaveSQLLogIndex() {
 }
 
 bool TfrmMain::FormCloseQuery() {
-    // The connection windows first, from the last to the first, then the other children; the
-    // first that stays open keeps the program open.
+    // The connection windows first, from the last child to the first, then the other children;
+    // the first that stays open keeps the program open.
     for (bool Connections : {true, false}) {
-        const QList<QMdiSubWindow*> Subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
-        for (auto It = Subs.crbegin(); It != Subs.crend(); ++It) {
-            QPointer<QMdiSubWindow> Sub = *It;
-            if ((qobject_cast<TfrmObject*>(Sub->widget()) != nullptr) != Connections) continue;
-            if (!Sub->close()) return false;
+        const QList<QWidget*> Children = MDIChildren();
+        for (auto It = Children.crbegin(); It != Children.crend(); ++It) {
+            QPointer<QWidget> Child = *It;
+            if (!Child || (qobject_cast<TfrmObject*>(Child) != nullptr) != Connections) continue;
+            auto* Sub = qobject_cast<QMdiSubWindow*>(Child->parentWidget());
+            if (Sub && !Sub->close()) return false;
         }
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

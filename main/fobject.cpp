@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTabBar>
 #include <QTimer>
@@ -47,10 +48,10 @@ bool IsTimeout(const QString& Message) {
 // Every child window of the main window hears that the connection list changed.
 void BroadcastDBListChanged() {
     if (!GlobalMainWindow) return;
-    QMdiArea* Area = GlobalMainWindow->mdiArea();
-    if (!Area) return;
-    for (QMdiSubWindow* Sub : Area->subWindowList(QMdiArea::CreationOrder))
-        if (QWidget* W = Sub->widget()) SendMessage(W, WM_DBLISTCHANGED);
+    // In child order; a window that closes itself meanwhile is skipped.
+    const QList<QWidget*> Children = GlobalMainWindow->MDIChildren();
+    for (const QPointer<QWidget>& W : QList<QPointer<QWidget>>(Children.cbegin(), Children.cend()))
+        if (W) SendMessage(W, WM_DBLISTCHANGED);
 }
 
 }  // namespace
@@ -285,12 +286,10 @@ void TfrmObject::FormActivate() {
 
 bool TfrmObject::FormCloseQuery() {
     if (!GlobalMainWindow) return true;
-    // The windows of this connection, from the last to the first; the first refusal refuses.
-    QMdiArea* Area = GlobalMainWindow->mdiArea();
-    const QList<QMdiSubWindow*> Subs =
-        Area ? Area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
-    for (auto It = Subs.crbegin(); It != Subs.crend(); ++It) {
-        auto* Form = qobject_cast<TkxForm*>((*It)->widget());
+    // The windows of this connection, from the last child to the first; the first refusal refuses.
+    const QList<QWidget*> Children = GlobalMainWindow->MDIChildren();
+    for (auto It = Children.crbegin(); It != Children.crend(); ++It) {
+        auto* Form = qobject_cast<TkxForm*>(*It);
         if (Form && Form->OwnerForm() == this && !Form->CloseQuery()) return false;
     }
     return true;

@@ -15,14 +15,16 @@ QList<QWidget*> MdiChildForms(QMdiArea* Area) {
 }
 
 QWidget* FindMdiChild(QMdiArea* Area, const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) {
-    const QList<QMdiSubWindow*> subs = Area->subWindowList(QMdiArea::CreationOrder);
-    for (auto it = subs.crbegin(); it != subs.crend(); ++it) {
-        QWidget* form = (*it)->widget();
-        if (!form || !form->metaObject()->inherits(AClass) || form->windowTitle() != ACaption) continue;
-        if (ShowWindow) {
-            (*it)->showNormal();
-            Area->setActiveSubWindow(*it);
-        }
+    // From the last child to the first.
+    const QList<QWidget*> forms = MdiChildForms(Area);
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        QWidget* form = *it;
+        if (!form->metaObject()->inherits(AClass) || form->windowTitle() != ACaption) continue;
+        if (ShowWindow)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+                sub->showNormal();
+                Area->setActiveSubWindow(sub);
+            }
         return form;
     }
     return nullptr;

@@ -13,5 +13,5 @@ class QWidget;
 QList<QWidget*> MdiChildForms(QMdiArea* Area);
 
 // The child form of class AClass (or a subclass) whose caption equals ACaption, searched from
-// the most recently opened; brought to the front when ShowWindow is true; nullptr when none.
+// the last of MdiChildForms to the first; brought to the front when ShowWindow is true; nullptr when none.
 QWidget* FindMdiChild(QMdiArea* Area, const QMetaObject* AClass, const QString& ACaption, bool ShowWindow);

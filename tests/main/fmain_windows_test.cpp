@@ -93,4 +93,69 @@ TEST_F(ChildOrder, GetDBFormTriesTheCurrentWindowThenTheChildrenFromTheLastIndex
     EXPECT_EQ(Main->GetDBForm(Shared), B);
 }
 
+TEST_F(ChildOrder, ClosingTheMainWindowClosesTheConnectionsFromTheBottomOfTheStackUp) {
+    TfrmObject* A = Logon(u"Sales"_qs);
+    TfrmObject* B = Logon(u"Other"_qs);
+    TfrmObject* C = Logon(u"public"_qs);
+    // Stacking from the top: A (active), C, B; creation order would close C, B, A.
+    Activate(Main.get(), {B, C, A});
+    QList<QObject*> Closed;
+    QComboBox* Combo = Main->cmbDBName();
+    QObject::connect(Combo->model(), &QAbstractItemModel::rowsAboutToBeRemoved, Main.get(),
+                     [&](const QModelIndex&, int First, int) {
+                         TfrmObjectIntf* W = ConnectionWindowOfItem(Combo, First);
+                         Closed << (W ? W->Form() : nullptr);
+                     });
+    Main->close();
+    EXPECT_EQ(Closed, (QList<QObject*>{B, C, A}));
+}
+
+// A window that notes when it is asked to close.
+class TAskedChild : public TkxForm {
+public:
+    TAskedChild(QObject* AOwner, QList<QObject*>* Asked) : TkxForm(AOwner), FAsked(Asked) {}
+    void FormCloseQuery(bool& CanClose) override {
+        Q_UNUSED(CanClose);
+        if (!FAsked->contains(this)) *FAsked << this;
+    }
+
+private:
+    QList<QObject*>* FAsked;
+};
+
+TEST_F(ChildOrder, AConnectionWindowAsksItsChildrenFromTheBottomOfTheStackUp) {
+    TfrmObject* A = Logon(u"Sales"_qs);
+    TfrmObject* Other = Logon(u"Other"_qs);
+    auto* X1 = CreateForm<TAskedChild>(A, &Asked);
+    X1->show();
+    auto* Y = CreateForm<TAskedChild>(Other, &Asked);
+    Y->show();
+    auto* X2 = CreateForm<TAskedChild>(A, &Asked);
+    X2->show();
+    auto* X3 = CreateForm<TAskedChild>(A, &Asked);
+    X3->show();
+    // Stacking from the top: A, X1, X3, Y, X2, Other; creation order would ask X3, X2, X1.
+    Activate(Main.get(), {Other, X2, Y, X3, X1, A});
+    SubOf(A)->close();
+    ASSERT_GE(Asked.size(), 3);
+    EXPECT_EQ(Asked.mid(0, 3), (QList<QObject*>{X2, X3, X1}));
+    EXPECT_FALSE(Asked.contains(Y)) << "a window of another connection was asked";
+}
+
+TEST_F(ChildOrder, FindWindowSearchesFromTheBottomOfTheStackUp) {
+    TfrmObject* A = Logon(u"Sales"_qs);
+    auto* P = CreateForm<TkxForm>(A);
+    P->setWindowTitle(u"SQL - x"_qs);
+    P->show();
+    auto* Q = CreateForm<TkxForm>(A);
+    Q->setWindowTitle(u"SQL - x"_qs);
+    Q->show();
+    // Stacking from the top: Q, P, A.
+    Activate(Main.get(), {A, P, Q});
+    EXPECT_EQ(Main->FindWindow(&TkxForm::staticMetaObject, u"SQL - x"_qs, true), P);
+    EXPECT_EQ(Main->mdiArea()->activeSubWindow(), SubOf(P)) << "brought to the front";
+    EXPECT_EQ(Main->FindWindow(&TkxForm::staticMetaObject, u"SQL - x"_qs, false), Q);
+    EXPECT_EQ(Main->FindWindow(&TfrmObject::staticMetaObject, u"SQL - x"_qs, false), nullptr);
+}
+
 }  // namespace
