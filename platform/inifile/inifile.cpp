@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 #include "platform/encoding/encoding.h"
 #include "platform/inifile/fileerror.h"
 
@@ -12,11 +14,57 @@ bool SameName(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
 }
 
-QString OneLine(QString Value) {
-    Value.replace(u"\r\n"_qs, u" "_qs);
-    Value.replace(u'\r', u' ');
-    Value.replace(u'\n', u' ');
-    return Value;
+// The first line of a file whose values are escaped. Files without it (all files written
+// before values could hold line breaks) are read as they stand.
+const QString EscapedMark = u"; values escaped: \\ \\n \\r \\uXXXX"_qs;
+
+// A value that would not come back as it is from a plain "key=value" line.
+bool NeedsEscape(const QString& Value) {
+    return Value.contains(u'\n') || Value.contains(u'\r') || Value != Value.trimmed();
+}
+
+QString Escape(const QString& Value) {
+    QString out;
+    out.reserve(Value.size());
+    for (qsizetype i = 0; i < Value.size(); ++i) {
+        const QChar c = Value.at(i);
+        if (c == u'\\')
+            out += u"\\\\"_qs;
+        else if (c == u'\n')
+            out += u"\\n"_qs;
+        else if (c == u'\r')
+            out += u"\\r"_qs;
+        else if (c.isSpace() && (i == 0 || i == Value.size() - 1))  // trimmed when read
+            out += u"\\u"_qs + QString::number(c.unicode(), 16).rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Unescape(const QString& Text) {
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c != u'\\' || i + 1 >= Text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = Text.at(i + 1);
+        bool ok = false;
+        if (next == u'\\' || next == u'n' || next == u'r') {
+            out += next == u'n' ? u'\n' : next == u'r' ? u'\r' : u'\\';
+            ++i;
+        } else if (const ushort code = Text.mid(i + 2, 4).toUShort(&ok, 16);
+                   next == u'u' && ok && i + 6 <= Text.size()) {
+            out += QChar(code);
+            i += 5;
+        } else {
+            out += c;  // not an escape: kept as it stands
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -95,7 +143,7 @@ void TMemIniFile::WriteString(const QString& Section, const QString& Ident, cons
         FSections.append(TSection{name, {}});
         s = &FSections.last();
     }
-    const QString value = OneLine(Value).trimmed();
+    const QString& value = Value;
     for (TLine& line : s->Lines) {
         if (!line.Key.isEmpty() && SameName(line.Key, key)) {
             line.Text = value;
@@ -144,9 +192,15 @@ void TMemIniFile::SetText(const QString& Text) {
     text.replace(u"\r\n"_qs, u"\n"_qs);
     text.replace(u'\r', u'\n');
     QList<TLine>* lines = &FHeader;
+    bool escaped = false;
+    bool first = true;
     for (const QString& raw : text.split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) continue;
+        if (std::exchange(first, false) && line == EscapedMark) {
+            escaped = true;
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             TSection* s = FindSection(name);  // a repeated section continues the first
@@ -159,18 +213,29 @@ void TMemIniFile::SetText(const QString& Text) {
         }
         const qsizetype eq = line.indexOf(u'=');
         const bool comment = line.startsWith(u';') || line.startsWith(u'#');
-        if (eq > 0 && !comment)
-            lines->append(TLine{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        if (eq > 0 && !comment) {
+            const QString value = line.mid(eq + 1).trimmed();
+            lines->append(TLine{line.left(eq).trimmed(), escaped ? Unescape(value) : value});
+        }
         else
             lines->append(TLine{QString(), line});
     }
 }
 
 QString TMemIniFile::Text() const {
+    // Escaped only when some value needs it, so other files stay as they were.
+    bool escaped = false;
+    auto check = [&](const QList<TLine>& Lines) {
+        for (const TLine& line : Lines) escaped = escaped || (!line.Key.isEmpty() && NeedsEscape(line.Text));
+    };
+    check(FHeader);
+    for (const TSection& s : FSections) check(s.Lines);
     QString text;
+    if (escaped) text += EscapedMark + u"\r\n"_qs;
     auto put = [&](const QList<TLine>& Lines) {
         for (const TLine& line : Lines)
-            text += (line.Key.isEmpty() ? line.Text : line.Key + u'=' + line.Text) + u"\r\n"_qs;
+            text += (line.Key.isEmpty() ? line.Text : line.Key + u'=' + (escaped ? Escape(line.Text) : line.Text)) +
+                    u"\r\n"_qs;
     };
     put(FHeader);
     for (const TSection& s : FSections) {

@@ -4,7 +4,12 @@
 // Sections ("[name]") and their keys ("key=value") stay in file order; names of sections and
 // keys are compared without regard to case, and the first of two equal names counts. Lines of
 // a section that hold no key (comments, other text) are kept as they are. Any line end is
-// read (CR LF, LF, CR); names and values are trimmed. Files are written with CR LF.
+// read (CR LF, LF, CR); names are trimmed. Files are written with CR LF.
+//
+// Values come back exactly as written. When one holds a line break or blanks at its ends, the
+// file is written with a mark line first and every value escaped ("\\" for "\", "\n", "\r",
+// "\uXXXX" for a blank at either end), so no value can start a key or a section; a file
+// without the mark is read as it stands (values trimmed), as files always were.
 //
 // The file's text is in one encoding (TEncoding); a byte-order mark at its start is skipped
 // when reading (another Unicode mark wins) and written back when the encoding has one
@@ -37,8 +42,7 @@ public:
     int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
     bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
 
-    // Sets the key, adding it (and the section) at the end when missing. A line break in
-    // Value becomes a space: one key is one line.
+    // Sets the key, adding it (and the section) at the end when missing.
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
     void WriteInteger(const QString& Section, const QString& Ident, int Value);
     void WriteBool(const QString& Section, const QString& Ident, bool Value);

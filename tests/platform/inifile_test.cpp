@@ -66,13 +66,40 @@ TEST_F(IniFileTest, RewriteKeepsOtherSectionsCommentsAndOrder) {
     EXPECT_EQ(again.Text(), u"; head\r\n\r\n[WHERE]\r\n01=c\r\n; mine\r\n\r\n[NEW]\r\nn=7\r\n"_qs);
 }
 
-TEST_F(IniFileTest, ALineBreakInAValueCannotMakeANewKeyOrSection) {
+TEST_F(IniFileTest, ValuesComeBackExactlyAndNeverMakeANewKeyOrSection) {
+    const QString values[] = {
+        u"a = 1 -- the first\r\nAND b = 2\nAND c = 3"_qs,  // a WHERE condition over lines
+        u"a = 1\r\n[OTHER]\nx=1"_qs,
+        u"\\n is no line break, nor is \\\\n or \\u0041"_qs,
+        u"C:\\new\\"_qs,
+        u"  blanks and a tab at the ends\t"_qs,
+        u"\r\n"_qs,
+        u"\\"_qs,
+        QString(),
+    };
     TMemIniFile ini(Path(), TEncoding::UTF8());
-    ini.WriteString(u"WHERE"_qs, u"00"_qs, u"a = 1\r\n[OTHER]\nx=1"_qs);
+    for (int i = 0; i < int(std::size(values)); ++i) ini.WriteString(u"WHERE"_qs, QString::number(i), values[i]);
+    ini.WriteString(u"PLAIN"_qs, u"path"_qs, u"C:\\tmp"_qs);
     ini.UpdateFile();
     const TMemIniFile back(Path(), TEncoding::UTF8());
-    EXPECT_FALSE(back.SectionExists(u"OTHER"_qs));
-    EXPECT_EQ(back.ReadString(u"WHERE"_qs, u"00"_qs, QString()), u"a = 1 [OTHER] x=1"_qs);
+    QStringList names;
+    back.ReadSections(names);
+    EXPECT_EQ(names, (QStringList{u"WHERE"_qs, u"PLAIN"_qs}));
+    back.ReadSection(u"WHERE"_qs, names);
+    EXPECT_EQ(names.size(), int(std::size(values)));
+    for (int i = 0; i < int(std::size(values)); ++i)
+        EXPECT_EQ(back.ReadString(u"WHERE"_qs, QString::number(i), u"-"_qs), values[i]) << i;
+    EXPECT_EQ(back.ReadString(u"PLAIN"_qs, u"path"_qs, QString()), u"C:\\tmp"_qs);
+}
+
+TEST_F(IniFileTest, FilesWrittenBeforeReadAsTheyStandAndStayUnchanged) {
+    // Backslashes in an older file are text, not escapes.
+    const QByteArray old = "[WHERE]\r\n00=a ~ '\\n' AND p = 'C:\\new'\r\n";
+    Put(Path(), old);
+    TMemIniFile ini(Path(), TEncoding::ANSI());
+    EXPECT_EQ(ini.ReadString(u"WHERE"_qs, u"00"_qs, QString()), u"a ~ '\\n' AND p = 'C:\\new'"_qs);
+    ini.UpdateFile();
+    EXPECT_EQ(Content(Path()), old) << "nothing to escape: written as before";
 }
 
 TEST_F(IniFileTest, EveryEncodingWithItsByteOrderMark) {
