@@ -603,9 +603,13 @@ void TfrmLogon::SaveConnectionList(bool WithLogonValues) {
 }
 
 void TfrmLogon::actOkUpdate() {
-    actOk->setEnabled(!txtUserID->text().isEmpty() && !txtPassword->text().isEmpty() &&
-                      !txtHost->text().isEmpty() && !txtPort->text().isEmpty() &&
-                      !txtDatabase->text().isEmpty());
+    const bool given = !txtUserID->text().isEmpty() && !txtHost->text().isEmpty() &&
+                       !txtPort->text().isEmpty() && !txtDatabase->text().isEmpty();
+    // The values as OK trims them are the ones the client library looks up.
+    actOk->setEnabled(given && (!txtPassword->text().isEmpty() ||
+                                FPassFile.Supplies(TrimText(txtHost->text()), TrimText(txtPort->text()),
+                                                   TrimText(txtDatabase->text()),
+                                                   TrimText(txtUserID->text()))));
 }
 
 void TfrmLogon::actOkExecute() {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/kxmemoprop.h"
+#include "main/flogon_passfile.h"
 #include "platform/ui/imagelist.h"
 
 class QAction;
@@ -91,6 +92,8 @@ public:
     // entry that matches the dialog, or a new one (WithLogonValues).
     void SaveConnectionList(bool WithLogonValues);
 
+    // Enabled when user, host, port and database are given, and a password is typed or the
+    // client library's password file has one for those values.
     void actOkUpdate();
     void actOkExecute();
     void actCancelExecute();
@@ -149,4 +152,5 @@ private:
 
     TkxActionList* FActions;
     bool FFilling = false;
+    TPassFile FPassFile;
 };

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +29,7 @@
 #include "core/kxsub_scramble.h"
 #include "fakemainwindow.h"
 #include "main/flogon.h"
+#include "main/flogon_passfile.h"
 #include "platform/db/fdconnection.h"
 #include "platform/encoding/encoding.h"
 #include "platform/registry/regstore.h"
@@ -731,6 +733,123 @@ TEST_F(LogonTest, AgainstTheSandbox) {
     EXPECT_EQ(Logons.back().Password, pg.password);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     KeyringDelete(TfrmLogon::PasswordKey(u"DB020"_qs));
+}
+
+TEST(LogonPassFile, MatchesByTheClientLibrarysRules) {
+    const QByteArray file =
+        "# comment:5432:*:u:no\r\n"
+        "\n"
+        "db\\:host:5432:*:u:colon-host\n"
+        "localhost:5432:sales:u:local\r\n"
+        "h:*:*:admin:any-port\n"
+        "h:5433:*:esc\\\\aped:pw\\:with\\:colons:ignored\n"
+        "h:5432:first:u:one\n"
+        "h:5432:first:u:two\n"
+        "h:5432:blank:u:\n"
+        "*:*:*:*:fallback\n";
+    const struct {
+        const char* Name;
+        QString Host, Port, Database, User, Password;
+    } cases[] = {
+        {"escaped colon in the host", u"db:host"_qs, u"5432"_qs, u"x"_qs, u"u"_qs, u"colon-host"_qs},
+        {"empty host is localhost", QString(), u"5432"_qs, u"sales"_qs, u"u"_qs, u"local"_qs},
+        {"the default socket folder is localhost", u"/var/run/postgresql"_qs, u"5432"_qs, u"sales"_qs,
+         u"u"_qs, u"local"_qs},
+        {"another socket folder is itself", u"/tmp"_qs, u"5432"_qs, u"sales"_qs, u"u"_qs, u"fallback"_qs},
+        {"empty port is 5432", u"localhost"_qs, QString(), u"sales"_qs, u"u"_qs, u"local"_qs},
+        {"wildcard port", u"h"_qs, u"6000"_qs, u"d"_qs, u"admin"_qs, u"any-port"_qs},
+        {"escaped user and password", u"h"_qs, u"5433"_qs, u"d"_qs, u"esc\\aped"_qs, u"pw:with:colons"_qs},
+        {"the first match wins", u"h"_qs, u"5432"_qs, u"first"_qs, u"u"_qs, u"one"_qs},
+        {"an empty password supplies nothing", u"h"_qs, u"5432"_qs, u"blank"_qs, u"u"_qs, QString()},
+        {"case counts", u"H"_qs, u"5432"_qs, u"first"_qs, u"u"_qs, u"fallback"_qs},
+        {"a comment is no entry", u"# comment"_qs, u"5432"_qs, u"x"_qs, u"u"_qs, u"fallback"_qs},
+        {"no database finds nothing", u"h"_qs, u"5432"_qs, QString(), u"u"_qs, QString()},
+        {"no user finds nothing", u"h"_qs, u"5432"_qs, u"d"_qs, QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PassFilePassword(file, c.Host, c.Port, c.Database, c.User), c.Password) << c.Name;
+    EXPECT_EQ(PassFilePassword("h:5432:d:u", u"h"_qs, u"5432"_qs, u"d"_qs, u"u"_qs), QString())
+        << "a line without a password field";
+    EXPECT_EQ(PassFilePassword("h:5432:d:u\\", u"h"_qs, u"5432"_qs, u"d"_qs, u"u"_qs), QString())
+        << "a line ending in a backslash";
+}
+
+TEST_F(LogonTest, AnEmptyPasswordConnectsWhenThePasswordFileHasOne) {
+    KX_REQUIRE_SERVER();
+    ConnectForReal();
+    const kxtest::PgServer& pg = kxtest::Server();
+    QTemporaryDir folder;
+    const QString file = folder.filePath(u"pgpass"_qs);
+    auto writeFile = [&](const QString& line, QFileDevice::Permissions mode) {
+        kxtest::WriteTestFile(folder.path(), u"pgpass"_qs, line.toUtf8() + "\n");
+        QFile::setPermissions(file, mode);
+    };
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // Only the file may answer: no password in the environment.
+    const QByteArray envPassword = qgetenv("PGPASSWORD"), envPassFile = qgetenv("PGPASSFILE");
+    qunsetenv("PGPASSWORD");
+    qputenv("PGPASSFILE", file.toLocal8Bit());
+    struct TEnvBack {
+        QByteArray Password, PassFile;
+        ~TEnvBack() {
+            qputenv("PGPASSWORD", Password);
+            qputenv("PGPASSFILE", PassFile);
+        }
+    } envBack{envPassword, envPassFile};
+
+    const QString entry = u"%1:%2:*:%3:"_qs.arg(pg.host, pg.port, pg.user);
+    TfrmLogon dialog(Main->Form());
+    Fill(dialog, pg.user, QString(), pg.database, pg.host, pg.port);
+    const struct {
+        const char* Name;
+        QString Line;
+        QFileDevice::Permissions Mode;
+        bool Enabled;
+    } files[] = {
+        {"an entry for the values", entry + pg.password, ownerOnly, true},
+        {"another port only", u"%1:1:*:%2:x"_qs.arg(pg.host, pg.user), ownerOnly, false},
+        {"a file others may read is ignored", entry + pg.password, ownerOnly | QFileDevice::ReadOther, false},
+        {"a wildcard entry", u"*:*:*:*:"_qs + pg.password, ownerOnly, true},
+        {"an empty password", entry, ownerOnly, false},
+    };
+    for (const auto& f : files) {
+        writeFile(f.Line, f.Mode);
+        // The same size and second as the file before must not hide the change.
+        QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(&f - files),
+                                QFileDevice::FileModificationTime);
+        dialog.UpdateActions();
+        EXPECT_EQ(dialog.actOk->isEnabled(), f.Enabled) << f.Name;
+    }
+    qputenv("PGPASSFILE", QByteArray("/nonexistent"));
+    dialog.UpdateActions();
+    EXPECT_FALSE(dialog.actOk->isEnabled()) << "no file";
+    qputenv("PGPASSFILE", file.toLocal8Bit());
+
+    // OK with the password field empty: the library finds it and the logon connects.
+    writeFile(entry + pg.password, ownerOnly);
+    std::vector<TStep> steps{[&](TfrmLogon& D) {
+        Fill(D, pg.user, QString(), pg.database, pg.host, pg.port);
+        D.UpdateActions();
+        EXPECT_TRUE(D.btnOk->isEnabled());
+        D.btnOk->click();
+    }};
+    EXPECT_EQ(WithDialogs(steps, [] { EXPECT_TRUE(TfrmLogon::ShowWindow({}, {}, {}, {}, {}, {}, false)); }),
+              1);
+    ASSERT_EQ(Connections.size(), 1u);
+    EXPECT_TRUE(Connections[0]->Connected());
+    EXPECT_TRUE(Logons.back().Password.isEmpty());
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+
+    // A password in the file that the server refuses: the server's error and the dialog again.
+    writeFile(entry + u"not-the-password"_qs, ownerOnly);
+    steps.push_back([](TfrmLogon& D) { D.btnCancel->click(); });
+    EXPECT_EQ(WithDialogs(steps, [] { EXPECT_FALSE(TfrmLogon::ShowWindow({}, {}, {}, {}, {}, {}, false)); }),
+              2);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(u"password authentication failed"_qs) ||
+                Errors[0].contains(u"パスワード認証"_qs))
+        << Errors[0].toStdString();
+    EXPECT_EQ(Connections.size(), 1u);
 }
 
 }  // namespace
