@@ -23,16 +23,21 @@ QString TimeFormatToOracle(const QString& TimeFormat) {
     QString result;
     const qsizetype n = TimeFormat.size();
     for (qsizetype i = 0; i < n;) {
+        // The half-day markers hold an "m" that is no minute.
+        if (const QStringView rest = QStringView(TimeFormat).mid(i);
+            rest.startsWith(u"am/pm", Qt::CaseInsensitive) || rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
+            const qsizetype length = rest.at(2) == u'/' ? 5 : 4;
+            result += rest.left(length);
+            i += length;
+            continue;
+        }
         const QChar c = TimeFormat.at(i).toLower();
         qsizetype run = 1;
         while (i + run < n && TimeFormat.at(i + run).toLower() == c) ++run;
-        if (c == u'h' || c == u'n') {
+        if (c == u'h' || c == u'n' || c == u'm') {
             // every pair and a lone letter is one hour or minute field
             const QString field = c == u'h' ? u"hh24"_qs : u"mi"_qs;
             for (qsizetype k = 0; k < (run + 1) / 2; ++k) result += field;
-        } else if (c == u'm') {
-            for (qsizetype k = 0; k < run / 2; ++k) result += u"mi"_qs;
-            if (run % 2) result += TimeFormat.at(i + run - 1);
         } else if (c == u's' && run == 1) {
             result += u"ss"_qs;
         } else {

@@ -196,6 +196,8 @@ TEST(TimeFormatToOracle, GivesTheServersPattern) {
         {"H:mm:ss", "hh24:mi:ss"},       {"hh:nn:ss", "hh24:mi:ss"},
         {"h:mm AM/PM", "hh24:mi AM/PM"}, {"H:N:S", "hh24:mi:ss"},
         {"HH:MM:SS", "hh24:mi:SS"},      {"", ""},
+        {"H:m:s", "hh24:mi:ss"},         {"h:M", "hh24:mi"},  // a lone "m" is minutes too
+        {"h:m ampm", "hh24:mi ampm"},
     };
     for (const auto& [format, oracle] : cases)
         EXPECT_EQ(TimeFormatToOracle(QString::fromLatin1(format)), QString::fromLatin1(oracle)) << format;
