@@ -100,3 +100,9 @@ void AddPgInstallationKeys(TRegKeyTree& Tree, QList<TPgInstallation> Installatio
 void FillMachineKeys(TRegKeyTree& Tree) {
     AddPgInstallationKeys(Tree, FindPgInstallations());
 }
+
+bool MachineKeysCover(const QStringList& Path) {
+    if (Path.size() < 2) return Path.isEmpty() || Path[0].compare(u"SOFTWARE"_qs, Qt::CaseInsensitive) == 0;
+    return Path[0].compare(u"SOFTWARE"_qs, Qt::CaseInsensitive) == 0 &&
+           Path[1].startsWith(u"PostgreSQL"_qs, Qt::CaseInsensitive);
+}

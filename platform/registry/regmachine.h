@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TRegKeyTree;
 
@@ -29,3 +30,6 @@ void AddPgInstallationKeys(TRegKeyTree& Tree, QList<TPgInstallation> Installatio
 
 // AddPgInstallationKeys with FindPgInstallations.
 void FillMachineKeys(TRegKeyTree& Tree);
+// Whether FillMachineKeys may add keys at or below Path: the root, SOFTWARE, and the
+// SOFTWARE\PostgreSQL… keys.
+bool MachineKeysCover(const QStringList& Path);

@@ -145,6 +145,7 @@ struct TRegStore::TState {
     QString Folder;
     QString FilePath;
     std::function<void(TRegKeyTree&)> Fill;  // set for a machine store
+    std::function<bool(const QStringList&)> Covers;
     bool Loaded = false;
     TRegKeyTree Tree;
     std::vector<TRegChange> Journal;  // changes not yet written
@@ -163,8 +164,10 @@ TRegStore::TRegStore(const QString& Folder) : F(std::make_unique<TState>()) {
     F->FilePath = QDir(F->Folder).filePath(FileName);
 }
 
-TRegStore::TRegStore(std::function<void(TRegKeyTree&)> Fill) : F(std::make_unique<TState>()) {
+TRegStore::TRegStore(std::function<void(TRegKeyTree&)> Fill, std::function<bool(const QStringList&)> Covers)
+    : F(std::make_unique<TState>()) {
     F->Fill = std::move(Fill);
+    F->Covers = std::move(Covers);
 }
 
 TRegStore::~TRegStore() {
@@ -197,7 +200,7 @@ TRegStore& TRegStore::User() {
 }
 
 TRegStore& TRegStore::Machine() {
-    static TRegStore store{std::function<void(TRegKeyTree&)>(&FillMachineKeys)};
+    static TRegStore store{&FillMachineKeys, &MachineKeysCover};
     return store;
 }
 
@@ -273,7 +276,7 @@ void TRegStore::SaveFailed(const QString& Reason) {
 }
 
 const TRegKeyNode* TRegStore::FindKey(const QStringList& Path) {
-    EnsureLoaded();
+    if (!F->Covers || F->Covers(Path)) EnsureLoaded();
     return F->Tree.Find(Path);
 }
 

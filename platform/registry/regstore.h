@@ -26,15 +26,19 @@ class TRegStore {
 public:
     // A writable store kept in a file of Folder.
     explicit TRegStore(const QString& Folder);
-    // A read-only store whose keys Fill puts into an empty tree on first use.
-    explicit TRegStore(std::function<void(TRegKeyTree&)> Fill);
+    // A read-only store whose keys Fill puts into an empty tree on first use. With Covers,
+    // only a look-up of a path that Covers answers true for counts as a use: Fill adds
+    // nothing anywhere else, so other paths are answered without it.
+    explicit TRegStore(std::function<void(TRegKeyTree&)> Fill,
+                       std::function<bool(const QStringList& Path)> Covers = {});
     // Writes what is pending.
     ~TRegStore();
     TRegStore(const TRegStore&) = delete;
     TRegStore& operator=(const TRegStore&) = delete;
 
     // The process's stores: HKEY_CURRENT_USER in DefaultFolder(), and HKEY_LOCAL_MACHINE
-    // filled with the PostgreSQL installations of this machine. Both live until exit.
+    // filled with the PostgreSQL installations of this machine when a key they could be in
+    // is first read (so other reads never wait for pg_config). Both live until exit.
     static TRegStore& User();
     static TRegStore& Machine();
     static QString DefaultFolder();

@@ -440,3 +440,27 @@ TEST(RegistryWrite, AFileDamagedWhileRunningIsToldWhenItIsFound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegistryMachine, PgConfigRunsOnceAndOnlyForTheKeysItFills) {
+    // A pg_config first on PATH that notes each run (this process's machine store is new).
+    QTemporaryDir temp;
+    const QString runs = temp.filePath(u"runs"_qs);
+    const QString script = temp.filePath(u"pg_config"_qs);
+    WriteContent(script, "#!/bin/sh\necho run >> '" + QFile::encodeName(runs) + "'\necho /nonexistent/bin\necho 'PostgreSQL 99.1'\n");
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("PATH", QFile::encodeName(temp.path()) + ':' + qgetenv("PATH"));
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.SetAccess(KEY_READ);
+    EXPECT_FALSE(reg.OpenKeyReadOnly(u"\\SOFTWARE\\ORACLE"_qs));  // read at start, before the first paint
+    EXPECT_FALSE(reg.KeyExists(u"\\Software\\Other\\Key"_qs));
+    EXPECT_FALSE(QFile::exists(runs)) << "pg_config ran for a key it never fills";
+    reg.KeyExists(u"\\SOFTWARE\\PostgreSQL\\Installations"_qs);
+    reg.KeyExists(u"\\software\\postgresql global development group\\PostgreSQL"_qs);
+    EXPECT_EQ(Content(runs), "run\n") << "asked once, kept for the run";
+}
+
+}  // namespace
