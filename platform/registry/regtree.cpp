@@ -197,6 +197,8 @@ QByteArray TRegKeyTree::ToJson(const QString& RootName) const {
 }
 
 bool TRegKeyTree::FromJson(const QByteArray& Json, QString* Error) {
+    QString unused;
+    if (!Error) Error = &unused;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(Json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

@@ -77,7 +77,8 @@ public:
 
     // The file form: an indented JSON document with a format name and version.
     QByteArray ToJson(const QString& RootName) const;
-    // Reads the file form; false (and Error set) when the text is not a valid document.
+    // Reads the file form; false (and Error set, when given) when the text is not a valid
+    // document.
     bool FromJson(const QByteArray& Json, QString* Error);
 
 private:

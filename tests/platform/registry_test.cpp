@@ -195,6 +195,7 @@ TEST_F(RegistryTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
+        EXPECT_FALSE(TRegKeyTree().FromJson(c.Content, nullptr)) << "a caller without an error text";
         QTemporaryDir temp;
         const QString folder = temp.filePath(u"kxp"_qs);
         TRegStore store(folder);
