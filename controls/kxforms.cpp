@@ -405,7 +405,7 @@ void TkxForm::Activated() {
             const auto& P = Owner->dbsMain().Params();
             const TRecParam Rec =
                 SetRecParam(P.Value(u"Server"_qs), P.Value(u"Database"_qs), P.Value(u"MetaDefSchema"_qs),
-                            P.Value(u"Port"_qs), P.Value(u"User_Name"_qs), P.Value(u"Password"_qs), QString(),
+                            P.Value(u"Port"_qs), P.Value(u"User_Name"_qs), QString(), QString(),
                             QString(), QString());
             int Item =
                 Combo->findText(GetCaptionText(Rec, 0, false), Qt::MatchExactly | Qt::MatchCaseSensitive);
