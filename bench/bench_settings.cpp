@@ -1,10 +1,24 @@
 // Loading and saving the settings: a store with every option, a key-word list of 5,000 words
 // and 1,000 workspace entries. The baseline is one write of the whole store file.
+//
+// After the benchmarks, two figures in interleaved pairs: LoadOptions from the file on disk on
+// a new store (read and parse included) against reading and parsing that file alone, and the
+// first run on an empty store (every key made, one file write) against one write of the file
+// it leaves.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "core/kxreg.h"
 #include "core/kxsub.h"
@@ -66,8 +80,86 @@ void BM_SaveWorkSpace(benchmark::State& state) {
     }
 }
 
+// Seconds of one call.
+double Seconds(const std::function<void()>& Work) {
+    QElapsedTimer t;
+    t.start();
+    Work();
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// LoadOptions as at start: a store not yet read, on the file of Folder.
+void LoadCold(const QString& Folder) {
+    TRegStore store(Folder);
+    LoadOptions(&store);
+}
+
+// Reading and parsing the same file alone.
+void ParseOnly(const QString& Folder) {
+    TRegStore store(Folder);
+    store.FindKey({u"Software"_qs});
+}
+
+void BM_LoadOptionsColdFromDisk(benchmark::State& state) {
+    const QString folder = TRegStore::DefaultFolder();
+    for (auto _ : state) LoadCold(folder);
+}
+
+void BM_LoadOptionsFirstRun(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir fresh;
+        state.ResumeTiming();
+        LoadCold(fresh.path());
+    }
+}
+
+struct TFigure {
+    const char* Name;
+    double Target;
+    std::vector<double> Ratios;
+};
+
+void PrintFigure(const TFigure& F) {
+    std::vector<double> r = F.Ratios;
+    std::sort(r.begin(), r.end());
+    std::printf("%s: ratio median %.2f (min %.2f, max %.2f) over %zu pairs, target <= %.1f%s\n", F.Name,
+                r[r.size() / 2], r.front(), r.back(), r.size(), F.Target,
+                r[r.size() / 2] > F.Target ? "  over target" : "");
+}
+
+void RunPairs() {
+    constexpr int Pairs = 9;
+    const QString folder = TRegStore::DefaultFolder();
+    TFigure cold{"LoadOptions cold from disk / read and parse of the file", 2.0, {}};
+    TFigure first{"LoadOptions first run on an empty store / one write of its file", 15.0, {}};
+    for (int i = 0; i < Pairs; ++i) {
+        const double a = Seconds([&] { LoadCold(folder); });
+        const double b = Seconds([&] { ParseOnly(folder); });
+        cold.Ratios.push_back(a / b);
+
+        QTemporaryDir fresh;
+        const double c = Seconds([&] { LoadCold(fresh.path()); });
+        QFile made(QDir(fresh.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
+        if (!made.open(QIODevice::ReadOnly)) return;
+        const QByteArray bytes = made.readAll();
+        QTemporaryDir other;
+        const double d = Seconds([&] {
+            QSaveFile out(QDir(other.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
+            out.open(QIODevice::WriteOnly);
+            out.write(bytes);
+            out.commit();
+        });
+        first.Ratios.push_back(c / d);
+    }
+    PrintFigure(cold);
+    PrintFigure(first);
+}
+
 BENCHMARK(BM_StoreFileWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOptionsColdFromDisk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOptionsFirstRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOptions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWorkSpace)->Unit(benchmark::kMillisecond);
 
@@ -87,6 +179,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    RunPairs();
 
     delete g_window;
     FinalizeCoreServices();
