@@ -294,8 +294,9 @@ void TkxForm::ConnectionComboBoxDrawItem(const QComboBox* Control, int Index, QP
     Painter.fillRect(Rect, ResolvedColor(Back));
     Painter.setPen(ResolvedColor(Fore));
     Painter.setFont(Control->font());
+    const QVariant Shown = Control->itemData(Index, ConnectionDisplayRole);
     Painter.drawText(Rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     Control->itemText(Index));
+                     Shown.isValid() ? Shown.toString() : Control->itemText(Index));
     Painter.restore();
 }
 

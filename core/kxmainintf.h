@@ -55,6 +55,9 @@ public:
 // (nullptr for no item).
 QVariant ConnectionItemData(TfrmObjectIntf* Window);
 TfrmObjectIntf* ConnectionWindowOfItem(const QComboBox* Combo, int Index);
+// The text a connection combo shows for an item when it differs from the item text (which
+// stays the connection text that windows look items up by).
+inline constexpr int ConnectionDisplayRole = Qt::UserRole + 1;
 
 // A child window whose top-level menus join the main window's menu bar while it is active:
 // each replaces the main items of its group index (the menu action's "groupIndex" property)

@@ -14,9 +14,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 #include "controls/kxCommonData.h"
+#include "controls/kxforms.h"
 #include "controls/kxhhelp.h"
 #include "controls/kximages.h"
 #include "controls/kxstsbar.h"
@@ -87,6 +89,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     stsMain->AddPanel(50);
     setStatusBar(stsMain);
     connect(FDBName, &QComboBox::activated, this, [this] { cmbDBNameChange(); });
+    TkxForm::UseConnectionComboBoxDrawing(FDBName);
+    FDBName->installEventFilter(this);
     // A task-bar tab shows its window.
     connect(FTaskBar, &QTabBar::tabBarClicked, this, [this](int Tab) {
         QObject* W = WindowOfTaskTab(FTaskBar, Tab);
@@ -184,7 +188,8 @@ TfrmObjectIntf* TfrmMain::CurrentForm() {
 }
 
 TfrmObject* TfrmMain::GetDBForm(const QString& ServerName) {
-    if (auto* Current = dynamic_cast<TfrmObject*>(CurrentForm()); Current && ConnectionTextOf(Current) == ServerName)
+    if (auto* Current = dynamic_cast<TfrmObject*>(CurrentForm());
+        Current && ConnectionTextOf(Current) == ServerName)
         return Current;
     const QList<QWidget*> Children = MDIChildren();
     for (auto It = Children.crbegin(); It != Children.crend(); ++It)
@@ -192,12 +197,12 @@ TfrmObject* TfrmMain::GetDBForm(const QString& ServerName) {
     return nullptr;
 }
 
-QString ConnectionTextOf(TfrmObjectIntf* Window) {
+QString ConnectionTextOf(TfrmObjectIntf* Window, bool Shorten) {
     const auto& P = Window->dbsMain().Params();
-    return GetCaptionText(SetRecParam(P.Value(u"Server"_qs), P.Value(u"Database"_qs), P.Value(u"MetaDefSchema"_qs),
-                                      P.Value(u"Port"_qs), P.Value(u"User_Name"_qs), QString(), QString(),
-                                      QString(), QString()),
-                          clConnection, false);
+    return GetCaptionText(SetRecParam(P.Value(u"Server"_qs), P.Value(u"Database"_qs),
+                                      P.Value(u"MetaDefSchema"_qs), P.Value(u"Port"_qs),
+                                      P.Value(u"User_Name"_qs), QString(), QString(), QString(), QString()),
+                          clConnection, Shorten);
 }
 
 QComboBox* TfrmMain::cmbDBName() {
@@ -251,7 +256,49 @@ void TfrmMain::SetLoopMessage(int NowCount, int MaxCount) {
     repaint();
 }
 
+bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FDBName && Event->type() == QEvent::Enter)
+        FDBName->setToolTip(FDBName->currentIndex() < 0
+                                ? QString()
+                                : FDBName->itemData(FDBName->currentIndex(), Qt::ToolTipRole).toString());
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TfrmMain::ShowConnectionTexts() {
+    // The number a connection window got at logon: the smallest that no other open window of
+    // its connection text holds.
+    const char* const NumberName = "connectionNumber";
+    auto NumberOf = [NumberName](TfrmObjectIntf* W) { return W->Form()->property(NumberName).toInt(); };
+    QList<std::pair<TfrmObjectIntf*, QString>> Items;
+    for (int I = 0; I < FDBName->count(); ++I)
+        Items.append({ConnectionWindowOfItem(FDBName, I), FDBName->itemText(I)});
+    for (const auto& [W, Text] : std::as_const(Items)) {
+        if (!W || NumberOf(W) > 0) continue;
+        QList<int> Taken;
+        for (const auto& [Other, OtherText] : std::as_const(Items))
+            if (Other && Other != W && OtherText == Text) Taken << NumberOf(Other);
+        int N = 1;
+        while (Taken.contains(N)) ++N;
+        W->Form()->setProperty(NumberName, N);
+    }
+    for (int I = 0; I < Items.size(); ++I) {
+        const auto& [W, Text] = Items[I];
+        if (!W) continue;
+        const bool Shared = std::count_if(Items.cbegin(), Items.cend(),
+                                          [&Text](const auto& Item) { return Item.second == Text; }) > 1;
+        const int N = W->Form()->property(NumberName).toInt();
+        const QString Suffix = Shared && N > 1 ? u" (%1)"_qs.arg(N) : QString();
+        FDBName->setItemData(I, Text + Suffix, ConnectionDisplayRole);
+        FDBName->setItemData(I, Text + Suffix, Qt::ToolTipRole);
+        for (int Tab = 0; Tab < FTaskBar->count(); ++Tab)
+            if (WindowOfTaskTab(FTaskBar, Tab) == W->Form())
+                FTaskBar->setTabText(Tab, ConnectionTextOf(W, true) + Suffix);
+    }
+    FDBName->update();
+}
+
 void TfrmMain::cmbDBNameChange() {
+    ShowConnectionTexts();
     UpdateCommands();
     if (TfrmObjectIntf* Current = CurrentForm()) {
         for (QMdiSubWindow* Sub : FMdiArea->subWindowList())

@@ -51,6 +51,10 @@ public:
     // The connection list or its selection changed: the commands follow the connections, and
     // the current connection window comes to the front.
     void cmbDBNameChange();
+    // The combo items' shown texts and hints and the connection windows' task tabs: a
+    // connection whose text another open connection shares is told apart by the number it got
+    // at logon (" (2)" and up; the first shows none).
+    void ShowConnectionTexts();
     // The tool bars docked in their three rows, all shown.
     void ResetToolBars();
     // Once, after the window is first shown: the layout, then the logon of the command line
@@ -82,6 +86,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The combo's hint is the shown text of its selected item when the mouse enters it.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // A right click on the tool-bar area between the bars opens the tool-bar menu.
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
@@ -135,7 +141,8 @@ private:
 
 // The connection text of a connection window, from its connection's parameters: user " @ "
 // database "/" server ":" port. Two connections that differ only in schema share it.
-QString ConnectionTextOf(TfrmObjectIntf* Window);
+// Shorten: as a task tab shows it (a text of more than 12 characters cut to 10 and "…").
+QString ConnectionTextOf(TfrmObjectIntf* Window, bool Shorten = false);
 
 // The one main window; set while it exists.
 extern TfrmMain* frmMain;

@@ -92,7 +92,8 @@ TEST_F(ConnectionWindow, ATimeoutInJapaneseShowsTheTimeoutWarning) {
             C.Open();
             ADD_FAILURE() << "connected to a silent listener";
         } catch (const EKxException& E) {
-            EXPECT_TRUE(E.Message().contains(u"タイムアウト期間が過ぎました"_qs)) << E.Message().toStdString();
+            EXPECT_TRUE(E.Message().contains(u"タイムアウト期間が過ぎました"_qs))
+                << E.Message().toStdString();
         }
     }
     TfrmObject::LoginTimeout = 2;

@@ -1,5 +1,7 @@
 // The main window's walks over its children with real connection windows: the connection
-// lookup by connection text, and the order in which closing asks the windows.
+// lookup by connection text and the order in which closing asks the windows; and its
+// connection combo: each item in its connection's colours, the hint of the selected item, and
+// two connections of one connection text told apart in the combo and on the task bar.
 
 #include <gtest/gtest.h>
 
@@ -8,10 +10,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
 
 #include "controls/kxCommonData.h"
 #include "controls/kxforms.h"
 #include "core/kxmainintf.h"
+#include "core/kxmemoprop.h"
 #include "fobject_fixture.h"
 
 namespace {
@@ -36,9 +41,9 @@ protected:
         Main->show();
     }
     // A logon whose connection text differs by its host spelling alone.
-    TfrmObject* LogonAs(const QString& Host, const QString& Schema) {
+    TfrmObject* LogonAs(const QString& Host, const QString& Schema, TColor Color = 0) {
         const kxtest::PgServer& S = kxtest::Server();
-        return new TfrmObject(Main.get(), Host, S.port, Database().Name(), Schema, S.user, S.password, 0);
+        return new TfrmObject(Main.get(), Host, S.port, Database().Name(), Schema, S.user, S.password, Color);
     }
     // The windows asked to close, in order; it outlives the windows that note into it.
     QList<QObject*> Asked;
@@ -156,6 +161,110 @@ TEST_F(ChildOrder, FindWindowSearchesFromTheBottomOfTheStackUp) {
     EXPECT_EQ(Main->mdiArea()->activeSubWindow(), SubOf(P)) << "brought to the front";
     EXPECT_EQ(Main->FindWindow(&TkxForm::staticMetaObject, u"SQL - x"_qs, false), Q);
     EXPECT_EQ(Main->FindWindow(&TfrmObject::staticMetaObject, u"SQL - x"_qs, false), nullptr);
+}
+
+class ConnectionCombo : public ChildOrder {
+protected:
+    TfrmObject* LogonIn(const QString& Schema, TColor Color) {
+        return LogonAs(kxtest::Server().host, Schema, Color);
+    }
+    // The colour of the combo's edit part just inside its left edge, left of the text.
+    QColor EditColour() {
+        QComboBox* Combo = Main->cmbDBName();
+        QStyleOptionComboBox O;
+        O.initFrom(Combo);
+        const QRect Edit =
+            Combo->style()->subControlRect(QStyle::CC_ComboBox, &O, QStyle::SC_ComboBoxEditField, Combo);
+        return Combo->grab().toImage().pixelColor(Edit.left() + 1, Edit.center().y());
+    }
+    QString HintOnEnter() {
+        QEvent Enter(QEvent::Enter);
+        QCoreApplication::sendEvent(Main->cmbDBName(), &Enter);
+        return Main->cmbDBName()->toolTip();
+    }
+    QString TabOf(TfrmObject* W) {
+        QTabBar* Bar = Main->pagTaskBar();
+        for (int I = 0; I < Bar->count(); ++I)
+            if (WindowOfTaskTab(Bar, I) == W) return Bar->tabText(I);
+        return u"(no tab)"_qs;
+    }
+};
+
+QColor Rgb(TColor C) {
+    TColor Out = 0;
+    ColorToRGB(C, Out);
+    return ColorToQColor(Out);
+}
+
+TEST_F(ConnectionCombo, ItemsInTheirConnectionsColoursWithTheHintOfTheSelectedItem) {
+    const TColor Blue = 0x00F0CAA6, Green = 0x0080FF80;
+    TfrmObject* A = LogonIn(u"Sales"_qs, Blue);
+    QComboBox* Combo = Main->cmbDBName();
+    const QString Text = Combo->itemText(0);
+    EXPECT_EQ(EditColour(), Rgb(ConnectionManager->GetBackgroundColor(A->MYSID())));
+    EXPECT_EQ(EditColour(), Rgb(Blue));
+    EXPECT_EQ(HintOnEnter(), Text);
+
+    TfrmObject* B = LogonIn(u"Other"_qs, Green);
+    ASSERT_EQ(Main->CurrentForm(), B);
+    EXPECT_EQ(EditColour(), Rgb(Green));
+    // The drop-down list paints each row in its own connection's colours too.
+    Combo->showPopup();
+    const QImage List = Combo->view()->grab().toImage();
+    for (int Row = 0; Row < 2; ++Row) {
+        const QRect R = Combo->view()->visualRect(Combo->model()->index(Row, 0));
+        EXPECT_EQ(List.pixelColor(R.left() + 1, R.center().y()), Rgb(Row == 0 ? Blue : Green)) << Row;
+    }
+    Combo->hidePopup();
+
+    // The hint follows the selected item, and there is none without one.
+    Main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(A->parentWidget()));
+    ASSERT_EQ(Main->CurrentForm(), A);
+    EXPECT_EQ(EditColour(), Rgb(Blue));
+    EXPECT_EQ(HintOnEnter(), Text);
+    Combo->setCurrentIndex(-1);
+    EXPECT_EQ(HintOnEnter(), QString());
+}
+
+TEST_F(ConnectionCombo, TwoConnectionsOfOneTextAreToldApartInTheComboAndOnTheTaskBar) {
+    TfrmObject* A = LogonIn(u"Sales"_qs, 0x00F0CAA6);
+    QComboBox* Combo = Main->cmbDBName();
+    const QString Text = Combo->itemText(0);
+    const QString Tab = TabOf(A);
+    ASSERT_EQ(Tab, Text.left(10) + u"…"_qs);
+    // A single connection shows its text alone.
+    EXPECT_EQ(Combo->itemData(0, ConnectionDisplayRole).toString(), Text);
+
+    // The same user, database, server and port, once in another schema and once in the same.
+    TfrmObject* B = LogonIn(u"Other"_qs, 0x00F0CAA6);
+    TfrmObject* C = LogonIn(u"Sales"_qs, 0x00F0CAA6);
+    ASSERT_EQ(Combo->count(), 3);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(Combo->itemText(I), Text) << "the item text is the connection text";
+    const QStringList Shown = {Combo->itemData(0, ConnectionDisplayRole).toString(),
+                               Combo->itemData(1, ConnectionDisplayRole).toString(),
+                               Combo->itemData(2, ConnectionDisplayRole).toString()};
+    EXPECT_EQ(Shown, (QStringList{Text, Text + u" (2)"_qs, Text + u" (3)"_qs}));
+    EXPECT_EQ(Combo->itemData(1, Qt::ToolTipRole).toString(), Text + u" (2)"_qs);
+    EXPECT_EQ(HintOnEnter(), Text + u" (3)"_qs) << "the current connection is the last logon";
+    EXPECT_EQ(TabOf(A), Tab);
+    EXPECT_EQ(TabOf(B), Tab + u" (2)"_qs);
+    EXPECT_EQ(TabOf(C), Tab + u" (3)"_qs);
+    EXPECT_EQ(Main->GetDBForm(Text), C) << "the lookup still goes by the connection text";
+
+    // A number stays with its window; a new logon takes the smallest free one.
+    qobject_cast<QMdiSubWindow*>(A->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TabOf(B), Tab + u" (2)"_qs);
+    EXPECT_EQ(TabOf(C), Tab + u" (3)"_qs);
+    TfrmObject* D = LogonIn(u"public"_qs, 0x00F0CAA6);
+    EXPECT_EQ(TabOf(D), Tab);
+    qobject_cast<QMdiSubWindow*>(B->parentWidget())->close();
+    qobject_cast<QMdiSubWindow*>(C->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Alone again: the plain text.
+    ASSERT_EQ(Combo->count(), 1);
+    EXPECT_EQ(Combo->itemData(0, ConnectionDisplayRole).toString(), Text);
+    EXPECT_EQ(TabOf(D), Tab);
 }
 
 }  // namespace
