@@ -2,6 +2,9 @@
 
 #include <QThread>
 
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+
 namespace {
 bool ContainsBoth(const QString& text, const QString& a, const QString& b) {
     return text.contains(a) && text.contains(b);
@@ -19,9 +22,20 @@ bool IsFilteredFDErrorText(const QString& text) {
            ContainsBoth(text, QStringLiteral("ERROR: cursor "), QStringLiteral(" does not exist"));
 }
 
+EFDConnectionLost::EFDConnectionLost(const QString& Database)
+    : EFDException(QStringLiteral("データベース%1への接続が切断されました。").arg(Database)) {}
+
+void EFDConnectionLost::Raise() const {
+    throw *this;
+}
+
 void FilterRaiseFDError(QObject* initiator, const EFDException& error, TFDErrorOrigin origin) {
     if (FDTracingOf(initiator)) QThread::msleep(50);
     if (origin == TFDErrorOrigin::Housekeeping && IsFilteredFDErrorText(error.Message())) return;
+    const TFDConnection* connection = qobject_cast<const TFDConnection*>(initiator);
+    if (auto* query = qobject_cast<const TFDQuery*>(initiator)) connection = query->Connection();
+    if (connection && connection->Lost())
+        EFDConnectionLost(connection->Params().Value(QStringLiteral("Database"))).Raise();
     error.Raise();
 }
 

@@ -9,8 +9,17 @@
 // knows (each in the server's English and Japanese wording).
 bool IsFilteredFDErrorText(const QString& text);
 
+// A connection the server or the network ended: the one error every statement on it raises,
+// naming its database in the program's language.
+class EFDConnectionLost : public EFDException {
+public:
+    explicit EFDConnectionLost(const QString& Database);
+    [[noreturn]] void Raise() const override;
+};
+
 // The filtering routine: waits 50 ms when the initiator's connection traces; drops the error
-// when it comes from housekeeping and its text is filtered; raises it otherwise.
+// when it comes from housekeeping and its text is filtered; raises EFDConnectionLost when the
+// initiator's connection was lost, and the error itself otherwise.
 void FilterRaiseFDError(QObject* initiator, const EFDException& error, TFDErrorOrigin origin);
 
 // Installs FilterRaiseFDError as the layer's error routine; returns the routine it replaced.

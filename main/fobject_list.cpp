@@ -161,17 +161,17 @@ void TfrmObject::ShowObject(bool IsGrep) {
     } FillEnd{this};
     TkxWaitCursor Wait(crSQLWait);
     SaveColumnWidths();
-    {
+    FObject->Close();
+    auto ClearList = [this] {
         TListChangeOff Off(lstObject);
-        FObject->Close();
         lstObject->BeginUpdate();
         lstObject->ClearItems();
         lstObject->ClearColumns();
         lstObject->EndUpdate();
         FColumnWidthNames.clear();
-    }
+    };
     QTreeWidgetItem* Node = lstTree->currentItem();
-    if (!Node) return;
+    if (!Node) return ClearList();
     int Level = 0;
     for (QTreeWidgetItem* P = Node->parent(); P; P = P->parent()) ++Level;
     const TFDConnectionParams& Params = FConnection->Params();
@@ -179,7 +179,7 @@ void TfrmObject::ShowObject(bool IsGrep) {
     const std::optional<TObjectListNode> Listed = ObjectListNode(
         Level, btnTree1->isChecked(), Node->text(0), Node->parent() ? Node->parent()->text(0) : QString(),
         Disp, Login, GlobalOption.ShowLevel0, GlobalOption.ShowLevel1);
-    if (!Listed) return;
+    if (!Listed) return ClearList();
 
     TObjectListInput Input;
     Input.Node = *Listed;
@@ -205,11 +205,15 @@ void TfrmObject::ShowObject(bool IsGrep) {
         SaveWhereHistory(u"%"_qs, u"%"_qs, Items);
     }
     const TObjectListSQL Sql = BuildObjectListStatement(Input);
-    g_TreeDispState = Sql.TreeDispState;
-    if (Sql.SQL.isEmpty()) return;
-    FViewType = Sql.ViewType;
-
-    {
+    if (Sql.SQL.isEmpty()) {
+        g_TreeDispState = Sql.TreeDispState;
+        return ClearList();
+    }
+    // The columns of the new list, in place of the old ones.
+    auto NewColumns = [&] {
+        ClearList();
+        g_TreeDispState = Sql.TreeDispState;
+        FViewType = Sql.ViewType;
         TkxRegistry Reg;
         const bool Stored = Reg.KeyExists(ObjectKey) && Reg.OpenKeyReadOnly(ObjectKey);
         TListChangeOff Off(lstObject);
@@ -222,25 +226,40 @@ void TfrmObject::ShowObject(bool IsGrep) {
             lstObject->AddColumn(Column);
             FColumnWidthNames << C.WidthName;
         }
-    }
+    };
 
     TListChangeOff Off(lstObject);
     struct TEnd {
         TfrmObject* Self;
-        bool Updating;
+        bool Updating = false;
         ~TEnd() {
             if (Updating) Self->lstObject->EndUpdate();
             Self->FObject->Close();
             if (frmMain) frmMain->SetDefMessage();
         }
-    } End{this, !GlobalOption.Progress};
+    } End{this};
     if (frmMain) frmMain->SetLoopMessage(0, 0);
-    if (End.Updating) lstObject->BeginUpdate();
     // No other input is handled meanwhile, so a fill never runs into itself; Escape stops it.
     TkxLongWork Work;
 
     TTypeMap Map;
-    if (Sql.NeedsTypeMap) Map = ReadTypeMap();
+    TFDQuery& Q = *FObject;
+    // The old list stays until the new one's statement is open; a lost connection leaves it.
+    try {
+        if (Sql.NeedsTypeMap) Map = ReadTypeMap();
+        Q.SetParamCreate(false);
+        Q.Params().Clear();
+        Q.SetSQL(Sql.SQL);
+        for (int I = 0; I < Sql.Values.size(); ++I)
+            Q.Params().Add(u"p"_qs + QString::number(I + 1)).SetAsWideString(Sql.Values.at(I));
+        Q.Open();
+    } catch (...) {
+        if (!FConnection->Lost()) NewColumns();
+        throw;
+    }
+    NewColumns();
+    End.Updating = !GlobalOption.Progress;
+    if (End.Updating) lstObject->BeginUpdate();
     TTypeLookup Lookup = [this](quint32 Oid) -> std::optional<TTypeName> {
         try {
             TFDQuery& Q = OpenBound(ObjectListTypeLookupSQL(), {QString::number(Oid)});
@@ -255,13 +274,6 @@ void TfrmObject::ShowObject(bool IsGrep) {
         return SequenceValues(Schema, Name);
     });
 
-    TFDQuery& Q = *FObject;
-    Q.SetParamCreate(false);
-    Q.Params().Clear();
-    Q.SetSQL(Sql.SQL);
-    for (int I = 0; I < Sql.Values.size(); ++I)
-        Q.Params().Add(u"p"_qs + QString::number(I + 1)).SetAsWideString(Sql.Values.at(I));
-    Q.Open();
     QElapsedTimer Painted;
     Painted.start();
     QStringList Fields;

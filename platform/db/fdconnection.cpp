@@ -122,6 +122,10 @@ bool TFDConnection::Connected() const {
     return m_conn && PQstatus(m_conn.get()) == CONNECTION_OK;
 }
 
+bool TFDConnection::Lost() const {
+    return m_conn && PQstatus(m_conn.get()) == CONNECTION_BAD;
+}
+
 void TFDConnection::Open() {
     if (Connected()) return;
     Close();

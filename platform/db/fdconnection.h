@@ -75,6 +75,8 @@ public:
     // Disconnects; open results of bound queries are dropped without a server call.
     void Close();
     bool Connected() const;
+    // Opened, then ended by the server or the network (not by Close); true until Close or Open.
+    bool Lost() const;
     void SetConnected(bool connected) { connected ? Open() : Close(); }
 
     // Begins a transaction; on a connection already in one (also one begun by a plain BEGIN
