@@ -796,18 +796,21 @@ TEST_F(ObjectListServer, RowsOfTheFixture) {
             EXPECT_EQ(k == u"%"_qs, Find(rows, u"pr"_qs) != nullptr);
         }
         for (const QString& k : {u"TYPE"_qs, u"%"_qs}) {
-            const TObjectListRow* en = Find(list(k, treeData), u"en"_qs);
+            const auto rows = list(k, treeData);  // the row found points into it
+            const TObjectListRow* en = Find(rows, u"en"_qs);
             ASSERT_TRUE(en);
             EXPECT_EQ(en->SubItems.value(8), enOid);
             EXPECT_EQ(en->SubItems.value(13), u"e"_qs);
         }
         for (const QString& k : {u"TRIGGER"_qs, u"%"_qs}) {
-            const TObjectListRow* trg = Find(list(k, treeData), u"trg1"_qs);
+            const auto rows = list(k, treeData);  // the row found points into it
+            const TObjectListRow* trg = Find(rows, u"trg1"_qs);
             ASSERT_TRUE(trg);
             EXPECT_EQ(trg->SubItems.value(11), u"insert_log"_qs);
         }
         for (const QString& k : {u"CONSTRAINT"_qs, u"%"_qs}) {
-            const TObjectListRow* ck = Find(list(k, treeData), u"ck"_qs);
+            const auto rows = list(k, treeData);  // the row found points into it
+            const TObjectListRow* ck = Find(rows, u"ck"_qs);
             ASSERT_TRUE(ck);
             EXPECT_EQ(ck->SubItems.value(11), u"t1"_qs);
         }
