@@ -162,29 +162,8 @@ int main(int argc, char** argv) {
     };
 
     TFDConnection Conn;
-    Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));
-    Conn.Params().SetValue(QStringLiteral("Database"), QString::fromStdString(DbName));
-    try {
-        Conn.Open();
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "no server: %s\n", E.what());
-        return 1;
-    }
-
-    const QString Temp = QDir::tempPath() + QStringLiteral("/kx_rowbench_%1/").arg(getpid());
-    QDir().mkpath(Temp);
-    GlobalOption.TempDir = Temp;
-    GlobalOption.UpdateMode = true;
-    GlobalOption.UpdateToCommit = true;
-    GlobalOption.DataShowMode = 0;
-    GlobalOption.DataColWidthV = 30;
-    GlobalOption.DataColWidthH = 20;
-    GlobalOption.DataFontSize = 10;
-    GlobalOption.DataFontName = QStringLiteral(u"ＭＳ ゴシック");
-    GlobalOption.AddStripe = true;
-    GlobalOption.DateFormat = QStringLiteral("yyyy/MM/dd");
-    GlobalOption.TimeFormat = QStringLiteral("HH:mm:ss");
-    GlobalOption.CharacterSet = QStringLiteral("UTF8");
+    if (!benchframe::OpenConnection(Conn, QString::fromStdString(DbName))) return 1;
+    const QString Temp = benchframe::SetFrameOptions("kx_rowbench_");
     SetFDUpdateToCommitProc([] { return true; });
 
     const benchframe::TProcessRun PsqlBase = benchframe::PsqlRun({"-d", DbName, "-c", "SELECT 1"});

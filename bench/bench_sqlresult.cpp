@@ -205,30 +205,8 @@ int main(int argc, char** argv) {
     std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (median of %d)\n", Rows, CLarge, Runs);
 
     TFDConnection Conn;
-    Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));  // PG* from the environment
-    Conn.Params().SetValue(QStringLiteral("Database"), Db);
-    try {
-        Conn.Open();
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "no server: %s\n", E.what());
-        return 1;
-    }
-
-    const QString Temp = QDir::tempPath() + QStringLiteral("/kx_sqlbench_%1/").arg(getpid());
-    QDir().mkpath(Temp);
-    // The options the frame reads, at their defaults.
-    GlobalOption.TempDir = Temp;
-    GlobalOption.UpdateMode = true;
-    GlobalOption.UpdateToCommit = true;
-    GlobalOption.DataShowMode = 0;
-    GlobalOption.DataColWidthV = 30;
-    GlobalOption.DataColWidthH = 20;
-    GlobalOption.DataFontSize = 10;
-    GlobalOption.DataFontName = QStringLiteral(u"ＭＳ ゴシック");
-    GlobalOption.AddStripe = true;
-    GlobalOption.DateFormat = QStringLiteral("yyyy/MM/dd");
-    GlobalOption.TimeFormat = QStringLiteral("HH:mm:ss");
-    GlobalOption.CharacterSet = QStringLiteral("UTF8");
+    if (!benchframe::OpenConnection(Conn, Db)) return 1;
+    const QString Temp = benchframe::SetFrameOptions("kx_sqlbench_");
     bool CommitEveryPost = true;
     SetFDUpdateToCommitProc([&CommitEveryPost] { return CommitEveryPost; });
     SetFDStatementHook([](const QByteArray&, const std::vector<std::optional<QByteArray>>&) { ++g_sent; });

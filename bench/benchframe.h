@@ -8,20 +8,55 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "controls/kxCommonData.h"
 #include "core/kxmainintf.h"
+#include "core/kxsub_options.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "sqlexec/rdata.h"
 
 namespace benchframe {
+
+// Opens Conn on the database Db with the PG* variables; false, saying why, when it cannot.
+inline bool OpenConnection(TFDConnection& Conn, const QString& Db) {
+    Conn.Params().SetValue(QStringLiteral("OSAuthent"), QStringLiteral("Yes"));
+    Conn.Params().SetValue(QStringLiteral("Database"), Db);
+    try {
+        Conn.Open();
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "no server: %s\n", E.what());
+        return false;
+    }
+    return true;
+}
+
+// A work folder of the run's own (returned), and the options the frame reads at their defaults.
+inline QString SetFrameOptions(const char* TempPrefix) {
+    const QString Temp = QDir::tempPath() + QStringLiteral("/%1%2/").arg(QLatin1String(TempPrefix)).arg(getpid());
+    QDir().mkpath(Temp);
+    GlobalOption.TempDir = Temp;
+    GlobalOption.UpdateMode = true;
+    GlobalOption.UpdateToCommit = true;
+    GlobalOption.DataShowMode = 0;
+    GlobalOption.DataColWidthV = 30;
+    GlobalOption.DataColWidthH = 20;
+    GlobalOption.DataFontSize = 10;
+    GlobalOption.DataFontName = QStringLiteral(u"ＭＳ ゴシック");
+    GlobalOption.AddStripe = true;
+    GlobalOption.DateFormat = QStringLiteral("yyyy/MM/dd");
+    GlobalOption.TimeFormat = QStringLiteral("HH:mm:ss");
+    GlobalOption.CharacterSet = QStringLiteral("UTF8");
+    return Temp;
+}
 
 // The connection window the frame's query runs on, which also holds the frame as the SQL
 // window would.
