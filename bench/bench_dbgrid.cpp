@@ -39,6 +39,7 @@
 
 #include "bench/benchdb.h"
 #include "bench/benchmem.h"
+#include "bench/benchpaint.h"
 #include "controls/kxdbgridv.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fdconnection.h"
@@ -58,15 +59,7 @@ class TBenchGrid : public TkxDBGridV {
 public:
     int Paints = 0;
     // Runs events until a paint after Before has finished; false on a time-out.
-    bool WaitPainted(int Before, int TimeoutMs = 120000) {
-        QElapsedTimer T;
-        T.start();
-        while (Paints == Before) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (T.elapsed() > TimeoutMs) return false;
-        }
-        return true;
-    }
+    bool WaitPainted(int Before, int TimeoutMs = 120000) { return benchpaint::WaitPast(Paints, Before, TimeoutMs); }
 
 protected:
     void paintEvent(QPaintEvent* E) override {

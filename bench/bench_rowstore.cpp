@@ -46,7 +46,7 @@ struct TReading {
 };
 
 // The SQL window's steps for a statement that returns rows, then the frame's last button.
-bool MeasureFrame(TfraData& Frame, benchframe::TPaintCounter& Paints, TPeakMemory& Peak, const QString& Text,
+bool MeasureFrame(TfraData& Frame, benchpaint::TPaintCounter& Paints, TPeakMemory& Peak, const QString& Text,
                   TReading& R) {
     TFDQuery* Q = Frame.qryData;
     Q->Close();
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         auto* Layout = new QVBoxLayout(&Window);
         Layout->setContentsMargins(0, 0, 0, 0);
         Layout->addWidget(Frame);
-        benchframe::TPaintCounter Paints;
+        benchpaint::TPaintCounter Paints;
         Frame->grdData1->installEventFilter(&Paints);
         Frame->grdData1->viewport()->installEventFilter(&Paints);
         Window.resize(1280, 800);

@@ -55,7 +55,7 @@ using benchmem::TPeakMemory;
 
 using benchframe::Since;
 using benchframe::TBenchWindow;
-using benchframe::TPaintCounter;
+using benchpaint::TPaintCounter;
 
 int g_sent = 0;  // statements the data layer sent
 

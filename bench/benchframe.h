@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchpaint.h"
 #include "controls/kxCommonData.h"
 #include "core/kxmainintf.h"
 #include "core/kxsub_options.h"
@@ -86,25 +87,6 @@ private:
     TFDQuery FAssist;
 };
 
-// Counts the paints a widget has finished: processEvents returns after the handler ran.
-class TPaintCounter : public QObject {
-public:
-    int Paints = 0;
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::Paint) ++Paints;
-        return QObject::eventFilter(Watched, Event);
-    }
-    // Runs events until a paint after Before; false on a time-out.
-    bool WaitPainted(int Before, int TimeoutMs = 120000) {
-        QElapsedTimer T;
-        T.start();
-        while (Paints == Before) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (T.elapsed() > TimeoutMs) return false;
-        }
-        return true;
-    }
-};
 
 inline double Since(const QElapsedTimer& T) {
     return double(T.nsecsElapsed()) / 1e9;
