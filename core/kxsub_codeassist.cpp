@@ -11,6 +11,7 @@
 #include "core/kxsub_parse.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_script.h"
+#include "core/kxsub_text.h"
 #include "platform/db/fdquery.h"
 
 namespace {
@@ -398,13 +399,6 @@ bool HasAsciiUpper(const QString& s) {
     for (const QChar c : s)
         if (c.unicode() >= u'A' && c.unicode() <= u'Z') return true;
     return false;
-}
-
-// The server folds unquoted names in ASCII only.
-QString AsciiLower(QString s) {
-    for (QChar& c : s)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + 32);
-    return s;
 }
 
 }  // namespace

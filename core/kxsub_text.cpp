@@ -25,6 +25,12 @@ qsizetype ExtensionDot(const QString& Path) {
 
 }  // namespace
 
+QString AsciiLower(QString S) {
+    for (QChar& C : S)
+        if (C.unicode() >= u'A' && C.unicode() <= u'Z') C = QChar(C.unicode() + 32);
+    return S;
+}
+
 QString TrimBlanks(const QString& S) {
     qsizetype from = 0;
     qsizetype to = S.size();

@@ -12,6 +12,9 @@
 class QByteArray;
 class QWidget;
 
+// S with its ASCII capitals made small, as the server folds an unquoted name (other letters stay).
+QString AsciiLower(QString S);
+
 // S without TAB, LF, CR and space at both ends (other control characters stay).
 QString TrimBlanks(const QString& S);
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/kxsub_quote.h"
+#include "core/kxsub_text.h"
 #include "platform/db/fdlex.h"
 #include "platform/db/fdsqltext.h"
 
@@ -31,13 +33,9 @@ QString WithLineEnd(const QString& S) {
 
 // The name a plain or quoted name token stands for; empty for any other token.
 QString NameOf(const QString& SQL, const TToken& T) {
-    if (T.Type == TToken::QuotedName)
-        return SQL.mid(T.Pos + 1, T.End - T.Pos - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (T.Type == TToken::QuotedName) return DequoteIdent(SQL.mid(T.Pos, T.End - T.Pos));
     if (T.Type != TToken::Word) return QString();
-    QString Name = SQL.mid(T.Pos, T.End - T.Pos);
-    for (QChar& C : Name)
-        if (C >= u'A' && C <= u'Z') C = QChar(C.unicode() + (u'a' - u'A'));
-    return Name;
+    return AsciiLower(SQL.mid(T.Pos, T.End - T.Pos));
 }
 
 }  // namespace
