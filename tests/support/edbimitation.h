@@ -5,7 +5,9 @@
 #include <QString>
 
 #include "pgfixture.h"
+#include "platform/db/fdconnection.h"
 #include "sqlfixture.h"
+#include "testenv.h"
 
 namespace kxtest {
 
