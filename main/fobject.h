@@ -18,6 +18,7 @@
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
 #include "core/kxsub_options.h"
+#include "platform/db/fdoid.h"
 #include "platform/ui/listview.h"
 
 class QAction;
@@ -170,10 +171,10 @@ public:
 
     // The definition window of one object, with this window as owner; nullptr when none opened
     // (a code without a window, a window already open, any failure). Never raises. An empty
-    // ObjectName asks for a new object; p_intOID picks a routine's overload (-1: none);
+    // ObjectName asks for a new object; p_intOID picks a routine's overload (none: by name);
     // p_strTblNm is the table of a trigger, constraint or rule. ShowRefObject is not used.
     QWidget* OpenObject(int ObjectType, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
-                        bool ShowRefObject, int DefTopRecord, int p_intOID, const QString& p_strTblNm);
+                        bool ShowRefObject, int DefTopRecord, TOid p_intOID, const QString& p_strTblNm);
     // Runs Act on each selected row from the first on, deselecting each, until Escape; the
     // progress in the status bar, the list's change notice off meanwhile. Exceptions of Act end
     // the walk and go on to the caller, the rows not reached staying selected.
@@ -231,7 +232,7 @@ private:
     // Creates through the registered class of Kind; nullptr when the class is not registered
     // (and says so, once per kind during a walk). Exceptions of the constructor raise.
     QWidget* CreateDefinition(int Kind, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
-                              int DefTopRecord, int OID, const QString& TableName);
+                              int DefTopRecord, TOid OID, const QString& TableName);
     void NoDefinitionWindow(int Kind);
     // Ends an in-place edit of a caption, taking the typed text.
     void EndListEdit();

@@ -36,12 +36,10 @@ QString BeforeFirstDot(const QString& Name) {
     return Dot < 0 ? Name : Name.left(Dot);
 }
 
-int ItemOID(const TListItem* Item) {
+TOid ItemOID(const TListItem* Item) {
     const int Kind = Item->ImageIndex();
-    if (Kind != okProcedure && Kind != okFunction && Kind != okAggregate) return -1;
-    bool Ok = false;
-    const int Oid = Item->SubItems().value(8).toInt(&Ok);
-    return Ok ? Oid : -1;
+    if (Kind != okProcedure && Kind != okFunction && Kind != okAggregate) return TOid();
+    return TOid::FromText(Item->SubItems().value(8));
 }
 
 QString ItemTable(const TListItem* Item) {
@@ -122,7 +120,7 @@ void TfrmObject::NoDefinitionWindow(int Kind) {
 }
 
 QWidget* TfrmObject::CreateDefinition(int Kind, const QString& Schema, const QString& ObjectName,
-                                      TOpenMode OpenMode, int DefTopRecord, int OID,
+                                      TOpenMode OpenMode, int DefTopRecord, TOid OID,
                                       const QString& TableName) {
     const QString Class = DefinitionClassOfKind(Kind);
     if (Class.isEmpty()) return nullptr;
@@ -172,7 +170,7 @@ QWidget* TfrmObject::CreateDefinition(int Kind, const QString& Schema, const QSt
         case okPackage:
         case okType:
             if (auto* F = std::get_if<TkxSourceWindowCreate>(&C))
-                return (*F)(this, Schema, ObjectName, Kind, OpenMode, -1);
+                return (*F)(this, Schema, ObjectName, Kind, OpenMode, TOid());
             break;
         case okAggregate:
             if (auto* F = std::get_if<TkxSourceWindowCreate>(&C))
@@ -197,7 +195,7 @@ QWidget* TfrmObject::CreateDefinition(int Kind, const QString& Schema, const QSt
 }
 
 QWidget* TfrmObject::OpenObject(int ObjectType, const QString& Schema, const QString& ObjectName,
-                                TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord, int p_intOID,
+                                TOpenMode OpenMode, bool ShowRefObject, int DefTopRecord, TOid p_intOID,
                                 const QString& p_strTblNm) {
     Q_UNUSED(ShowRefObject);
     // An edit in progress ends first.
@@ -258,7 +256,7 @@ void TfrmObject::actNewExecute(QObject* Sender) {
     bool Ok = false;
     const int Kind = A->property("imageIndex").toInt(&Ok);
     if (!Ok || Kind < 0) return;
-    OpenObject(Kind, FConnection->Params().Value(u"MetaDefSchema"_qs), QString(), omDefine, false, 0, -1,
+    OpenObject(Kind, FConnection->Params().Value(u"MetaDefSchema"_qs), QString(), omDefine, false, 0, TOid(),
                QString());
 }
 
@@ -286,7 +284,7 @@ void TfrmObject::actExecExecute() {
             if (Kind == okProcedure || Kind == okFunction)
                 (*Create)(this, Item->SubItems().value(0), Item->Caption(), Kind, ItemOID(Item), true);
             else if (Kind == okPackage)
-                (*Create)(this, Item->SubItems().value(0), Item->Caption(), Kind, -1, true);
+                (*Create)(this, Item->SubItems().value(0), Item->Caption(), Kind, TOid(), true);
         },
         true);
 }

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "core/kxsub_options.h"
+#include "platform/db/fdoid.h"
 
 class QIODevice;
 class QObject;
@@ -31,10 +32,10 @@ using TkxTableObjectWindowCreate =
 // TfrmConst (no tab choice).
 using TkxConstWindowCreate = std::function<QWidget*(TfrmObjectIntf* AOwner, const QString& Schema,
                                                     const QString& ObjectName, const QString& TableName)>;
-// TfrmSource, TfrmAggregate; OID -1 finds the routine by name.
+// TfrmSource, TfrmAggregate; an OID of none finds the routine by name.
 using TkxSourceWindowCreate =
     std::function<QWidget*(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
-                           int ObjectType, TOpenMode OpenMode, int OID)>;
+                           int ObjectType, TOpenMode OpenMode, TOid OID)>;
 // TfrmSeq.
 using TkxSchemaObjectWindowCreate = std::function<QWidget*(TfrmObjectIntf* AOwner, const QString& Schema,
                                                            const QString& ObjectName, TOpenMode OpenMode)>;
@@ -48,7 +49,7 @@ using TkxNamedWindowCreate =
 // TfrmExecProc.
 using TkxExecProcWindowCreate =
     std::function<QWidget*(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
-                           int ObjectType, int OID, bool PLPGSQL)>;
+                           int ObjectType, TOid OID, bool PLPGSQL)>;
 
 using TkxDefinitionCreate =
     std::variant<std::monostate, TkxTableWindowCreate, TkxTableObjectWindowCreate, TkxConstWindowCreate,
@@ -64,7 +65,7 @@ struct TkxScriptRequest {
     QIODevice* Stream = nullptr;
     QString NewSchema, NewObjectName, TableName;
     bool Index = false;
-    int OID = -1;
+    TOid OID;
 };
 struct TkxReportRequest {
     TfrmObjectIntf* Owner = nullptr;

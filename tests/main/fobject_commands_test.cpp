@@ -151,8 +151,8 @@ void RegisterRecorders() {
         const QString Class = QString::fromUtf16(C);
         RegisterDefinitionWindow(
             Class, Entry(TkxSourceWindowCreate([Class](TfrmObjectIntf* O, const QString& S, const QString& Nm,
-                                                       int K, TOpenMode M, int Oid) {
-                return Make(O, Class, S, Nm, {S, Nm, N(K), N(M), N(Oid)});
+                                                       int K, TOpenMode M, TOid Oid) {
+                return Make(O, Class, S, Nm, {S, Nm, N(K), N(M), Oid.Text()});
             })));
     }
     RegisterDefinitionWindow(u"TfrmSeq"_qs,
@@ -175,8 +175,8 @@ void RegisterRecorders() {
     }
     RegisterDefinitionWindow(u"TfrmExecProc"_qs,
                              Entry(TkxExecProcWindowCreate([](TfrmObjectIntf* O, const QString& S,
-                                                              const QString& Nm, int K, int Oid, bool Pl) {
-                                 return Make(O, u"TfrmExecProc"_qs, S, Nm, {S, Nm, N(K), N(Oid), N(Pl)});
+                                                              const QString& Nm, int K, TOid Oid, bool Pl) {
+                                 return Make(O, u"TfrmExecProc"_qs, S, Nm, {S, Nm, N(K), Oid.Text(), N(Pl)});
                              })));
 }
 
@@ -384,7 +384,7 @@ TEST_F(ObjectCommands, RenameInPlaceRunsTheKindsStatement) {
     SetRows(W, {{u"t3"_qs, u"45"_qs}});
     QTest::keyClick(W->lstObject, Qt::Key_F2);
     EXPECT_TRUE(W->lstObject->IsEditing());
-    W->OpenObject(46, u"s1"_qs, u"t1_b"_qs, omDefine, false, 0, -1, QString());
+    W->OpenObject(46, u"s1"_qs, u"t1_b"_qs, omDefine, false, 0, TOid(), QString());
     EXPECT_FALSE(W->lstObject->IsEditing());
     W->close();
 }
@@ -406,8 +406,8 @@ TEST_F(ObjectCommands, OpenObjectReachesEachClassWithItsArguments) {
         {47, u"v", u"TfrmView(s1,v,1,7)"},
         {51, u"pr", u"TfrmSource(s1,pr,51,1,99)"},
         {52, u"f", u"TfrmSource(s1,f,52,1,99)"},
-        {53, u"pk", u"TfrmSource(s1,pk,53,1,-1)"},
-        {55, u"ty", u"TfrmSource(s1,ty,55,1,-1)"},
+        {53, u"pk", u"TfrmSource(s1,pk,53,1,0)"},
+        {55, u"ty", u"TfrmSource(s1,ty,55,1,0)"},
         {57, u"tg", u"TfrmTrigger(s1,tg,1,tbl)"},
         {58, u"sq", u"TfrmSeq(s1,sq,1)"},
         {60, u"sy", u"TfrmSynonym(s1,sy,1,,,)"},
@@ -424,7 +424,7 @@ TEST_F(ObjectCommands, OpenObjectReachesEachClassWithItsArguments) {
     for (const TCase& C : Cases) {
         Rec->Calls.clear();
         EXPECT_NE(
-            W->OpenObject(C.Kind, u"s1"_qs, QString::fromUtf16(C.Name), omSource, false, 7, 99, u"tbl"_qs),
+            W->OpenObject(C.Kind, u"s1"_qs, QString::fromUtf16(C.Name), omSource, false, 7, TOid(99), u"tbl"_qs),
             nullptr)
             << C.Kind;
         EXPECT_EQ(Rec->Calls, QStringList{QString::fromUtf16(C.Expected)}) << C.Kind;
@@ -433,10 +433,10 @@ TEST_F(ObjectCommands, OpenObjectReachesEachClassWithItsArguments) {
     // Codes without a window, and a window already open: none, silently, no new window.
     Rec->Calls.clear();
     for (int K : {54, 56, 64, 129})
-        EXPECT_EQ(W->OpenObject(K, u"s1"_qs, u"x"_qs, omDefine, false, 0, -1, {}), nullptr);
+        EXPECT_EQ(W->OpenObject(K, u"s1"_qs, u"x"_qs, omDefine, false, 0, TOid(), {}), nullptr);
     EXPECT_TRUE(Rec->Calls.isEmpty());
     const qsizetype Open = Main->mdiArea()->subWindowList().size();
-    EXPECT_EQ(W->OpenObject(45, u"s1"_qs, u"t1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    EXPECT_EQ(W->OpenObject(45, u"s1"_qs, u"t1"_qs, omDefine, false, 0, TOid(), {}), nullptr);
     EXPECT_EQ(Main->mdiArea()->subWindowList().size(), Open);
     EXPECT_TRUE(Answers.Requests.isEmpty());
 
@@ -514,14 +514,19 @@ TEST_F(ObjectCommands, WalksOpenTheSelectionAndStopAtEscape) {
         EXPECT_EQ(Selected(W), 1);
     }
 
-    // Execution: functions with their OID, packages with -1, other kinds passed over.
+    // Execution: functions with their OID (also one past the signed range), packages with none,
+    // other kinds passed over.
     Rec->Calls.clear();
-    SetRows(W, {{u"f"_qs, u"52"_qs, u"s1"_qs, u"77"_qs}, {u"v1"_qs, u"47"_qs}, {u"pk"_qs, u"53"_qs}});
+    SetRows(W, {{u"f"_qs, u"52"_qs, u"s1"_qs, u"77"_qs},
+                {u"v1"_qs, u"47"_qs},
+                {u"pk"_qs, u"53"_qs},
+                {u"g"_qs, u"52"_qs, u"s1"_qs, u"4294967295"_qs}});
     W->ObjectAction(u"actExec"_qs)->trigger();
-    EXPECT_EQ(Rec->Calls, (QStringList{u"TfrmExecProc(s1,f,52,77,1)"_qs, u"TfrmExecProc(s1,pk,53,-1,1)"_qs}));
+    EXPECT_EQ(Rec->Calls, (QStringList{u"TfrmExecProc(s1,f,52,77,1)"_qs, u"TfrmExecProc(s1,pk,53,0,1)"_qs,
+                                       u"TfrmExecProc(s1,g,52,4294967295,1)"_qs}));
 
     // Dependencies: a window already open ends the walk there, the rest staying selected.
-    W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, -1, {});
+    W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, TOid(), {});
     Rec->Calls.clear();
     SetRows(W, {{u"t1"_qs, u"45"_qs}, {u"v1"_qs, u"47"_qs}, {u"t3"_qs, u"45"_qs}});
     W->ObjectAction(u"actCross"_qs)->trigger();
@@ -721,10 +726,10 @@ TEST_F(ObjectCommands, AnOpenWindowComesToTheFront) {
         return Sub && Sub->widget() ? Sub->widget()->windowTitle() : QString();
     };
     TkxMsgAnswerScope Answers;
-    ASSERT_NE(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, -1, {}), nullptr);
-    ASSERT_NE(W->OpenObject(45, u"s1"_qs, u"t1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    ASSERT_NE(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, TOid(), {}), nullptr);
+    ASSERT_NE(W->OpenObject(45, u"s1"_qs, u"t1"_qs, omDefine, false, 0, TOid(), {}), nullptr);
     EXPECT_EQ(Active(), u"TfrmTable:s1.t1");
-    EXPECT_EQ(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, -1, {}), nullptr);
+    EXPECT_EQ(W->OpenObject(47, u"s1"_qs, u"v1"_qs, omDefine, false, 0, TOid(), {}), nullptr);
     EXPECT_EQ(Active(), u"TfrmView:s1.v1");
 
     // The dependencies walk opens the first, brings the open second to the front and stops.
