@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -67,6 +68,7 @@ protected:
         delete Host;
         Host = CreateForm<TFrameHost>(Window, Kind);
         Host->show();
+        if (QMdiSubWindow* Sub = Host->SubWindow()) Sub->resize(900, 600);
         QCoreApplication::processEvents();
         return Host;
     }
