@@ -191,10 +191,8 @@ void TfraData::BuildControls() {
     Button(btnExcel, "btnExcel", QStringLiteral(u"結果をExcelファイルに出力する"), 44);
     Button(btnCopy, "btnCopy", QStringLiteral(u"結果をクリップボードに出力する"), 21);
     Button(btnCSV, "btnCSV", QStringLiteral(u"結果をCSVファイルに出力する"), 158);
-    for (QToolButton* B : {btnExcel, btnCopy, btnCSV}) {
-        B->setVisible(false);
-        B->setEnabled(false);
-    }
+    btnExcel->setVisible(false);
+    btnExcel->setEnabled(false);
     Separator(btnS1, "btnS1");
     Button(btnIns, "btnIns", QStringLiteral(u"レコードの挿入"), 39);
     Button(btnDel, "btnDel", QStringLiteral(u"レコードの削除"), 40);
@@ -238,6 +236,8 @@ void TfraData::BuildControls() {
     connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(); });
     connect(btnNext, &QToolButton::clicked, this, [this] { btnNextClick(); });
     connect(btnLast, &QToolButton::clicked, this, [this] { btnLastClick(); });
+    connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
+    connect(btnCSV, &QToolButton::clicked, this, [this] { btnCSVClick(); });
 
     grdData1->OnTitleClick = [this](TColumn* C) { grdData1TitleClick(C); };
     grdData2->OnTitleClick = [this](TRow* R) { grdData2TitleClick(R); };
@@ -540,7 +540,7 @@ void TfraData::qryDataAfterOpenClose() {
             FResultFields.push_back(&qryData->Fields(I));
             FServerNames << qryData->Fields(I).DisplayLabel();
         }
-    for (QToolButton* B : {btnFirst, btnPrev, btnNext, btnLast}) B->setEnabled(Active);
+    for (QToolButton* B : {btnCopy, btnCSV, btnFirst, btnPrev, btnNext, btnLast}) B->setEnabled(Active);
     for (QAction* A : popColumn->actions()) A->setEnabled(Active);
     for (QAction* A : mnugroup->actions()) A->setEnabled(Active);
     mnuCopy->setEnabled(Active);

@@ -130,6 +130,10 @@ public:
     // Aggregate F (COUNT, SUM, AVG, MAX, MIN) of the column under the last column popup.
     void Aggregate(const QString& Function);
     void ApplyTitleCaptions();
+    // Exports of the result: the clipboard (tab- or comma-separated), a CSV file (options from
+    // TfrmCSVSQL). Each reads every row once, page by page; Escape stops and keeps what was done.
+    void btnCopyClick();
+    void btnCSVClick();
 
     // The popup the grid shows now (set on every mouse move); nullptr for none.
     QMenu* GridPopup(QWidget* Grid) const;
@@ -145,7 +149,7 @@ public:
     QToolButton* btnUpdate;
     QToolButton* btnGridType;
     QToolButton* btnComHeader;
-    // Result export comes with its own commands later: these stay hidden and disabled.
+    // The workbook export comes with the workbook layer: until then it stays hidden and disabled.
     QToolButton* btnExcel;
     QToolButton* btnCopy;
     QToolButton* btnCSV;
@@ -181,6 +185,7 @@ protected:
 
 private:
     class TOpenCloseLink;
+    class TExportRun;
 
     void BuildControls();
     void BuildMenus();
@@ -191,6 +196,9 @@ private:
     // Asks before a statement that is not a plain SELECT runs again; true to go on.
     bool ConfirmRerun() const;
     void SortBy(int Index);
+    // Before an export: the SQL window's frames run their own statement again, other owners are
+    // sent WM_REFRESHLIST; false, after saying so, when no result is open then.
+    bool ReRead();
     // The result columns in the order the server described them (fields move with columns).
     int ResultColumnOf(TFDField* Field) const;
     QString ServerName(const TFDField* Field) const;

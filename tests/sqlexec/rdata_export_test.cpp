@@ -1,0 +1,276 @@
+// Result export from the SQL window's data grid frames against the sandbox: the clipboard text,
+// CSV files in every quoting mode and encoding, chunked writing, Escape, re-reading and a file
+// that cannot be written.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+#include "controls/fcsvsql.h"
+#include "controls/kxstdctl.h"
+#include "controls/kxstsbar.h"
+#include "fsql_fixture.h"
+#include "platform/db/fdquery.h"
+#include "platform/ui/msgbox.h"
+#include "sqlexec/rdata.h"
+#include "sqlexec/rdata_export.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Schema and column names a user may well have: mixed case, quotes, dots and blanks.
+const QString Table = uR"("Ex ""Q"".s"."T.1")"_s;
+
+class ResultExport : public kxtest::SqlWindowTest {
+protected:
+    void SetUp() override {
+        SqlWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        GlobalOption.CSVDir = Temp.path() + u'/';
+        Conn().ExecSQL(uR"(CREATE SCHEMA "Ex ""Q"".s")"_s);
+        Conn().ExecSQL(u"CREATE TABLE "_s + Table +
+                       uR"( (id int PRIMARY KEY, "Name ""x"".y" varchar(20), b bytea, n numeric))"_s);
+    }
+
+    // A window showing Sql in its first frame.
+    TfrmSQL* Show(const QString& Sql) {
+        TfrmSQL* W = Open(Logon(u"public"_s));
+        Run(W, Sql);
+        Take();
+        EXPECT_TRUE(W->fraData->qryData->Active());
+        return W;
+    }
+
+    // The CSV dialog, when it shows, gets FileName and Refresh and is confirmed; the other
+    // choices come from the options it starts from. Then runs After, when given.
+    static void AnswerCSV(const QString& FileName, bool Refresh, const std::function<void()>& After) {
+        QTimer::singleShot(0, [=] {
+            TfrmCSVSQL* D = nullptr;
+            for (QWidget* W : QApplication::topLevelWidgets())
+                if (auto* C = qobject_cast<TfrmCSVSQL*>(W); C && C->isVisible()) D = C;
+            ASSERT_NE(D, nullptr);
+            D->txtSaveFile->setText(FileName);
+            D->chkRefresh->setChecked(Refresh);
+            D->btnOkClick();
+            if (After) After();
+        });
+    }
+    QByteArray CSV(TfraData* F, const QString& Name = u"out.csv"_s, bool Refresh = false,
+                   const std::function<void()>& After = {}) {
+        const QString Path = Temp.path() + u'/' + Name;
+        AnswerCSV(Path, Refresh, After);
+        F->btnCSVClick();
+        QFile File(Path);
+        return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("(no file)");
+    }
+    QStringList Messages() {
+        QStringList L;
+        for (const TkxMsgRequest& R : Take()) L << R.Text;
+        return L;
+    }
+};
+
+TEST_F(ResultExport, TheClipboardQuotesOnlyWhatCarriesSeparatorsLineEndsOrQuotes) {
+    Conn().ExecSQL(u"INSERT INTO "_s + Table +
+                   u" VALUES (1, E'a\\tb', '\\x01ab', 1.5), (2, E'x\\r\\ny\\rz', NULL, NULL), "
+                   u"(3, 'say \"hi\"', NULL, -2), (4, NULL, NULL, 0)"_s);
+    GlobalOption.PasteHeader = true;
+    GlobalOption.PasteColumn = 0;
+    GlobalOption.PasteDialog = false;
+    TfrmSQL* W = Show(u"select * from "_s + Table + u" order by id"_s);
+    ASSERT_TRUE(W->fraData->btnCopy->isEnabled());
+    W->fraData->btnCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              u"id\tName \"x\".y\tb\tn\r\n"
+              u"1\t\"a\tb\"\t\t1.5\r\n"
+              u"2\t\"x\ny\nz\"\t\t\r\n"
+              u"3\t\"say \"\"hi\"\"\"\t\t-2\r\n"
+              u"4\t\t\t0\r\n"_s);
+    EXPECT_EQ(Messages(), QStringList{u"クリップボードに出力しました。"_s});
+    EXPECT_TRUE(W->fraData->qryData->Bof()) << "the grid shows the first record again";
+}
+
+TEST_F(ResultExport, TheClipboardDialogChoosesTitlesAndCommasOrEndsOnNo) {
+    Conn().ExecSQL(u"INSERT INTO "_s + Table + u" VALUES (1, 'a,b', NULL, 2)"_s);
+    GlobalOption.PasteHeader = true;
+    GlobalOption.PasteColumn = 0;
+    GlobalOption.PasteDialog = true;
+    TfrmSQL* W = Show(u"select id, "_s + uR"("Name ""x"".y")"_s + u" from "_s + Table);
+    QGuiApplication::clipboard()->setText(u"before"_s);
+
+    Answer = [](const TkxMsgRequest&) { return TkxMsgAnswer{IDNO, {}, {}}; };
+    W->fraData->btnCopyClick();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_s);
+    const QList<TkxMsgRequest> Asked = Take();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0].Text, u"結果をクリップボードにコピーしますか？"_s);
+    EXPECT_EQ(Asked[0].CheckCaptions,
+              (QStringList{u"列タイトルを出力する"_s, u"カンマ区切りにする(非チェック時はタブ区切り)"_s}));
+
+    Answer = [](const TkxMsgRequest&) { return TkxMsgAnswer{IDYES, {}, {false, true}}; };
+    W->fraData->btnCopyClick();
+    // The comma is no reason to quote on the clipboard.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"1,a,b\r\n"_s);
+    EXPECT_EQ(GlobalOption.PasteColumn, 1);
+    EXPECT_TRUE(GlobalOption.PasteHeader) << "the titles choice is not stored";
+}
+
+TEST_F(ResultExport, CSVQuotesByModeAndAlwaysQuotesTitles) {
+    Conn().ExecSQL(u"INSERT INTO "_s + Table +
+                   u" VALUES (1, 'abc', '\\x01', 12), (2, 'a,b', NULL, NULL), (3, 'a b', NULL, 3), "
+                   u"(4, 'x　y', NULL, 4), (5, 'q\"q', NULL, 5)"_s);
+    GlobalOption.CSVHeader = true;
+    GlobalOption.CSVLineBreak = 1;
+    GlobalOption.Encoding = 2;
+    TfrmSQL* W = Show(u"select * from "_s + Table + u" order by id"_s);
+    const struct {
+        int Mode;
+        const char16_t* Expected;
+    } Cases[] = {
+        {0,
+         u"\"id\",\"Name \"\"x\"\".y\",\"b\",\"n\"\n\"1\",\"abc\",\"\",\"12\"\n\"2\",\"a,b\",\"\",\"\"\n"
+         u"\"3\",\"a b\",\"\",\"3\"\n\"4\",\"x　y\",\"\",\"4\"\n\"5\",\"q\"\"q\",\"\",\"5\"\n"},
+        {1,
+         u"\"id\",\"Name \"\"x\"\".y\",\"b\",\"n\"\n1,\"abc\",,12\n2,\"a,b\",,\n3,\"a b\",,3\n"
+         u"4,\"x　y\",,4\n5,\"q\"\"q\",,5\n"},
+        {2,
+         u"\"id\",\"Name \"\"x\"\".y\",\"b\",\"n\"\n1,abc,,12\n2,\"a,b\",,\n3,\"a b\",,3\n"
+         u"4,\"x　y\",,4\n5,\"q\"\"q\",,5\n"},
+    };
+    for (const auto& C : Cases) {
+        GlobalOption.CSVQuotation = C.Mode;
+        const QString Name = u"mode%1.csv"_s.arg(C.Mode);
+        EXPECT_EQ(QString::fromUtf8(CSV(W->fraData, Name)), QString::fromUtf16(C.Expected))
+            << "mode " << C.Mode;
+        EXPECT_EQ(Messages(), QStringList{u"CSVを出力しました。"_s});
+    }
+}
+
+TEST_F(ResultExport, CSVEncodingsStartWithTheirMarkButUTF8) {
+    GlobalOption.CSVHeader = false;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.CSVLineBreak = 0;
+    TfrmSQL* W = Show(u"select 'ü' as v"_s);
+    const struct {
+        int Encoding;
+        QByteArray Expected;
+    } Cases[] = {
+        {2, QByteArray("\xC3\xBC\r\n")},
+        {3, QByteArray("\xFF\xFE\xFC\x00\r\x00\n\x00", 8)},
+        {4, QByteArray("\xFE\xFF\x00\xFC\x00\r\x00\n", 8)},
+    };
+    for (const auto& C : Cases) {
+        GlobalOption.Encoding = C.Encoding;
+        EXPECT_EQ(CSV(W->fraData, u"enc%1.csv"_s.arg(C.Encoding)).toHex(), C.Expected.toHex())
+            << "encoding " << C.Encoding;
+    }
+}
+
+TEST_F(ResultExport, ALongCSVWrittenInChunksEqualsTheWholeText) {
+    GlobalOption.CSVHeader = true;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.CSVLineBreak = 0;
+    GlobalOption.Encoding = 2;
+    TfrmSQL* W = Show(u"select g as \"N o\", 'r' || g as t from generate_series(1, 70000) g"_s);
+    QByteArray Expected = "\"N o\",\"t\"\r\n";
+    for (int I = 1; I <= 70000; ++I)
+        Expected += QByteArray::number(I) + ",r" + QByteArray::number(I) + "\r\n";
+    const QByteArray Got = CSV(W->fraData);
+    EXPECT_EQ(Got.size(), Expected.size());
+    EXPECT_TRUE(Got == Expected);
+    EXPECT_LE(W->fraData->qryData->RowsHeld(), 4 * TFDQuery::DefaultFetchPageSize) << "rows are paged";
+}
+
+// Presses Escape once, when the status bar is painted with a progress past the start.
+class TEscapeOnProgress : public QObject {
+public:
+    TEscapeOnProgress(TkxStatusBar* Bar, QWidget* Target) : FBar(Bar), FTarget(Target) {
+        Bar->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint && !FDone && !FBar->PanelText(2).startsWith(u' ') &&
+            FBar->PanelText(2).contains(u" / "_s)) {
+            FDone = true;
+            QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(FTarget, &Press);
+        }
+        return false;
+    }
+
+private:
+    TkxStatusBar* FBar;
+    QWidget* FTarget;
+    bool FDone = false;
+};
+
+TEST_F(ResultExport, EscapeEndsTheCSVAfterTheRecordsWrittenAndSaysHowMany) {
+    GlobalOption.CSVHeader = false;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.Encoding = 2;
+    TfrmSQL* W = Show(u"select g from generate_series(1, 1000000) g"_s);
+    TEscapeOnProgress Escape(Main->stsMain, W);
+    const QByteArray Got = CSV(W->fraData);
+    const qsizetype Lines = Got.count('\n');
+    EXPECT_GT(Lines, 0);
+    EXPECT_LT(Lines, 1000000);
+    EXPECT_TRUE(Got.endsWith("\n" + QByteArray::number(Lines) + "\r\n")) << "whole records only";
+    EXPECT_EQ(Messages(), QStringList{u"CSVを出力しました。\r\n（ESCキーにより "_s + QString::number(Lines) +
+                                      u" 件で中断しました）"_s});
+}
+
+TEST_F(ResultExport, AReReadRunsTheFramesOwnStatementOnly) {
+    GlobalOption.CSVHeader = false;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.Encoding = 2;
+    TfrmSQL* W = Open(Logon(u"public"_s));
+    Run(W, u"select count(*) from t;\r\n;\r\ninsert into t values (7)\r\n"_s);
+    Take();
+    ASSERT_EQ(W->fraData->qryData->Fields(0).AsString(), u"0"_s);
+    EXPECT_EQ(CSV(W->fraData, u"reread.csv"_s, true), QByteArray("1\r\n"));
+    EXPECT_EQ(Scalar(Conn(), u"select count(*) from t"_s), u"1"_s) << "the INSERT did not run again";
+}
+
+TEST_F(ResultExport, ACSVThatCannotBeWrittenSaysWhyAndNamesTheFile) {
+    GlobalOption.Encoding = 2;
+    TfrmSQL* W = Show(u"select 1"_s);
+    ASSERT_TRUE(QDir(Temp.path()).mkdir(u"taken.csv"_s));
+    CSV(W->fraData, u"taken.csv"_s);
+    EXPECT_EQ(Messages(),
+              QStringList{u"taken.csv の保存に失敗しました。次のいずれかの理由が考えられます。\r\n"
+                          u"・ファイル名またはパスが存在しません。\r\n"
+                          u"・ファイルが他のプログラムによって使用されています。\r\n"
+                          u"・権限が不足しています。"_s});
+    EXPECT_TRUE(W->fraData->btnCSV->isEnabled());
+}
+
+TEST(ResultExportText, SheetLimitsCountTitlesAndTheStartCell) {
+    const struct {
+        qint64 Fields, Records;
+        int R0, C0;
+        bool Titles, Across;
+        bool ColumnsRefused, RowsRefused;
+    } Cases[] = {
+        {16384, 1, 0, 0, false, false, false, false},   {16384, 1, 0, 1, false, false, true, false},
+        {10, 1048575, 0, 0, true, false, false, false}, {10, 1048576, 0, 0, true, false, false, true},
+        {2, 16384, 0, 0, false, true, false, false},    {2, 16384, 0, 0, true, true, true, false},
+        {1048576, 1, 1, 0, false, true, false, true},
+    };
+    for (const auto& C : Cases) {
+        const QString E = DataSheetLimitError(C.Fields, C.Records, C.R0, C.C0, C.Titles, C.Across);
+        EXPECT_EQ(E == u"Excelの最大列数を超えているため、出力できません。"_s, C.ColumnsRefused)
+            << C.Fields << " " << C.Records;
+        EXPECT_EQ(E == u"Excelの最大行数を超えているため、出力できません。"_s, C.RowsRefused)
+            << C.Fields << " " << C.Records;
+    }
+}
+
+}  // namespace
