@@ -155,10 +155,9 @@ void TfrmMain::FormCreate() {
         LoadSQLLogIndex();
     } catch (const std::exception&) {
     }
-    // Workbooks are our own .xlsx files: no spreadsheet program is asked.
-    if (GlobalOption.ExcelExt.isEmpty()) GlobalOption.ExcelExt = u".xlsx"_qs;
-    GlobalExcelFilter = GlobalOption.ExcelExt == u".xlsx"_qs ? u"Excelファイル(*.xlsx)|*.xlsx"_qs
-                                                             : u"Excelファイル(*.xls)|*.xls"_qs;
+    // Workbooks are our own .xlsx files, whatever extension an older setting holds.
+    GlobalOption.ExcelExt = u".xlsx"_qs;
+    GlobalExcelFilter = u"Excelファイル(*.xlsx)|*.xlsx"_qs;
     cmbDBNameChange();
 }
 

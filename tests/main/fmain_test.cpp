@@ -84,12 +84,12 @@ TEST_F(MainWindowTest, LoadsTheOptionsAtCreationAndWritesThemAtClose) {
     EXPECT_EQ(MainKeyValues(), before);
 }
 
-TEST_F(MainWindowTest, AnEmptyWorkbookExtensionBecomesXlsx) {
+TEST_F(MainWindowTest, TheWorkbookExtensionIsAlwaysXlsx) {
     const struct {
         const char16_t *Stored, *Ext, *Filter;
     } Cases[] = {{nullptr, u".xlsx", u"Excelファイル(*.xlsx)|*.xlsx"},
                  {u"", u".xlsx", u"Excelファイル(*.xlsx)|*.xlsx"},
-                 {u".xls", u".xls", u"Excelファイル(*.xls)|*.xls"}};
+                 {u".xls", u".xlsx", u"Excelファイル(*.xlsx)|*.xlsx"}};
     for (const auto& C : Cases) {
         TkxRegistry reg;
         reg.OpenKey(SettingsKeyPath(), true);
