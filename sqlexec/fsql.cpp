@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -41,10 +42,12 @@
 #include "platform/inifile/fileerror.h"
 #include "platform/ui/actionlist.h"
 #include "platform/ui/application.h"
+#include "platform/ui/headerctl.h"
 #include "platform/ui/help.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
 #include "sqlexec/fsqllog.h"
+#include "sqlexec/rexplan.h"
 #include "sqlexec/rmemo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -228,17 +231,20 @@ void TfrmSQL::BuildControls() {
     btnExplan = new QToolButton(tolOption);
     btnExplan->setObjectName(u"btnExplan"_s);
     btnExplan->setCheckable(true);
-    btnExplan->setToolTip(u"実行計画を表示します。"_s);
+    btnExplan->setText(u"実行計画"_s);
+    btnExplan->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnExplan->setToolTip(u"実行計画"_s);
+    btnExplan->setStatusTip(u"実行計画を表示します。"_s);
+    connect(btnExplan, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnExplanClick(); }); });
+    tolOption->addWidget(btnExplan);
     btnHideResult = AddButton(tolOption, actHideResult, "btnHideResult");
     btnShowDesign = new QToolButton(tolOption);
     btnShowDesign->setObjectName(u"btnShowDesign"_s);
     btnShowDesign->setCheckable(true);
     btnShowDesign->setToolTip(u"SQLビルダを表示します。"_s);
-    // The explain frame and the builder come later: their buttons stay hidden until then.
-    for (QToolButton* B : {btnExplan, btnShowDesign}) {
-        B->setVisible(false);
-        B->setEnabled(false);
-    }
+    // The builder comes later: its button stays hidden until then.
+    btnShowDesign->setVisible(false);
+    btnShowDesign->setEnabled(false);
     Head->addWidget(tolOption);
 
     pnlName = new QWidget(pnlToolbarPersonalizeHeader);
@@ -321,8 +327,21 @@ void TfrmSQL::BuildControls() {
     fraData = new TfraData(tabData, this);
     TabLayout->addWidget(fraData);
     pagData->addTab(tabData, u"結果"_s);
+
+    pagExplan = new QTabWidget(splResult);
+    pagExplan->setObjectName(u"pagExplan"_s);
+    pagExplan->setTabPosition(QTabWidget::South);
+    pagExplan->setMinimumHeight(30);
+    tabExplan = new QWidget;
+    tabExplan->setObjectName(u"tabExplan"_s);
+    auto* ExplanLayout = new QVBoxLayout(tabExplan);
+    ExplanLayout->setContentsMargins(0, 0, 0, 0);
+    fraExplan = new TfraExplan(tabExplan);
+    ExplanLayout->addWidget(fraExplan);
+    pagExplan->addTab(tabExplan, u"実行計画"_s);
     splResult->addWidget(pnlSQL);
     splResult->addWidget(pagData);
+    splResult->addWidget(pagExplan);
     splResult->setStretchFactor(0, 1);
     Layout->addWidget(splResult, 1);
 
@@ -369,6 +388,7 @@ void TfrmSQL::cmbDBNameSelect(int Index) {
         Q->Close();
         if (Q->Connection() != Conn) Q->SetConnection(Conn);
     }
+    fraExplan->SetConnection(Conn);
     fraMemo->DBChanged();
     SetCaptionFromOwner();
     qrySQL->Close();
@@ -436,7 +456,11 @@ int TfrmSQL::ClientHeight() const {
 }
 
 bool TfrmSQL::ResultShown() const {
-    return !pagData->isHidden();
+    return !pagData->isHidden() || !pagExplan->isHidden();
+}
+
+QTabWidget* TfrmSQL::ResultPages() const {
+    return btnExplan->isChecked() ? pagExplan : pagData;
 }
 
 void TfrmSQL::SetResultHeight(int Height) {
@@ -445,23 +469,28 @@ void TfrmSQL::SetResultHeight(int Height) {
     for (int S : Sizes) Total += S;
     if (Total <= 0) Total = splResult->height();
     Height = std::clamp(Height, 0, std::max(Total, 0));
-    splResult->setSizes({Total - Height, Height});
+    const bool Plan = ResultPages() == pagExplan;
+    splResult->setSizes({Total - Height, Plan ? 0 : Height, Plan ? Height : 0});
 }
 
 void TfrmSQL::ShowResult(bool Value) {
     // Hiding a hidden area changes nothing; a run of many statements hides it before each.
-    if (!Value && pagData->isHidden()) return;
+    if (!Value && !ResultShown()) return;
     setUpdatesEnabled(false);
+    QTabWidget* Pages = ResultPages();
+    QTabWidget* Other = Pages == pagData ? pagExplan : pagData;
     const int Client = ClientHeight();
-    const int Current = pagData->height();
+    // The area's height, whichever page control shows it.
+    const int Current = !Pages->isHidden() ? Pages->height() : Other->height();
     if (!Value) {
-        if (!pagData->isHidden() && !(Current <= 30 && Current >= Client - 100)) L_nResultTabHeight = Current;
-        pagData->hide();
+        if (!(Current <= 30 && Current >= Client - 100)) L_nResultTabHeight = Current;
+        Pages->hide();
+        Other->hide();
     } else {
-        const bool WasHidden = pagData->isHidden();
-        const int Known = WasHidden ? L_nResultTabHeight : Current;
+        const int Known = ResultShown() ? Current : L_nResultTabHeight;
         L_nResultTabHeight = (Known > 30 && Known <= Client - 100) ? Known : (Client + 1) / 2;
-        pagData->show();
+        Other->hide();
+        Pages->show();
         SetResultHeight(L_nResultTabHeight);
         // Too little room left for the editor: half of it goes to the results.
         if (splResult->sizes().value(0) < 20) SetResultHeight(pnlSQL->height() / 2);
@@ -470,7 +499,18 @@ void TfrmSQL::ShowResult(bool Value) {
 }
 
 void TfrmSQL::actHideResultExecute() {
-    ShowResult(pagData->isHidden());
+    ShowResult(!ResultShown());
+}
+
+void TfrmSQL::btnExplanClick() {
+    ShowResult(btnExplan->isChecked());
+    fraMemo->txtSQL->CloseCodeAssist();
+}
+
+void TfrmSQL::resizeEvent(QResizeEvent* Event) {
+    TkxForm::resizeEvent(Event);
+    const int Widths[] = {width() - 329, 100, 80, 80};
+    for (int I = 0; I < 4; ++I) fraExplan->hedPlan->SetSectionWidth(I, std::max(Widths[I], 0));
 }
 
 void TfrmSQL::ShowParamGrid(bool Value) {

@@ -1,8 +1,9 @@
 #pragma once
 // TfrmSQL: the SQL window. An editor frame to write SQL in, a bind-variable grid beside it,
-// result tabs with data grid frames below, its own connection combo, and the commands that run
-// the text, walk the SQL history and open and save SQL files. Any number of SQL windows may be
-// open, each bound to one connection window at a time.
+// result tabs with data grid frames below (or, with the explain button down, the plan of the
+// first statement), its own connection combo, and the commands that run the text, walk the SQL
+// history and open and save SQL files. Any number of SQL windows may be open, each bound to one
+// connection window at a time.
 
 #include <QSize>
 #include <QString>
@@ -24,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class TFDParams;
 class TFDQuery;
+class TfraExplan;
 class TfraMemo;
 class TkxActionList;
 class TkxStringGrid;
@@ -60,6 +62,8 @@ public:
     void actOpenExecute();
     void actSaveExecute();
     void actHideResultExecute();
+    // The result area follows the explain button: the plan or the data tabs.
+    void btnExplanClick();
     // Whether the run command is enabled: the editor text is neither empty nor one line break.
     bool CanExecute() const;
 
@@ -112,7 +116,7 @@ public:
     QToolButton* btnExit;
     QToolBar* tolOption;
     QToolButton* btnOpen;
-    QToolButton* btnExplan;  // the explain frame comes later: hidden
+    QToolButton* btnExplan;
     QToolButton* btnHideResult;
     QToolButton* btnShowDesign;  // the SQL builder comes later: hidden
     QWidget* pnlName;
@@ -129,6 +133,9 @@ public:
     QTabWidget* pagData;
     QWidget* tabData;
     TfraData* fraData;
+    QTabWidget* pagExplan;
+    QWidget* tabExplan;
+    TfraExplan* fraExplan;
     TFDQuery* qrySQL;
 
     TkxActionList* actObject;
@@ -151,6 +158,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
     void BuildControls();
@@ -163,6 +171,8 @@ private:
     void LoadHistoryEntry(int Index);
     // The client height of the window, as the result area's rules use it.
     int ClientHeight() const;
+    // The page control that shows results: the plan's with the explain button down.
+    QTabWidget* ResultPages() const;
     void SetResultHeight(int Height);
     static bool FormSizeValid(const QSize& Size);
 
@@ -178,6 +188,8 @@ private:
     void grdParamSelectCell(int ACol, int ARow, bool& CanSelect);
     void ShowStatus(const QString& Text);
     void RestartOwnerTransaction();
+    // The explain run of the first statement of Text.
+    void ExplainFirstStatement(const QString& Text);
 
     // The per-run state of actExecExecute.
     struct TRunState {

@@ -28,6 +28,7 @@
 #include "sqlexec/fsql.h"
 #include "sqlexec/fsql_text.h"
 #include "sqlexec/fsqllog.h"
+#include "sqlexec/rexplan.h"
 #include "sqlexec/rmemo.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -170,11 +171,49 @@ void TfrmSQL::actExecExecute() {
         CollectRunText(std::move(EditorText), GlobalOption.UsePartial ? Memo->SelText() : QString(),
                        GlobalOption.UsePartial);
 
+    if (btnExplan->isChecked()) {
+        ExplainFirstStatement(Text);
+        return;
+    }
     FRun = TRunState();
     const std::vector<TSqlStatement> Statements = CutStatements(Text);
     for (size_t K = 0; K < Statements.size(); ++K)
         if (ExecOneStatement(Text, Statements[K], K + 1 == Statements.size())) break;
     ShowResult(pagData->count() >= 2 || fraData->qryData->Active());
+}
+
+void TfrmSQL::ExplainFirstStatement(const QString& Text) {
+    const std::vector<TSqlStatement> Statements = CutStatements(Text);
+    QString First =
+        Statements.empty() ? QString() : Text.mid(Statements[0].Pos, Statements[0].End - Statements[0].Pos);
+    StripRemLines(First);
+    First = TextToRun(TFDCommandKind::Select, First);
+    TFDQuery* Plan = fraExplan->qryPlan;
+    try {
+        fraExplan->SetSQL(First);
+        Plan->Close();
+        Plan->SetParamCreate(ParamCreateFor(First));
+        Plan->SetSQL(First);
+        BindParams(Plan->Params());
+    } catch (const EAbort&) {
+        return;
+    }
+    QElapsedTimer Timer;
+    Timer.start();
+    ShowResult(true);
+    try {
+        fraExplan->ShowData();
+        ShowStatus(ExecTimeText(Timer.elapsed()));
+    } catch (const EAbort&) {
+        ShowStatus(ExecTimeText(Timer.elapsed()));
+    } catch (const std::exception&) {
+        ShowStatus(ExecTimeText(Timer.elapsed()));
+        const QString Message = ExceptionText(std::current_exception());
+        TkxMemo* Memo = fraMemo->txtSQL;
+        Memo->setFocus();
+        LocateSQLError(Memo, qrySQL, this, 0, Memo->Lines.Count() - 1, Message);
+        ShowMsg(Message, MB_ICONERROR);
+    }
 }
 
 void TfrmSQL::FreeRunFrames() {
