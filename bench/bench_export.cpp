@@ -1,0 +1,252 @@
+// A SELECT of 1,000,000 rows x 10 columns exported by the data grid frame, offscreen, opened the
+// SQL window's way on a connection window's connection, against psql writing the same rows as
+// CSV. Each timed step opens the statement and writes the file, as psql does:
+//   (a) the frame's CSV export (btnCSVClick), quoting where needed   (a)/(c) <= 2.5
+//   (c) psql \copy (<the SELECT>) to '<file>' csv
+//   raw libpq reading the same statement in single-row mode, printed as the physical limit
+//   peak resident memory over (a) at 100,000 and at 1,000,000 rows    equal within 16 MiB
+// Runs interleave (a), (c) five times; each ratio is taken pair by pair, its median printed
+// with min and max. A timed program; needs the sandbox server's PG* variables.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/benchdb.h"
+#include "bench/benchframe.h"
+#include "bench/benchmem.h"
+#include "controls/fcsvsql.h"
+#include "controls/kxstdctl.h"
+#include "core/kxsub_msg.h"
+#include "core/kxsub_options.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "sqlexec/fsql_text.h"
+#include "sqlexec/rdata.h"
+
+namespace {
+
+constexpr int SmallRows = 100000;
+constexpr int Rows = 1000000;
+constexpr int Runs = 5;
+constexpr double MiB = 1024.0 * 1024.0;
+
+using benchframe::Since;
+using benchmem::TPeakMemory;
+
+QString Statement(int N) {
+    const QString Sql =
+        QStringLiteral("SELECT id, hash, amount, stamp, flag, code, note, ratio, day, tag FROM t");
+    return N >= Rows ? Sql : Sql + QStringLiteral(" WHERE id <= %1").arg(N);
+}
+
+// The SQL window's steps for a statement that returns rows.
+void OpenInFrame(TfraData& Frame, const QString& Text) {
+    TFDQuery* Q = Frame.qryData;
+    Q->Close();
+    Q->SetParamCreate(ParamCreateFor(Text));
+    Q->SetSQL(Text);
+    Q->Prepare();
+    Frame.SetSQL(Text);
+    Frame.ApplyUpdateToggle();
+    Q->Open();
+}
+
+struct TRun {
+    double Seconds = -1;
+    qint64 Rise = 0;
+    qint64 Bytes = 0;
+    int Lines = 0;
+};
+
+int CountLines(const QString& File) {
+    QFile F(File);
+    if (!F.open(QIODevice::ReadOnly)) return -1;
+    int N = 0;
+    char Buffer[1 << 16];
+    for (qint64 Got; (Got = F.read(Buffer, sizeof Buffer)) > 0;)
+        N += int(std::count(Buffer, Buffer + Got, '\n'));
+    return N;
+}
+
+// (a): the statement opened in the frame and written as CSV through its dialog.
+bool MeasureCSV(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, TRun& R) {
+    QFile::remove(File);
+    Frame.qryData->Close();
+    QCoreApplication::processEvents();
+    Peak.Reset(true);
+    QElapsedTimer T;
+    T.start();
+    OpenInFrame(Frame, Statement(N));
+    QTimer::singleShot(0, [File] {
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* D = qobject_cast<TfrmCSVSQL*>(W); D && D->isVisible()) {
+                D->txtSaveFile->setText(File);
+                D->btnOkClick();
+            }
+    });
+    Frame.btnCSVClick();
+    R.Seconds = Since(T);
+    R.Rise = Peak.Rise();
+    Frame.qryData->Close();
+    R.Bytes = QFileInfo(File).size();
+    R.Lines = CountLines(File);
+    return R.Lines == N + 1;  // and the titles
+}
+
+// Raw libpq in single-row mode, every value's length read.
+double MeasureLibpq(PGconn* Conn, const std::string& Sql, int N) {
+    QElapsedTimer T;
+    T.start();
+    if (!PQsendQuery(Conn, Sql.c_str()) || !PQsetSingleRowMode(Conn)) return -1;
+    qint64 Count = 0, Bytes = 0;
+    bool Ok = true;
+    while (PGresult* Res = PQgetResult(Conn)) {
+        const ExecStatusType S = PQresultStatus(Res);
+        if (S == PGRES_SINGLE_TUPLE) {
+            ++Count;
+            for (int C = 0; C < PQnfields(Res); ++C) Bytes += PQgetlength(Res, 0, C);
+        } else if (S != PGRES_TUPLES_OK) {
+            Ok = false;
+        }
+        PQclear(Res);
+    }
+    return Ok && Count == N && Bytes > 0 ? Since(T) : -1;
+}
+
+int g_missed = 0;
+
+void Check(const char* What, double Value, double Limit, const char* Unit, const char* LimitText) {
+    const bool Ok = Value <= Limit;
+    if (!Ok) ++g_missed;
+    std::printf("%-58s %9.3f %-3s target %9.3f %-3s (%s)   ratio %.3f   %s\n", What, Value, Unit, Limit, Unit,
+                LimitText, Limit > 0 ? Value / Limit : 0.0, Ok ? "ok" : "over target");
+}
+
+struct TSpread {
+    double Median, Min, Max;
+};
+TSpread SpreadOf(const std::vector<double>& V) {
+    return {benchdb::Median(V), *std::min_element(V.begin(), V.end()), *std::max_element(V.begin(), V.end())};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication App(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    benchdb::TScratchDb Scratch;
+    if (!Scratch.Open("kx_exportbench_")) return 1;
+    QElapsedTimer Setup;
+    Setup.start();
+    if (!benchdb::Exec(
+            Scratch.Conn,
+            "CREATE TABLE t (id int4 PRIMARY KEY, hash text NOT NULL, amount numeric(12,2), "
+            "stamp timestamptz, flag boolean, code varchar(12), note text, ratio float8, day date, "
+            "tag text)") ||
+        !benchdb::Exec(
+            Scratch.Conn,
+            "INSERT INTO t SELECT g, md5(g::text), round((g * 1.37)::numeric, 2), "
+            "timestamptz '2020-01-01 00:00:00+00' + g * interval '17 seconds', g % 3 = 0, "
+            "'C' || (g % 100000), CASE WHEN g % 10 = 0 THEN 'a, b' WHEN g % 10 = 1 THEN 'say \"x\"' "
+            "ELSE 'plain' END, g / 7.0, date '2000-01-01' + g % 9000, "
+            "CASE WHEN g % 2 = 0 THEN NULL ELSE 'タグ' || g % 50 END "
+            "FROM generate_series(1, " +
+                std::to_string(Rows) + ") g") ||
+        !benchdb::Exec(Scratch.Conn, "VACUUM ANALYZE t"))
+        return 1;
+    std::printf("setup: %d rows x 10 columns in %.1f s, database %s\n", Rows, Since(Setup),
+                Scratch.Name.c_str());
+    const QString Db = QString::fromStdString(Scratch.Name);
+
+    TFDConnection Conn;
+    if (!benchframe::OpenConnection(Conn, Db)) return 1;
+    const QString Temp = benchframe::SetFrameOptions("kx_exportbench_");
+    GlobalOption.CSVHeader = true;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.CSVLineBreak = 1;
+    GlobalOption.CSVRefresh = false;
+    GlobalOption.Encoding = 2;
+    SetMsgAnswerHook([](const TkxMsgRequest&) { return TkxMsgAnswer(); });
+    const QString FrameFile = Temp + QStringLiteral("frame.csv");
+    const QString PsqlFile = Temp + QStringLiteral("psql.csv");
+
+    TPeakMemory Peak;
+    bool Failed = false;
+    {
+        benchframe::TBenchWindow Window(Conn);
+        auto* Frame = new TfraData(&Window, &Window);
+        auto* Layout = new QVBoxLayout(&Window);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->addWidget(Frame);
+        Window.resize(1280, 800);
+        Window.show();
+        for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        Frame->btnUpdate->setChecked(false);
+
+        TRun Warm;
+        if (!MeasureCSV(*Frame, Peak, 1000, FrameFile, Warm)) {
+            std::fprintf(stderr, "the warm-up wrote %d lines\n", Warm.Lines);
+            return 1;
+        }
+
+        std::vector<double> Ratio, A, C, Raw;
+        std::vector<double> RiseSmall, RiseLarge;
+        for (int I = 0; I < Runs && !Failed; ++I) {
+            TRun Small;
+            if (!MeasureCSV(*Frame, Peak, SmallRows, FrameFile, Small)) Failed = true;
+            RiseSmall.push_back(double(Small.Rise));
+            TRun Large;
+            if (!MeasureCSV(*Frame, Peak, Rows, FrameFile, Large)) Failed = true;
+            RiseLarge.push_back(double(Large.Rise));
+            const double P = benchdb::PsqlSeconds(
+                {QStringLiteral("-d"), Db, QStringLiteral("-c"),
+                 QStringLiteral("\\copy (%1) to '%2' csv header").arg(Statement(Rows), PsqlFile)});
+            const double L = MeasureLibpq(Scratch.Conn, Statement(Rows).toStdString(), Rows);
+            if (P <= 0 || L <= 0) Failed = true;
+            A.push_back(Large.Seconds);
+            C.push_back(P);
+            Raw.push_back(L);
+            Ratio.push_back(Large.Seconds / P);
+            std::printf(
+                "  pair %d: (a) %.3f s, %.1f MiB file, peak +%.1f MiB (100,000 rows: %.3f s, +%.1f MiB); "
+                "(c) %.3f s, %.1f MiB file; libpq %.3f s\n",
+                I + 1, Large.Seconds, double(Large.Bytes) / MiB, double(Large.Rise) / MiB, Small.Seconds,
+                double(Small.Rise) / MiB, P, double(QFileInfo(PsqlFile).size()) / MiB, L);
+        }
+        if (!Failed) {
+            const TSpread R = SpreadOf(Ratio);
+            std::printf(
+                "\n(a) frame CSV   median %.3f s\n(c) psql \\copy median %.3f s\nlibpq single-row "
+                "median %.3f s (physical limit)\n(a)/(c) pair by pair: median %.3f min %.3f max %.3f\n",
+                benchdb::Median(A), benchdb::Median(C), benchdb::Median(Raw), R.Median, R.Min, R.Max);
+            const double MSmall = benchdb::Median(RiseSmall), MLarge = benchdb::Median(RiseLarge);
+            Check("(a)/(c) CSV / psql \\copy, 1,000,000 rows", R.Median, 2.5, "", "2.5");
+            Check("peak memory over (a), 1,000,000 less 100,000 rows", std::abs(MLarge - MSmall) / MiB, 16,
+                  "MiB", "16 MiB");
+        }
+    }
+    SetMsgAnswerHook({});
+    QDir(Temp).removeRecursively();
+    if (Failed) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    std::printf("\n%d target(s) missed\n", g_missed);
+    return g_missed ? 2 : 0;
+}
