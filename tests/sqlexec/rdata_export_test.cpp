@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -17,9 +18,11 @@
 #include "controls/fcsvsql.h"
 #include "controls/kxstdctl.h"
 #include "controls/kxstsbar.h"
+#include "core/kxsub.h"
 #include "fsql_fixture.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/msgbox.h"
+#include "sqlexec/fxlssql.h"
 #include "sqlexec/rdata.h"
 #include "sqlexec/rdata_export.h"
 
@@ -271,6 +274,127 @@ TEST(ResultExportText, SheetLimitsCountTitlesAndTheStartCell) {
         EXPECT_EQ(E == u"Excelの最大行数を超えているため、出力できません。"_s, C.RowsRefused)
             << C.Fields << " " << C.Records;
     }
+}
+
+// The workbook options dialog on its own: no server.
+class XlsDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Saved = GlobalOption;
+        SavedFilter = GlobalExcelFilter;
+        GlobalOption.ExcelExt = u".xlsx"_s;
+        GlobalExcelFilter = u"Excelファイル(*.xlsx)|*.xlsx"_s;
+        SetMsgAnswerHook([this](const TkxMsgRequest& R) {
+            Asked << R.Text;
+            return TkxMsgAnswer{Button, {}, {}};
+        });
+    }
+    void TearDown() override {
+        SetMsgAnswerHook({});
+        TfrmXlsSQL::SetFileDialogHook({});
+        GlobalOption = Saved;
+        GlobalExcelFilter = SavedFilter;
+    }
+    TkxOption Saved;
+    QString SavedFilter;
+    QStringList Asked;
+    int Button = IDOK;
+    QTemporaryDir Dir;
+};
+
+TEST_F(XlsDialog, StartsFromTheOptionsAndOffersColumnsAToIV) {
+    GlobalOption.ExcelSheet = u"Sheet \"x\""_s;
+    GlobalOption.ExcelForm = u"/nowhere/form.xlsx"_s;
+    GlobalOption.ExcelMode = 1;
+    GlobalOption.ExcelHeader = true;
+    GlobalOption.ExcelRefresh = true;
+    GlobalOption.ExcelTop = 4;
+    GlobalOption.ExcelLeft = 27;
+    TfrmXlsSQL D;
+    EXPECT_EQ(D.windowTitle(), u"EXCEL出力(SQL結果)"_s);
+    EXPECT_EQ(D.txtSheet->text(), GlobalOption.ExcelSheet);
+    EXPECT_EQ(D.txtFormFile->text(), GlobalOption.ExcelForm);
+    EXPECT_EQ(D.ExcelModeIndex(), 1);
+    EXPECT_TRUE(D.chkExcelHeader->isChecked());
+    EXPECT_TRUE(D.chkRefresh->isChecked());
+    EXPECT_EQ(D.txtRow->ValueInt(), 5);
+    EXPECT_EQ(D.cmbColumn->currentText(), u"AB"_s);
+    ASSERT_EQ(D.cmbColumn->count(), 256);
+    EXPECT_EQ(D.cmbColumn->itemText(25), u"Z"_s);
+    EXPECT_EQ(D.cmbColumn->itemText(26), u"AA"_s);
+    EXPECT_EQ(D.cmbColumn->itemText(255), u"IV"_s);
+}
+
+TEST_F(XlsDialog, OKRefusesABadRowAMissingTemplateAndXlsAndAsksBeforeOverwriting) {
+    const QString Existing = Dir.path() + u"/old book.xlsx"_s;
+    QFile(Existing).open(QIODevice::WriteOnly);
+    const QString Range = u"行は 1 ～ 65536 の範囲で指定して下さい。"_s;
+    const struct {
+        const char* Row;
+        QString Form, File;
+        int Button;
+        QString Message;
+        bool Accepted;
+    } Cases[] = {
+        {"0", QString(), Dir.path() + u"/a.xlsx"_s, IDOK, Range, false},
+        {"65537", QString(), Dir.path() + u"/a.xlsx"_s, IDOK, Range, false},
+        {"1", Dir.path() + u"/no form.xlsx"_s, Dir.path() + u"/a.xlsx"_s, IDOK,
+         Dir.path() + u"/no form.xlsx が存在しません。"_s, false},
+        {"1", QString(), Dir.path() + u"/a.xls"_s, IDOK, TfrmXlsSQL::XlsRefusal(), false},
+        {"1", QString(), Existing, IDNO, Existing + u" はすでに存在します。\r\n上書きしますか？"_s, false},
+        {"65536", Existing, Existing, IDYES, Existing + u" はすでに存在します。\r\n上書きしますか？"_s, true},
+    };
+    for (const auto& C : Cases) {
+        GlobalOption.ExcelTop = 7;
+        TfrmXlsSQL D;
+        D.txtRow->setText(QString::fromLatin1(C.Row));
+        D.txtFormFile->setText(C.Form);
+        D.txtSaveFile->setText(C.File);
+        D.cmbColumn->setCurrentIndex(3);
+        Asked.clear();
+        Button = C.Button;
+        D.btnOkClick();
+        EXPECT_EQ(Asked, QStringList{C.Message}) << C.Row << " " << C.File.toStdString();
+        EXPECT_EQ(D.result() == QDialog::Accepted, C.Accepted) << C.Row << " " << C.File.toStdString();
+        EXPECT_EQ(GlobalOption.ExcelTop, C.Accepted ? 65535 : 7) << "options are stored on OK only";
+    }
+    EXPECT_EQ(GlobalOption.ExcelLeft, 3);
+    EXPECT_EQ(GlobalOption.ExcelForm, Existing);
+}
+
+TEST_F(XlsDialog, TheSaveDialogAddsTheWorkbookExtensionToOtherNames) {
+    QList<TXlsFileDialogRequest> Requests;
+    QString Answer;
+    TfrmXlsSQL::SetFileDialogHook([&](QWidget*, const TXlsFileDialogRequest& R) {
+        Requests << R;
+        return Answer;
+    });
+    TfrmXlsSQL D;
+    D.txtSaveFile->setText(u"/data/out/"_s);
+    const struct {
+        QString Chosen, Result;
+    } Cases[] = {
+        {u"/data/x"_s, u"/data/x.xlsx"_s},     {u"/data/x.XLSX"_s, u"/data/x.XLSX"_s},
+        {u"/data/x.xls"_s, u"/data/x.xls"_s},  {u"/data/x.v1.txt"_s, u"/data/x.v1.txt.xlsx"_s},
+        {QString(), u"/data/x.v1.txt.xlsx"_s},  // cancelled: the name stays
+    };
+    for (const auto& C : Cases) {
+        Answer = C.Chosen;
+        D.btnSaveFileClick();
+        EXPECT_EQ(D.txtSaveFile->text(), C.Result) << C.Chosen.toStdString();
+    }
+    ASSERT_FALSE(Requests.isEmpty());
+    EXPECT_TRUE(Requests[0].Save);
+    EXPECT_EQ(Requests[0].Folder, u"/data"_s) << "the trailing slash is dropped";
+    EXPECT_EQ(Requests[0].FileName, u"out"_s);
+    EXPECT_EQ(Requests[0].Filters, (QStringList{u"Excelファイル(*.xlsx)"_s, u"すべてのファイル(*)"_s}));
+
+    Requests.clear();
+    Answer = u"/data/form.xlsx"_s;
+    D.btnFormFileClick();
+    ASSERT_EQ(Requests.size(), 1);
+    EXPECT_FALSE(Requests[0].Save) << "an open dialog";
+    EXPECT_EQ(D.txtFormFile->text(), u"/data/form.xlsx"_s);
 }
 
 }  // namespace
