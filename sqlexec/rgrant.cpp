@@ -212,7 +212,7 @@ TListItem* TfraGrant::FindItem(const QString& Name) const {
     return nullptr;
 }
 
-void TfraGrant::ShowData(const QString& Schema, const QString& ObjName, quint32 pintOid,
+void TfraGrant::ShowData(const QString& Schema, const QString& ObjName, TOid pintOid,
                          const QString& pstrTypLst, const QString& pstrDataType) {
     TkxForm* Host = HostForm();
     if (!Host) return;
@@ -274,7 +274,7 @@ void TfraGrant::ReadAcl(TfrmObject* Owner) {
     qryGrant->Close();
     qryGrant->SetSQL(SQL);
     if (IsRoutineKind(FObjType)) {
-        qryGrant->ParamByName(u"FUNCTION"_s).SetAsLargeInt(L_intOID);
+        qryGrant->ParamByName(u"FUNCTION"_s).SetAsLargeInt(qint64(L_intOID.Value()));
     } else {
         // The schema, then the object's name.
         qryGrant->Params()[0].SetAsString(FSchema);

@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include "platform/db/fdoid.h"
+
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -39,9 +41,9 @@ public:
     ~TfraGrant() override;
 
     // Loads the frame for one object: routines give their oid and argument type list, types
-    // their data type code; others 0 and empty texts. Does nothing unless the frame stands in
+    // their data type code; others no oid and empty texts. Does nothing unless the frame stands in
     // a TkxForm whose owner is a connection window. Catalog errors raise.
-    void ShowData(const QString& Schema, const QString& ObjName, quint32 pintOid, const QString& pstrTypLst,
+    void ShowData(const QString& Schema, const QString& ObjName, TOid pintOid, const QString& pstrTypLst,
                   const QString& pstrDataType);
     // Appends the statements for the changed privileges, each followed by a line ";".
     void GetSource(QStringList& S) const;
@@ -86,7 +88,7 @@ private:
     QButtonGroup* FShowMode;
     int FObjType = 0;
     QString FSchema, FObjName;
-    quint32 L_intOID = 0;
+    TOid L_intOID;
     QString L_strTypLst, L_strDataType;
     bool FUseLowerName = true;
     QList<TGrantPrivilege> FPrivileges;

@@ -87,8 +87,7 @@ protected:
     void AsOwner(const QString& Sql) { As(u"o"_s, Sql); }
 
     // A host of Kind holding a frame whose Reload reads Name of schema s.
-    TfraGrant* Frame(int Kind, const QString& Object, quint32 Oid = 0, const QString& Args = {},
-                     int Mode = 0) {
+    TfraGrant* Frame(int Kind, const QString& Object, TOid Oid = {}, const QString& Args = {}, int Mode = 0) {
         MakeHost(Kind);
         auto* F = Host->Embed(new TfraGrant(nullptr));
         F->SetShowMode(Mode);
@@ -96,10 +95,10 @@ protected:
         Host->Reload(nullptr);
         return F;
     }
-    quint32 OidOf(const QString& Regproc) {
+    TOid OidOf(const QString& Regproc) {
         TFDQuery Q(Super.get());
         Q.Open(u"SELECT '"_s + Regproc + u"'::regprocedure::oid::int8"_s);
-        return quint32(Q.Fields(0).AsLargeInt());
+        return TOid(quint32(Q.Fields(0).AsLargeInt()));
     }
 
     // Each listed role of this test with its current states, "-" for an empty one.
@@ -183,6 +182,41 @@ TEST_F(GrantFrame, DefaultRightsOfANullListAndNoneOfAnEmptiedOne) {
     EXPECT_EQ(F->FindItem(kxtest::Server().user)->ImageIndex(), 3);
 }
 
+TEST_F(GrantFrame, EveryKindReadsItsListAndWritesStatementsTheServerTakes) {
+    AsOwner(u"CREATE VIEW s.\"V w\" AS SELECT 1 AS a"_s);
+    AsOwner(u"CREATE MATERIALIZED VIEW s.mv AS SELECT 1 AS a"_s);
+    AsOwner(u"CREATE SEQUENCE s.\"Sq\""_s);
+    AsOwner(u"CREATE PROCEDURE s.pr(a int, b text) LANGUAGE sql AS $$ SELECT 1 $$"_s);
+    AsOwner(u"CREATE TYPE s.\"E.n\" AS ENUM ('x')"_s);
+    struct Case {
+        int Kind;
+        QString Name, Signature, Args, Owner, Statement;
+    };
+    const Case Cases[] = {
+        {47, u"V w"_s, {}, {}, u"o *******"_s, u"GRANT DELETE ON TABLE \"s\".\"V w\" TO "_s},
+        {61, u"mv"_s, {}, {}, u"o *******"_s, u"GRANT DELETE ON TABLE \"s\".\"mv\" TO "_s},
+        {58, u"Sq"_s, {}, {}, u"o ***"_s, u"GRANT SELECT ON SEQUENCE \"s\".\"Sq\" TO "_s},
+        {51, u"pr"_s, u"s.pr(int, text)"_s, u"integer, text"_s, u"o *"_s,
+         u"GRANT EXECUTE ON PROCEDURE \"s\".\"pr\"(integer, text) TO "_s},
+        {55, u"E.n"_s, {}, {}, u"o *"_s, u"GRANT USAGE ON TYPE \"s\".\"E.n\" TO "_s},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Kind);
+        const TOid Oid = C.Signature.isEmpty() ? TOid() : OidOf(C.Signature);
+        TfraGrant* F = Frame(C.Kind, C.Name, Oid, C.Args, 1);
+        EXPECT_EQ(Shown(F).filter(QRegularExpression(u"^o "_s)), QStringList{C.Owner});
+        EXPECT_EQ(F->Marked(F->FindItem(u"public"_s)), C.Kind == 51 || C.Kind == 55);
+        Select(F, {u"c"_s});
+        Click(F, 0, false);
+        QStringList S;
+        F->GetSource(S);
+        ASSERT_EQ(S, (QStringList{C.Statement + Role(u"c"_s), u";"_s}));
+        Window->ExecuteSQL(S.first());
+        Host->Reload(nullptr);
+        EXPECT_TRUE(F->Marked(F->FindItem(Name(u"c"_s))));
+    }
+}
+
 TEST_F(GrantFrame, EveryGrantorsEntriesAndHostileNames) {
     GrantChain(u"t"_s);
     const QString Odd = u"x=y/\"z"_s;
@@ -211,7 +245,7 @@ TEST_F(GrantFrame, EveryGrantorsEntriesAndHostileNames) {
 
 TEST_F(GrantFrame, StatementsForTheChangesOnly) {
     GrantChain(u"t"_s);
-    TfraGrant* F = Frame(45, u"t"_s, 0, {}, 1);
+    TfraGrant* F = Frame(45, u"t"_s, {}, {}, 1);
     ASSERT_TRUE(Host->UseLowerName());
     const QString Table = u" ON TABLE \"s\".\"t\" "_s;
     QStringList S;
@@ -258,7 +292,7 @@ TEST_F(GrantFrame, ChangesRunAsShown) {
     const Case Cases[] = {{u"t"_s, {u"b"_s, u"c"_s}}, {u"Ta \"b\".c"_s, {u"a"_s, u"c"_s}}};
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Table.toStdString());
-        TfraGrant* F = Frame(45, C.Table, 0, {}, 1);
+        TfraGrant* F = Frame(45, C.Table, {}, {}, 1);
         // DELETE with grant option for both, INSERT taken from both, REFERENCES for c only.
         Select(F, C.Rows);
         Click(F, 0, true);
@@ -283,7 +317,7 @@ TEST_F(GrantFrame, ChangesRunAsShown) {
 
 TEST_F(GrantFrame, SelectionShowsAndSetsTheSharedState) {
     AsOwner(u"GRANT SELECT ON s.t TO "_s + Role(u"a"_s) + u" WITH GRANT OPTION"_s);
-    TfraGrant* F = Frame(45, u"t"_s, 0, {}, 1);
+    TfraGrant* F = Frame(45, u"t"_s, {}, {}, 1);
     EXPECT_FALSE(F->chkGrant->isEnabled());
     Select(F, {u"a"_s, u"b"_s});
     EXPECT_TRUE(F->chkGrant->isEnabled());
@@ -351,7 +385,7 @@ TEST_F(GrantFrame, PackageOfTheImitatedCatalogs) {
         "PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x86_64-pc-linux-gnu");
     Window = Logon(u"public"_s);
     ASSERT_TRUE(Window->g_bPostgresPlus());
-    TfraGrant* F = Frame(53, u"pkg"_s, 0, {}, 1);
+    TfraGrant* F = Frame(53, u"pkg"_s, {}, {}, 1);
     EXPECT_EQ(Shown(F).filter(QRegularExpression(u"^[abo] "_s)), (QStringList{u"a *"_s, u"b -"_s, u"o -"_s}));
     Select(F, {u"b"_s});
     Click(F, 0, false);
@@ -363,7 +397,7 @@ TEST_F(GrantFrame, PackageOfTheImitatedCatalogs) {
 TEST_F(GrantFrame, CatalogNamesStayNamesWithUpperCaseNamesOff) {
     GlobalOption.UseLowerName = false;
     AsOwner(u"CREATE TABLE s.\"\"\"t\"\"\" (id int)"_s);
-    TfraGrant* F = Frame(45, u"\"t\""_s, 0, {}, 1);
+    TfraGrant* F = Frame(45, u"\"t\""_s, {}, {}, 1);
     ASSERT_FALSE(Host->UseLowerName());
     Select(F, {u"c"_s});
     Click(F, 3, false);
