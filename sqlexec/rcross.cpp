@@ -123,31 +123,6 @@ QStringList TypeListNames(const QString& List) {
     return Names;
 }
 
-const QString DependsOnSQL = QStringLiteral(
-    "SELECT DISTINCT d.refclassid, c.relname, d.refobjid FROM pg_depend d"
-    " LEFT OUTER JOIN pg_class c ON c.oid = d.refclassid"
-    " WHERE (d.classid = CAST(:CLASSID AS regclass) AND d.objid = CAST(:OBJID AS oid))"
-    " OR (CAST(:CLASSID AS regclass) = 'pg_catalog.pg_class'::regclass"
-    " AND d.classid = 'pg_catalog.pg_attrdef'::regclass"
-    " AND d.objid IN (SELECT att.oid FROM pg_attrdef att WHERE att.adrelid = CAST(:OBJID AS oid)))"
-    " ORDER BY c.relname");
-
-const QString DependedOnSQL = QStringLiteral(
-    "SELECT DISTINCT d.classid, c.relname, d.objid FROM pg_depend d"
-    " LEFT OUTER JOIN pg_class c ON c.oid = d.classid"
-    " WHERE (d.refclassid = CAST(:CLASSID AS regclass) AND d.refobjid = CAST(:OBJID AS oid))"
-    " OR (CAST(:CLASSID AS regclass) = 'pg_catalog.pg_class'::regclass"
-    " AND d.refclassid = 'pg_catalog.pg_attrdef'::regclass"
-    " AND d.refobjid IN (SELECT att.oid FROM pg_attrdef att WHERE att.adrelid = CAST(:OBJID AS oid)))"
-    " ORDER BY c.relname");
-
-// The catalogs whose entries are resolved; the others stay unresolved.
-bool Resolvable(const QString& Catalog, bool Edb) {
-    static const QStringList Catalogs = {u"pg_class"_qs, u"pg_attrdef"_qs, u"pg_trigger"_qs,
-                                         u"pg_type"_qs,  u"pg_rewrite"_qs, u"pg_proc"_qs};
-    return Catalogs.contains(Catalog) || (Edb && Catalog == u"pg_namespace");
-}
-
 // One branch of the resolve statement per catalog; each reads the oids bound to :OIDS<n>.
 QString ResolveBranch(const QString& Catalog, int DBVer, bool Edb, const QString& Param) {
     const QString Oids = u" = ANY(CAST(:"_qs + Param + u" AS oid[]))"_qs;
@@ -262,6 +237,46 @@ QString TfraCross::RelKindType(const QString& RelKind) {
 
 bool TfraCross::SameTypeList(const QString& A, const QString& B) {
     return A == B || TypeListNames(A) == TypeListNames(B);
+}
+
+QString TfraCross::DependencySQL(bool Referenced) {
+    if (!Referenced)
+        return QStringLiteral(
+            "SELECT DISTINCT d.refclassid, c.relname, d.refobjid FROM pg_depend d"
+            " LEFT OUTER JOIN pg_class c ON c.oid = d.refclassid"
+            " WHERE (d.classid = CAST(:CLASSID AS regclass) AND d.objid = CAST(:OBJID AS oid))"
+            " OR (d.classid = 'pg_catalog.pg_attrdef'::regclass AND d.objid = ANY(ARRAY(SELECT att.oid"
+            " FROM pg_attrdef att WHERE CAST(:CLASSID AS regclass) = 'pg_catalog.pg_class'::regclass"
+            " AND att.adrelid = CAST(:OBJID AS oid))))"
+            " ORDER BY c.relname");
+    return QStringLiteral(
+        "SELECT DISTINCT d.classid, c.relname, d.objid FROM pg_depend d"
+        " LEFT OUTER JOIN pg_class c ON c.oid = d.classid"
+        " WHERE (d.refclassid = CAST(:CLASSID AS regclass) AND d.refobjid = CAST(:OBJID AS oid))"
+        " OR (d.refclassid = 'pg_catalog.pg_attrdef'::regclass AND d.refobjid = ANY(ARRAY(SELECT att.oid"
+        " FROM pg_attrdef att WHERE CAST(:CLASSID AS regclass) = 'pg_catalog.pg_class'::regclass"
+        " AND att.adrelid = CAST(:OBJID AS oid))))"
+        " ORDER BY c.relname");
+}
+
+QString TfraCross::ViewSwapSQL(bool Referenced) {
+    return Referenced ? u"SELECT r.ev_class FROM pg_rewrite r WHERE 0 = 0 AND r.rulename = '_RETURN'"
+                        " AND r.oid = CAST(:OID AS oid)"_qs
+                      : u"SELECT r.oid FROM pg_rewrite r WHERE 0 = 0 AND r.rulename = '_RETURN'"
+                        " AND r.ev_class = CAST(:OID AS oid)"_qs;
+}
+
+bool TfraCross::Resolvable(const QString& Catalog, bool Edb) {
+    static const QStringList Catalogs = {u"pg_class"_qs, u"pg_attrdef"_qs, u"pg_trigger"_qs,
+                                         u"pg_type"_qs,  u"pg_rewrite"_qs, u"pg_proc"_qs};
+    return Catalogs.contains(Catalog) || (Edb && Catalog == u"pg_namespace");
+}
+
+QString TfraCross::ResolveSQL(const QStringList& Catalogs, int DBVer, bool Edb) {
+    QStringList Branches;
+    for (int I = 0; I < Catalogs.size(); ++I)
+        Branches << ResolveBranch(Catalogs[I], DBVer, Edb, u"OIDS"_qs + QString::number(I));
+    return Branches.join(u" UNION ALL "_qs);
 }
 
 // ---- Frame
@@ -560,28 +575,15 @@ void TfraCross::AddChildren(TFDQuery& Q, TCrossNode* Node, int Level, bool Refer
     TOid Oid = Node->Obj.nOid;
     if (!Oid.Found()) return;
     // A view's references belong to its rewrite rule; what uses a view uses its relation.
-    if (Node->Kind == okView || Node->Kind == okMaterializedView) {
-        if (!Referenced && Catalog == u"pg_class") {
-            OpenBound(Q,
-                      u"SELECT r.oid FROM pg_rewrite r WHERE 0 = 0 AND r.rulename = '_RETURN'"
-                      " AND r.ev_class = CAST(:view_oid AS oid)"_qs,
-                      {{u"view_oid", Oid.Text()}});
-            if (const TOid Rule = FirstOid(Q); Rule.Found()) {
-                Catalog = u"pg_rewrite"_qs;
-                Oid = Rule;
-            }
-        } else if (Referenced && Catalog == u"pg_rewrite") {
-            OpenBound(Q,
-                      u"SELECT r.ev_class FROM pg_rewrite r WHERE 0 = 0 AND r.rulename = '_RETURN'"
-                      " AND r.oid = CAST(:rewrite_oid AS oid)"_qs,
-                      {{u"rewrite_oid", Oid.Text()}});
-            if (const TOid View = FirstOid(Q); View.Found()) {
-                Catalog = u"pg_class"_qs;
-                Oid = View;
-            }
+    if ((Node->Kind == okView || Node->Kind == okMaterializedView) &&
+        Catalog == (Referenced ? u"pg_rewrite" : u"pg_class")) {
+        OpenBound(Q, ViewSwapSQL(Referenced), {{u"OID", Oid.Text()}});
+        if (const TOid Other = FirstOid(Q); Other.Found()) {
+            Catalog = Referenced ? u"pg_class"_qs : u"pg_rewrite"_qs;
+            Oid = Other;
         }
     }
-    OpenBound(Q, Referenced ? DependedOnSQL : DependsOnSQL,
+    OpenBound(Q, DependencySQL(Referenced),
               {{u"CLASSID", u"pg_catalog."_qs + Catalog}, {u"OBJID", Oid.Text()}});
     TAryRefObj Objs;
     for (; !Q.Eof(); Q.Next()) {
@@ -619,12 +621,9 @@ void TfraCross::ResolveRefObjs(TFDQuery& Q, TAryRefObj& Objs) {
         Oids[O.sCatalog] << O.nOid.Text();
     }
     if (Catalogs.isEmpty()) return;
-    QStringList Branches;
-    for (int I = 0; I < Catalogs.size(); ++I)
-        Branches << ResolveBranch(Catalogs[I], Ver, Edb, u"OIDS"_qs + QString::number(I));
     Q.Close();
     Q.SetCachedStatement(true);
-    Q.SetSQL(Branches.join(u" UNION ALL "_qs));
+    Q.SetSQL(ResolveSQL(Catalogs, Ver, Edb));
     for (int I = 0; I < Catalogs.size(); ++I)
         Q.ParamByName(u"OIDS"_qs + QString::number(I)).SetAsString(OidArray(Oids[Catalogs[I]]));
     Q.Open();

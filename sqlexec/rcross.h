@@ -68,6 +68,18 @@ public:
     // "\"int4\"").
     static bool SameTypeList(const QString& A, const QString& B);
 
+    // The catalog statements, for running them elsewhere too. Dependency rows (catalog oid,
+    // catalog name, object oid) of the object :OBJID of catalog :CLASSID (a qualified name)
+    // and, for a table, of its column defaults; with Referenced those that depend on it.
+    static QString DependencySQL(bool Referenced);
+    // The rewrite rule of the view :OID, or with Referenced the view of the rule :OID.
+    static QString ViewSwapSQL(bool Referenced);
+    // Whether entries of that catalog are resolved.
+    static bool Resolvable(const QString& Catalog, bool Edb);
+    // One branch per catalog, the oids of Catalogs[n] bound to :OIDS<n> as an array; columns
+    // cat, oid, nspname, objname, objtype, objsubtype, add_info, add_oid.
+    static QString ResolveSQL(const QStringList& Catalogs, int DBVer, bool Edb);
+
     // Controls, by their names.
     QLabel* lblTree1 = nullptr;
     QLabel* lblTree2 = nullptr;
