@@ -87,6 +87,9 @@ void TXlsxBookData::Save(const QString& Requested) {
     }
     if (StructureDirty) {
         QDomElement Root = WorkbookXml.documentElement();
+        if (!Root.hasAttribute(u"xmlns:r"_qs))
+            Root.setAttribute(u"xmlns:r"_qs,
+                              u"http://schemas.openxmlformats.org/officeDocument/2006/relationships"_qs);
         QDomElement SheetList = Root.firstChildElement(u"sheets"_qs);
         while (!SheetList.firstChild().isNull()) SheetList.removeChild(SheetList.firstChild());
         for (TXlsxWorksheet* S : Sheets) {
@@ -146,15 +149,17 @@ void TXlsxBookData::Save(const QString& Requested) {
         const QString RelsPart = XlsxRelsPartOf(WorkbookPart);
         for (const QString& Part : std::as_const(PartOrder)) {
             if (!Reason.isEmpty()) break;
+            TXlsxWorksheet* Sheet = nullptr;
+            for (TXlsxWorksheet* S : Sheets)
+                if (S->Data().PartName == Part) Sheet = S;
+            // cells are many and plain: the fastest deflate
+            const int Level = Sheet && Sheet->Data().Dirty ? 1 : 6;
             QuaZipFile Out(&Zip);
-            if (!Out.open(QIODevice::WriteOnly, QuaZipNewInfo(Part), nullptr, 0, Z_DEFLATED, 6)) {
+            if (!Out.open(QIODevice::WriteOnly, QuaZipNewInfo(Part), nullptr, 0, Z_DEFLATED, Level)) {
                 Reason = Part + u" を書けません。"_qs;
                 break;
             }
             bool Ok = true;
-            TXlsxWorksheet* Sheet = nullptr;
-            for (TXlsxWorksheet* S : Sheets)
-                if (S->Data().PartName == Part) Sheet = S;
             if (Sheet && Sheet->Data().Dirty)
                 Ok = XlsxWriteSheet(Out, Sheet->Data(), Sheet == Active);
             else if (Sheet)

@@ -284,10 +284,14 @@ void AppendAttributes(QByteArray& Out, const TXlsxAttributes& Extra) {
     }
 }
 
-void AppendCell(QByteArray& Out, int Row, const TXlsxCellView& Cell) {
+void AppendCell(QByteArray& Out, const QByteArray& Row, const TXlsxCellView& Cell) {
     Out.append("<c r=\"");
-    XlsxAppendCellName(Out, Row, Cell.Column);
-    Out.append('"');
+    char Letters[4];
+    int N = 0;
+    for (int Column = Cell.Column; Column > 0; Column = (Column - 1) / 26)
+        Letters[N++] = char('A' + (Column - 1) % 26);
+    while (N > 0) Out.append(Letters[--N]);
+    Out.append(Row).append('"');
     if (Cell.Style) Out.append(" s=\"").append(QByteArray::number(Cell.Style)).append('"');
     switch (Cell.Kind) {
         case xkEmpty:
@@ -403,7 +407,7 @@ bool XlsxWriteSheet(QIODevice& Out, TXlsxSheetData& Data, bool Active) {
     auto Flush = [&](qsizetype Over) {
         if (Buffer.size() < Over) return true;
         const bool Ok = Out.write(Buffer) == Buffer.size();
-        Buffer.clear();
+        Buffer.resize(0);  // keeps the capacity
         return Ok;
     };
     const auto& Rows = Data.Cells.Rows();
@@ -430,7 +434,8 @@ bool XlsxWriteSheet(QIODevice& Out, TXlsxSheetData& Data, bool Active) {
             Buffer.append('>');
             TXlsxCellStore::TReader Reader(Data.Cells.RowBytes(*RowIt));
             TXlsxCellView Cell;
-            while (Reader.Next(Cell)) AppendCell(Buffer, Row, Cell);
+            const QByteArray Digits = QByteArray::number(Row);
+            while (Reader.Next(Cell)) AppendCell(Buffer, Digits, Cell);
             Buffer.append("</row>");
             ++RowIt;
         } else {

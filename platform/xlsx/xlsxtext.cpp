@@ -14,17 +14,6 @@ QString XlsxColumnName(int Column) {
     return Name;
 }
 
-void XlsxAppendCellName(QByteArray& Out, int Row, int Column) {
-    char Letters[4];
-    int N = 0;
-    while (Column > 0) {
-        Letters[N++] = char('A' + (Column - 1) % 26);
-        Column = (Column - 1) / 26;
-    }
-    while (N > 0) Out.append(Letters[--N]);
-    Out.append(QByteArray::number(Row));
-}
-
 namespace {
 
 // Letters of a column name into its number; 0 when not 1-3 letters or past XFD.
@@ -204,6 +193,17 @@ void XlsxAppendEscaped(QByteArray& Out, QByteArrayView Utf8) {
     const char* P = Utf8.data();
     const char* End = P + Utf8.size();
     while (P < End) {
+        // a run that needs nothing goes at once
+        const char* Run = P;
+        while (P < End) {
+            const uchar B = uchar(*P);
+            if (B == '&' || B == '<' || B == '>' || B == '_' || B == 0xEF ||
+                (B < 0x20 && B != '\t' && B != '\n'))
+                break;
+            ++P;
+        }
+        if (P > Run) Out.append(Run, P - Run);
+        if (P >= End) break;
         const uchar C = uchar(*P);
         if (C == '&') {
             Out.append("&amp;");
@@ -265,10 +265,21 @@ QList<QStringList> XlsxSplitPasteText(const QString& Text) {
     qsizetype Pos = 0;
     const qsizetype N = Text.size();
     bool LineOpen = false;
+    bool FieldStart = true;
     while (Pos < N) {
         const QChar Ch = Text[Pos];
         LineOpen = true;
-        if (Ch == u'"' && Field.isEmpty()) {
+        if (FieldStart && Ch != u'"') {
+            // a plain field: up to its separator at once
+            qsizetype End = Pos;
+            while (End < N && Text[End] != u'\t' && Text[End] != u'\r' && Text[End] != u'\n') ++End;
+            Field = Text.mid(Pos, End - Pos);
+            Pos = End;
+            FieldStart = false;
+            continue;
+        }
+        if (Ch == u'"' && FieldStart) {
+            FieldStart = false;
             // quoted field: to the closing quote, "" for a quote
             ++Pos;
             while (Pos < N) {
@@ -291,10 +302,12 @@ QList<QStringList> XlsxSplitPasteText(const QString& Text) {
         if (Ch == u'\t') {
             Row.append(Field);
             Field.clear();
+            FieldStart = true;
             ++Pos;
         } else if (Ch == u'\r' || Ch == u'\n') {
             Row.append(Field);
             Field.clear();
+            FieldStart = true;
             Rows.append(Row);
             Row.clear();
             Pos += (Ch == u'\r' && Pos + 1 < N && Text[Pos + 1] == u'\n') ? 2 : 1;

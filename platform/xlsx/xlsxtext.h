@@ -11,7 +11,6 @@
 
 // "A" for 1, "XFD" for 16384.
 QString XlsxColumnName(int Column);
-void XlsxAppendCellName(QByteArray& Out, int Row, int Column);
 // "B3" into row 3, column 2; false when it is no cell name.
 bool XlsxParseCell(QStringView Text, int& Row, int& Column);
 // "A1", "A1:C4", "A:C", "3:4" ("$" allowed); false when it is none of them.
