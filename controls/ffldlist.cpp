@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "controls/kximages.h"
 #include "core/kxmainintf.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
@@ -16,6 +17,7 @@
 #include "core/kxsub_quote.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/imagelist.h"
 
 namespace {
 
@@ -40,13 +42,13 @@ void MoveItems(QListWidget* From, QListWidget* To, bool SelectedOnly) {
 }
 
 QToolButton* MakeToolButton(QWidget* Bar, int Index, const QString& Name, const QString& Hint,
-                            const QString& Text) {
+                            const QString& Text, int Image) {
     auto* button = new QToolButton(Bar);
     button->setObjectName(Name);
     button->setToolTip(Hint);
-    // The main window's image list gives no icons yet: the buttons show a short text.
     button->setText(Text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setIcon(ObjectImages().Icon(Image));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setGeometry(0, Index * ToolButtonSize, ToolButtonSize, ToolButtonSize);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -81,6 +83,7 @@ QString FieldListSQL(int DBVer) {
 
 TfrmFieldList::TfrmFieldList(QWidget* AOwner) : QDialog(AOwner) {
     setWindowTitle(u"項目一覧"_qs);
+    setWindowIcon(ObjectImages().Icon(12));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
 
     pnlTop = new QLabel(u"表示する項目"_qs, this);
@@ -103,10 +106,10 @@ TfrmFieldList::TfrmFieldList(QWidget* AOwner) : QDialog(AOwner) {
     // The vertical tool bar: four buttons, one under the other.
     tolInsDel = new QWidget(pnlSelect);
     tolInsDel->setObjectName(u"tolInsDel"_qs);
-    btnInsAll = MakeToolButton(tolInsDel, 0, u"btnInsAll"_qs, u"全て追加"_qs, u"<<"_qs);
-    btnIns = MakeToolButton(tolInsDel, 1, u"btnIns"_qs, u"追加"_qs, u"<"_qs);
-    btnDel = MakeToolButton(tolInsDel, 2, u"btnDel"_qs, u"削除"_qs, u">"_qs);
-    btnDelAll = MakeToolButton(tolInsDel, 3, u"btnDelAll"_qs, u"全て削除"_qs, u">>"_qs);
+    btnInsAll = MakeToolButton(tolInsDel, 0, u"btnInsAll"_qs, u"全て追加"_qs, u"<<"_qs, 31);
+    btnIns = MakeToolButton(tolInsDel, 1, u"btnIns"_qs, u"追加"_qs, u"<"_qs, 32);
+    btnDel = MakeToolButton(tolInsDel, 2, u"btnDel"_qs, u"削除"_qs, u">"_qs, 33);
+    btnDelAll = MakeToolButton(tolInsDel, 3, u"btnDelAll"_qs, u"全て削除"_qs, u">>"_qs, 34);
     tolInsDel->resize(ToolButtonSize, 4 * ToolButtonSize);
     pnlSelect->installEventFilter(this);
 

@@ -2,10 +2,12 @@
 
 #include "controls/fmemo_editor.h"
 #include "controls/kxeditorsettings.h"
+#include "controls/kximages.h"
 #include "core/kxmainintf.h"
 #include "core/kxreg.h"
 #include "core/kxsub_env.h"
 #include "core/kxsub_options.h"
+#include "platform/ui/imagelist.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -88,6 +90,7 @@ TfrmMemo::TfrmMemo(QWidget* Owner)
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(u"frmMemo"_s);
     setWindowTitle(u"文字列の編集"_s);
+    setWindowIcon(ObjectImages().Icon(93));
     resize(560, 400);
 
     txtComment = new TMemoEditor(this);
@@ -127,7 +130,6 @@ TfrmMemo::TfrmMemo(QWidget* Owner)
 
 void TfrmMemo::Prepare(const QString& AComment, bool io_bNull, bool i_bNullShow, bool i_bReadOnly) {
     btnOk->setEnabled(!i_bReadOnly);
-    // Icon 93 of imgMain comes with the main window's image list.
     LoadPlacement();
     ApplyEditorSettings(txtComment);
     FValue = AComment;

@@ -1,16 +1,20 @@
 #include "controls/kximages.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
-#include <QPixmap>
 
 #include "core/kxsub_kinds.h"
 #include "platform/ui/imagelist.h"
 
 namespace {
 
-struct TBadge {
+// Where a picture comes from: "own:NAME" is our drawing in the resources, "FOLDER/NAME" a
+// file of the icon theme (FOLDER/16/NAME.svg, FOLDER/22/NAME.svg), nullptr none. Label and
+// Colour make the badge drawn in its place.
+struct TImageDef {
     int Index;
+    const char* Picture;
     const char* Label;
     QRgb Colour;
 };
@@ -21,156 +25,195 @@ constexpr QRgb cTable = 0x2e7d32, cView = 0x00838f, cKey = 0xe08a00, cRoutine = 
                cRole = 0x795548, cContainer = 0x1565c0, cWord = 0x000080, cArgument = 0x00695c,
                cCommand = 0x37474f, cDatabase = 0x0d47a1;
 
-constexpr TBadge Badges[] = {
-    {okUser, "U", cRole},
-    {okCurrentUser, "U", cRole},
-    {okSchema, "S", cContainer},
+constexpr TImageDef Defs[] = {
+    {okUser, "own:user", "U", cRole},
+    {okCurrentUser, "own:user-current", "U", cRole},
+    {okSchema, "own:schema", "S", cContainer},
     // The login schema stands out among the schemas of the object tree.
-    {126, "S", 0xc62828},
-    {10, "K", cWord},
-    {okTable, "T", cTable},
-    {okIndex, "I", cKey},
-    {okView, "V", cView},
-    {okJavaSource, "J", cRoutine},
-    {okJavaClass, "J", cRoutine},
-    {okJavaResource, "J", cRoutine},
-    {okProcedure, "P", cRoutine},
-    {okFunction, "F", cRoutine},
-    {okPackage, "Pk", cRoutine},
-    {okPackageBody, "Pb", cRoutine},
-    {okType, "Ty", cObject},
-    {okTypeBody, "Tb", cObject},
-    {okTrigger, "Tr", cRoutine},
-    {okSequence, "Sq", cObject},
-    {okCluster, "Cl", cObject},
-    {okSynonym, "Sy", cObject},
-    {okMaterializedView, "M", cTable},
-    {okMaterializedViewLog, "ML", cTable},
-    {okRefreshGroup, "RG", cObject},
-    {okDatabaseLink, "DL", cContainer},
-    {okLibrary, "Lb", cRoutine},
-    {okConstraint, "C", cKey},
-    {okProfile, "Pf", cRole},
-    {okRole, "R", cRole},
-    {okTablespace, "TS", cContainer},
-    {okRollbackSegment, "RS", cContainer},
-    {okDirectory, "D", cContainer},
-    {okTablePartition, "TP", cTable},
-    {okIndexPartition, "IP", cKey},
-    {80, "i", cArgument},
-    {81, "o", cArgument},
-    {82, "io", cArgument},
-    {okRule, "Ru", cObject},
-    {okAggregate, "Ag", cRoutine},
-    {okPolicy, "Po", cObject},
-    {okColumn, "c", cTable},
+    {126, "own:schema-login", "S", 0xc62828},
+    {10, "mimetypes/text-x-sql", "K", cWord},
+    {okTable, "own:table", "T", cTable},
+    {okIndex, "own:index", "I", cKey},
+    {okView, "own:view", "V", cView},
+    {okJavaSource, nullptr, "J", cRoutine},
+    {okJavaClass, nullptr, "J", cRoutine},
+    {okJavaResource, nullptr, "J", cRoutine},
+    {okProcedure, "own:procedure", "P", cRoutine},
+    {okFunction, "own:function", "F", cRoutine},
+    {okPackage, "own:package", "Pk", cRoutine},
+    {okPackageBody, "own:package-body", "Pb", cRoutine},
+    {okType, "own:type", "Ty", cObject},
+    {okTypeBody, nullptr, "Tb", cObject},
+    {okTrigger, "own:trigger", "Tr", cRoutine},
+    {okSequence, "own:sequence", "Sq", cObject},
+    {okCluster, nullptr, "Cl", cObject},
+    {okSynonym, "own:synonym", "Sy", cObject},
+    {okMaterializedView, "own:mview", "M", cTable},
+    {okMaterializedViewLog, nullptr, "ML", cTable},
+    {okRefreshGroup, nullptr, "RG", cObject},
+    {okDatabaseLink, "own:dblink", "DL", cContainer},
+    {okLibrary, nullptr, "Lb", cRoutine},
+    {okConstraint, "own:constraint", "C", cKey},
+    {okProfile, nullptr, "Pf", cRole},
+    {okRole, "own:role", "R", cRole},
+    {okTablespace, "own:tablespace", "TS", cContainer},
+    {okRollbackSegment, nullptr, "RS", cContainer},
+    {okDirectory, "places/folder", "D", cContainer},
+    {okTablePartition, nullptr, "TP", cTable},
+    {okIndexPartition, nullptr, "IP", cKey},
+    {80, "own:arg-in", "i", cArgument},
+    {81, "own:arg-out", "o", cArgument},
+    {82, "own:arg-inout", "io", cArgument},
+    {okRule, "own:rule", "Ru", cObject},
+    {okAggregate, "own:aggregate", "Ag", cRoutine},
+    {okPolicy, "own:policy", "Po", cObject},
+    {okColumn, "own:column", "c", cTable},
 
     // Commands of the main window and its dialogs.
-    {0, "kx", cDatabase},
-    {1, "Sv", cRole},
-    {5, "Se", cRole},
-    {6, "Lk", cRole},
-    {7, "Bk", cDatabase},
-    {8, "Rs", cDatabase},
-    {9, "Ld", cDatabase},
-    {11, "Sc", cCommand},
-    {12, "TC", cTable},
-    {13, "On", cDatabase},
-    {14, "Of", cDatabase},
-    {15, "Cm", cDatabase},
-    {16, "Rb", cDatabase},
-    {17, "Op", cCommand},
-    {18, "So", cCommand},
-    {19, "Un", cCommand},
-    {20, "Ct", cCommand},
-    {21, "Cp", cCommand},
-    {22, "Ps", cCommand},
-    {23, "Fd", cCommand},
-    {24, "Gr", cCommand},
-    {25, "Cs", cCommand},
-    {26, "TH", cCommand},
-    {27, "TV", cCommand},
-    {28, "Ex", cCommand},
-    {35, "Up", cCommand},
-    {36, "Dn", cCommand},
+    {0, "own:program", "kx", cDatabase},
+    {1, "places/server-database", "Sv", cRole},
+    {5, "places/network-workgroup", "Se", cRole},
+    {6, "actions/object-locked", "Lk", cRole},
+    {7, "actions/document-export", "Bk", cDatabase},
+    {8, "actions/document-import", "Rs", cDatabase},
+    {9, "actions/document-export-table", "Ld", cDatabase},
+    {11, "mimetypes/text-x-script", "Sc", cCommand},
+    {12, "actions/table", "TC", cTable},
+    {13, "actions/network-connect", "On", cDatabase},
+    {14, "actions/network-disconnect", "Of", cDatabase},
+    {15, "actions/dialog-ok-apply", "Cm", cDatabase},
+    {16, "actions/dialog-cancel", "Rb", cDatabase},
+    {17, "actions/document-open", "Op", cCommand},
+    {18, "actions/document-save", "So", cCommand},
+    {19, "actions/edit-undo", "Un", cCommand},
+    {20, "actions/edit-cut", "Ct", cCommand},
+    {21, "actions/edit-copy", "Cp", cCommand},
+    {22, "actions/edit-paste", "Ps", cCommand},
+    {23, "actions/edit-find", "Fd", cCommand},
+    {24, "actions/edit-find-project", "Gr", cCommand},
+    {25, "actions/window-duplicate", "Cs", cCommand},
+    {26, "actions/view-split-top-bottom", "TH", cCommand},
+    {27, "actions/view-split-left-right", "TV", cCommand},
+    {28, "actions/media-playback-start", "Ex", cCommand},
+    // The column picker's move buttons, and the preview's pages.
+    {31, "actions/arrow-left-double", "<<", cCommand},
+    {32, "actions/go-previous", "<", cCommand},
+    {33, "actions/go-next", ">", cCommand},
+    {34, "actions/arrow-right-double", ">>", cCommand},
+    {35, "actions/go-up", "Up", cCommand},
+    {36, "actions/go-down", "Dn", cCommand},
     // The data grid frame's tool bar.
-    {37, "|<", cCommand},
-    {38, ">|", cCommand},
-    {39, "+", cCommand},
-    {40, "-", cCommand},
-    {44, "Xl", cCommand},
+    {37, "actions/go-top", "|<", cCommand},
+    {38, "actions/go-bottom", ">|", cCommand},
+    {39, "actions/edit-table-insert-row-below", "+", cCommand},
+    {40, "actions/edit-table-delete-row", "-", cCommand},
+    {41, "actions/edit-delete", "Dl", cCommand},
+    {42, "actions/application-exit", "Ex", cCommand},
+    {44, "mimetypes/x-office-spreadsheet", "Xl", cCommand},
+    {75, "actions/view-list-tree", "SO", cCommand},
+    {76, "actions/view-sidetree", "OS", cCommand},
     // The LOB value dialog.
-    {86, "Lb", cCommand},
-    {87, "VH", cCommand},
-    {88, "Ed", cCommand},
-    {158, "CV", cCommand},
-    {159, "CH", cCommand},
-    {41, "Dl", cCommand},
-    {91, "Gt", cRole},
-    {92, "Xr", cCommand},
-    {75, "SO", cCommand},
-    {76, "OS", cCommand},
-    {94, "Cn", cDatabase},
-    {95, "Lv", cCommand},
-    {98, "Pr", cCommand},
-    {105, "SC", cRole},
-    {106, "CR", cRole},
-    {107, "Pm", cRole},
-    {119, "Co", cCommand},
-    {120, "IA", cKey},
-    {130, "Ev", cRole},
-    {132, "--", cCommand},
-    {133, "Dj", cCommand},
-    {134, "SA", cCommand},
-    {135, "Bx", cCommand},
-    {136, "FC", cCommand},
-    {137, "In", cCommand},
-    {138, "Ou", cCommand},
-    {139, "ME", cCommand},
-    {141, "MR", cCommand},
-    {142, "MS", cCommand},
-    {143, "MO", cCommand},
-    {144, "Rp", cCommand},
-    {145, "Jp", cCommand},
-    {146, "Fm", cCommand},
-    {147, "AB", cCommand},
-    {148, "ab", cCommand},
-    {149, "半", cCommand},
-    {150, "全", cCommand},
-    {151, "FN", cCommand},
-    {152, "FP", cCommand},
-    {153, "Re", cCommand},
-    {155, "Ot", cCommand},
-    {156, "EO", cCommand},
-    {157, "Tp", cCommand},
+    {86, "mimetypes/application-octet-stream", "Lb", cCommand},
+    {87, "actions/object-rotate-right", "VH", cCommand},
+    {88, "actions/document-edit", "Ed", cCommand},
+    {91, "actions/object-unlocked", "Gt", cRole},
+    {92, "actions/insert-link", "Xr", cCommand},
+    // The text value dialog and the template entries.
+    {93, "mimetypes/text-plain", "Tx", cCommand},
+    {94, "own:database", "Cn", cDatabase},
+    {95, "actions/view-list-details", "Lv", cCommand},
+    {98, "actions/document-print", "Pr", cCommand},
+    {99, "actions/document-preview", "Pv", cCommand},
+    {100, "actions/zoom-in", "Z+", cCommand},
+    {101, "actions/zoom-out", "Z-", cCommand},
+    {105, "actions/view-process-all", "SC", cRole},
+    {106, "actions/view-grid", "CR", cRole},
+    {107, "actions/office-chart-line", "Pm", cRole},
+    {119, "actions/document-compareleft", "Co", cCommand},
+    {120, "actions/database-index", "IA", cKey},
+    {130, "actions/clock", "Ev", cRole},
+    {132, "actions/edit-comment", "--", cCommand},
+    {133, "actions/go-jump-definition", "Dj", cCommand},
+    {134, "actions/edit-select-all", "SA", cCommand},
+    {135, "actions/select-rectangular", "Bx", cCommand},
+    {136, "actions/edit-clear", "FC", cCommand},
+    {137, "actions/format-indent-more", "In", cCommand},
+    {138, "actions/format-indent-less", "Ou", cCommand},
+    {139, "actions/media-playlist-repeat", "ME", cCommand},
+    {140, "actions/media-playback-stop", "MS", cCommand},
+    {141, "actions/media-record", "MR", cCommand},
+    {142, "actions/document-save-as", "MS", cCommand},
+    {143, "actions/document-open-folder", "MO", cCommand},
+    {144, "actions/edit-find-replace", "Rp", cCommand},
+    {145, "actions/go-jump", "Jp", cCommand},
+    {146, "actions/format-justify-left", "Fm", cCommand},
+    {147, "actions/format-text-uppercase", "AB", cCommand},
+    {148, "actions/format-text-lowercase", "ab", cCommand},
+    {149, nullptr, "半", cCommand},
+    {150, nullptr, "全", cCommand},
+    {151, "actions/go-down-search", "FN", cCommand},
+    {152, "actions/go-up-search", "FP", cCommand},
+    {153, "actions/edit-redo", "Re", cCommand},
+    {155, "actions/configure", "Ot", cCommand},
+    {156, "actions/configure-toolbars", "EO", cCommand},
+    {157, "actions/document-new-from-template", "Tp", cCommand},
+    {158, "mimetypes/text-csv", "CV", cCommand},
+    {159, "actions/view-list-text", "CH", cCommand},
 };
 
-QIcon Badge(const TBadge& B, int Size) {
-    QPixmap P(Size, Size);
-    P.fill(Qt::transparent);
-    QPainter G(&P);
-    G.setRenderHint(QPainter::Antialiasing);
+void PaintBadge(QPainter& G, const QRect& R, const QString& Label, QRgb Colour) {
     G.setPen(Qt::NoPen);
-    G.setBrush(QColor(B.Colour));
-    G.drawRoundedRect(QRectF(0.5, 0.5, Size - 1, Size - 1), 3, 3);
+    G.setBrush(QColor(Colour));
+    G.drawRoundedRect(QRectF(R).adjusted(0.5, 0.5, -0.5, -0.5), R.width() / 5.0, R.height() / 5.0);
     QFont F(QStringLiteral("Noto Sans CJK JP"));
     F.setBold(true);
-    const QString Label = QString::fromUtf8(B.Label);
-    F.setPixelSize(Label.size() > 1 ? Size * 9 / 16 : Size * 11 / 16);
+    F.setPixelSize(Label.size() > 1 ? R.height() * 9 / 16 : R.height() * 11 / 16);
     G.setFont(F);
     G.setPen(Qt::white);
-    G.drawText(QRect(0, 0, Size, Size), Qt::AlignCenter, Label);
-    return QIcon(P);
+    G.drawText(R, Qt::AlignCenter, Label);
+}
+
+QIcon Badge(const TImageDef& D) {
+    const QString Label = QString::fromUtf8(D.Label);
+    const QRgb Colour = D.Colour;
+    return DrawnIcon([Label, Colour](QPainter& G, const QRect& R) { PaintBadge(G, R, Label, Colour); });
+}
+
+QIcon Picture(const TImageDef& D, const QString& ThemeFolder) {
+    if (!D.Picture) return Badge(D);
+    const QString P = QString::fromLatin1(D.Picture);
+    QStringList Files;
+    if (P.startsWith(u"own:")) {
+        Files << QStringLiteral(":/icons/%1.svg").arg(P.mid(4));
+    } else {
+        const int Slash = P.indexOf(u'/');
+        const QString Dir = ThemeFolder + u'/' + P.left(Slash);
+        for (const char* Size : {"16", "22"})
+            Files << Dir + u'/' + QLatin1String(Size) + u'/' + P.mid(Slash + 1) + QStringLiteral(".svg");
+    }
+    const QIcon I = SvgIcon(Files);
+    return I.isNull() ? Badge(D) : I;
 }
 
 }  // namespace
 
-const TImageList& ObjectImages() {
-    static const TImageList List = [] {
-        TImageList L;
-        for (const TBadge& B : Badges) L.SetIcon(B.Index, Badge(B, L.Width()));
-        return L;
+QString ImageThemeFolder() {
+    return QStringLiteral("/usr/share/icons/breeze");
+}
+
+TImageList LoadImages(const QString& i_sThemeFolder) {
+    // Resources of a static library are registered by hand, once.
+    [[maybe_unused]] static const bool Registered = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
     }();
+    TImageList L;
+    for (const TImageDef& D : Defs) L.SetIcon(D.Index, Picture(D, i_sThemeFolder));
+    return L;
+}
+
+const TImageList& ObjectImages() {
+    static const TImageList List = LoadImages(ImageThemeFolder());
     return List;
 }
 

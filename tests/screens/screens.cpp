@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "controls/kxcontrols.h"
 #include "controls/kxeditorsettings.h"
 #include "controls/kxgrid.h"
+#include "controls/kximages.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
 #include "core/kxmainintf.h"
@@ -46,6 +49,7 @@
 #include "platform/db/fderror.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/msgbox.h"
 
 using namespace Qt::StringLiterals;
@@ -443,6 +447,47 @@ void DDLExecStopped() {
     QApplication::processEvents();
 }
 
+// Every image of the shared list: its index, the picture, the disabled picture and the
+// 20-pixel button picture; below, a tool button unchecked and checked.
+void Images() {
+    QWidget W;
+    auto* Grid = new QGridLayout(&W);
+    Grid->setSpacing(4);
+    const TImageList& Small = ObjectImages();
+    const TImageList& Big = ButtonImages();
+    int Cell = 0;
+    for (int I = 0; I < Small.Count(); ++I) {
+        if (!Small.HasImage(I)) continue;
+        auto* Item = new QWidget;
+        auto* Row = new QHBoxLayout(Item);
+        Row->setContentsMargins(2, 2, 2, 2);
+        auto* Number = new QLabel(QString::number(I));
+        Number->setFixedWidth(24);
+        Row->addWidget(Number);
+        for (const QPixmap& P : {Small.Icon(I).pixmap(16, QIcon::Normal), Small.Icon(I).pixmap(16, QIcon::Disabled),
+                                 Big.Icon(I).pixmap(20)}) {
+            auto* Picture = new QLabel;
+            Picture->setPixmap(P);
+            Row->addWidget(Picture);
+        }
+        Grid->addWidget(Item, Cell / 10, Cell % 10);
+        ++Cell;
+    }
+    auto* Buttons = new QWidget;
+    auto* Row = new QHBoxLayout(Buttons);
+    for (bool Checked : {false, true}) {
+        auto* B = new QToolButton;
+        B->setIcon(Small.Icon(88));
+        B->setAutoRaise(true);
+        B->setCheckable(true);
+        B->setChecked(Checked);
+        Row->addWidget(B);
+    }
+    Row->addStretch(1);
+    Grid->addWidget(Buttons, Cell / 10 + 1, 0, 1, 10);
+    Shot(&W, u"images"_s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -470,5 +515,6 @@ int main(int argc, char** argv) {
     CSVOptions();
     DDLPreview();
     DDLExecStopped();
+    Images();
     return g_failures == 0 ? 0 : 1;
 }
