@@ -283,6 +283,7 @@ TEST(SqlWindowScreens, OnAnXServer) {
     EXPECT_EQ(Inner.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result1.png"_s)));
     EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result2.png"_s)));
+    EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"main-objects-and-sql.png"_s)));
 }
 
 class SqlWindowScreensInner : public kxtest::SqlWindowTest {
@@ -314,6 +315,23 @@ TEST_F(SqlWindowScreensInner, TwoResultTabsOneInEachGrid) {
     W->pagData->setCurrentIndex(1);
     QTest::qWait(300);
     Main->grab().save(Dir.filePath(u"sql-window-result2.png"_s));
+}
+
+// The main window with a connection window's object list beside an SQL window, each tool bar
+// and list with its pictures.
+TEST_F(SqlWindowScreensInner, ObjectListBesideAnSqlWindow) {
+    const QDir Dir(qEnvironmentVariable("KX_SCREENS_DIR"));
+    Conn().ExecSQL(u"CREATE TABLE public.\"Orders\" (id int PRIMARY KEY, note text)"_s);
+    Conn().ExecSQL(u"CREATE VIEW public.v_orders AS SELECT id FROM public.\"Orders\""_s);
+    Main->resize(1200, 760);
+    TfrmObject* O = Logon(u"public"_s);
+    SelectKind(O, u"public"_s, u"TABLE"_s);
+    EXPECT_GE(O->ObjectCount(), 2);
+    TfrmSQL* W = Open(O);
+    Run(W, u"select id, note from public.\"Orders\""_s);
+    Main->mdiArea()->tileSubWindows();
+    QTest::qWait(300);
+    Main->grab().save(Dir.filePath(u"main-objects-and-sql.png"_s));
 }
 
 }  // namespace
