@@ -5,7 +5,9 @@
 #include "platform/ui/customgrid.h"
 #include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridshared.h"
+#include "platform/ui/dbgridlink.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/waitcursor.h"
 
 TDBGridOptions DBGridStoredOptions(TDBGridOptions Value) {
     if (Value & dgRowSelect) Value &= ~TDBGridOptions(dgEditing | dgAlwaysShowEditor);
@@ -76,4 +78,15 @@ TEditStyle DBGridItemEditStyle(TDBGridItem* Item) {
     if (Item->HasPickList() && !Item->PickList().isEmpty() && !Item->ReadOnly())
         return TEditStyle::esPickList;
     return TEditStyle::esSimple;
+}
+
+void DBGridSelectAllRecords(TDataSet* DataSet, TBookmarkList& Selected) {
+    if (!DataSet || !DataSet->Active()) return;
+    TkxWaitCursor Wait;
+    DataSet->DisableControls();
+    struct TEnable {
+        TDataSet* DataSet;
+        ~TEnable() { DataSet->EnableControls(); }
+    } Enable{DataSet};
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Selected.Select(DataSet->GetBookmark(), true);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/ui/grid.h"
 
+class TBookmarkList;
+class TDataSet;
 class TDBGridItem;
 class TFDField;
 
@@ -58,3 +60,7 @@ bool DBGridConfirmDelete(TDBGridOptions Options, int Count);
 // The editor style of a column (row): its button style, or with the automatic style a pick list
 // when it has one and may change; none for no item.
 TEditStyle DBGridItemEditStyle(TDBGridItem* Item);
+
+// Every record of DataSet joins Selected: the records are walked from the first to the last
+// under the wait cursor, with the dataset's controls disabled meanwhile.
+void DBGridSelectAllRecords(TDataSet* DataSet, TBookmarkList& Selected);

@@ -84,6 +84,8 @@ public:
     int SelectedIndex() const { return RawToDataRow(Row()); }
     void SetSelectedIndex(int Value);
     TBookmarkList& SelectedCols() { return FSelectedCols; }
+    // Selects every record of the dataset.
+    void SelectAllRecords() { DBGridSelectAllRecords(DataSet(), SelectedCols()); }
     TGridDataLink& DataLink() { return FDataLink; }
     int IndicatorOffset() const { return FIndicatorOffset; }
     int TitleOffset() const { return FTitleOffset; }

@@ -76,6 +76,8 @@ public:
     static void SetWholeRowSelected(bool Value);
 
     TBookmarkList& SelectedRows() { return *FBookmarks; }
+    // Selects every record of the dataset.
+    void SelectAllRecords() { DBGridSelectAllRecords(DataSet(), SelectedRows()); }
     int FieldCount() const { return FDataLink->FieldCount(); }
     TFDField* Fields(int FieldIndex) const { return FDataLink->Fields(FieldIndex); }
     bool ValidFieldIndex(int FieldIndex) const { return FDataLink->FieldIndex(FieldIndex) >= 0; }

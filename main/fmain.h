@@ -99,6 +99,8 @@ private:
     void LoadSQLLogIndex();
     void SaveSQLLogIndex();
     void CreateActions();
+    // The handlers and update handlers of the editor commands (Edit menu, popEditor).
+    void CreateEditCommands();
     void CreateMenus();
     void CreateToolBars();
     void CreateWorkSpace();

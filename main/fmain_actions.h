@@ -18,7 +18,7 @@ struct TkxActionDef {
 // the editor commands and the key carriers of the object-list commands.
 const QList<TkxActionDef>& MainActionDefs();
 
-// The editor commands (created disabled until the editor commands are built).
+// The editor commands (created disabled; their update handlers enable them).
 bool IsEditAction(const QString& Name);
 // The key carriers: they belong to no widget, so their keys reach the focused control.
 bool IsKeyCarrier(const QString& Name);

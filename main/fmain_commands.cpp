@@ -73,7 +73,7 @@ void TfrmMain::CreateActions() {
         A->setProperty("imageIndex", D.Image);
         if (D.Image >= 0 && Images) A->setIcon(Images->Icon(D.Image));
         A->setShortcut(QKeySequence(QString::fromLatin1(D.Key), QKeySequence::PortableText));
-        // The editor commands come with the editor command issue.
+        // The editor commands wait for their update handlers; the definition jump stays off.
         if (IsEditAction(Name)) A->setEnabled(false);
         FActions.insert(Name, A);
     }
@@ -113,6 +113,7 @@ void TfrmMain::CreateActions() {
         connect(A, &QAction::triggered, this,
                 [this, Name = A->objectName(), Class] { OpenWindowOf(Name, Class); });
     }
+    CreateEditCommands();
 }
 
 void TfrmMain::OpenWindowOf(const QString& ActionName, const QString& ClassName) {

@@ -29,6 +29,13 @@ const char* SlotName(TEditCommand Command) {
     return nullptr;
 }
 
+bool ReadOnlyText(QWidget* W) {
+    if (auto* E = qobject_cast<QLineEdit*>(W)) return E->isReadOnly();
+    if (auto* E = qobject_cast<QTextEdit*>(W)) return E->isReadOnly();
+    if (auto* E = qobject_cast<QPlainTextEdit*>(W)) return E->isReadOnly();
+    return false;
+}
+
 bool ClearSelection(QWidget* W) {
     if (auto* E = qobject_cast<QLineEdit*>(W)) {
         if (E->isReadOnly()) return false;
@@ -65,6 +72,8 @@ bool SendEditCommand(QWidget* W, TEditCommand Command) {
         if (auto* E = S->findChild<QLineEdit*>()) W = E;
     }
     if (Command == TEditCommand::Clear) return ClearSelection(W);
+    // A read-only text keeps its text: only copying and selecting reach it.
+    if (Command != TEditCommand::Copy && Command != TEditCommand::SelectAll && ReadOnlyText(W)) return false;
     const char* Slot = SlotName(Command);
     if (qobject_cast<QAbstractItemView*>(W) && Command != TEditCommand::SelectAll) return false;
     if (W->metaObject()->indexOfMethod(QByteArray(Slot) + "()") < 0) return false;

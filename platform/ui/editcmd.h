@@ -14,6 +14,7 @@ public:
 };
 
 // Delivers Command to W: through its TEditCommandIntf when it has one, else through
-// Qt's own slot (copy, cut, paste, selectAll, undo; Clear deletes the selection).
+// Qt's own slot (copy, cut, paste, selectAll, undo; Clear deletes the selection). A read-only
+// text edit takes only Copy and SelectAll.
 // Returns true when something took the command.
 bool SendEditCommand(QWidget* W, TEditCommand Command);
