@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 #include <QToolButton>
 
+#include "edbimitation.h"
 #include "framehost.h"
 #include "main/fobject_open.h"
+#include "platform/ui/escwatch.h"
 #include "sqlexec/rcross.h"
 
 namespace {
@@ -244,6 +248,59 @@ TEST_F(CrossFrame, AnOverloadIsFoundByItsArgumentTypes) {
     // An object not found shows only the roots.
     F = Show(45, u"s"_qs, u"nosuch"_qs);
     EXPECT_EQ(F->lstTree1->TopItem(0)->Count() + F->lstTree2->TopItem(0)->Count(), 0);
+}
+
+TEST_F(CrossFrame, EscapeKeepsWhatWasBuiltAndTheNextReloadBuildsAll) {
+    TfraCross* F = Show(45, u"s"_qs, u"t"_qs);
+    const QStringList Full = All(F->lstTree2);
+    ASSERT_FALSE(Full.isEmpty());
+    QTest::qWait(TkxEscWatcher::PollIntervalMs + 10);
+    QCoreApplication::postEvent(F->lstTree2, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    F->btnReloadClick();
+    ASSERT_EQ(F->lstTree1->TopCount(), 1);
+    ASSERT_EQ(F->lstTree2->TopCount(), 1);
+    EXPECT_LT(All(F->lstTree2).size(), Full.size());
+    F->btnReloadClick();
+    EXPECT_EQ(All(F->lstTree2), Full);
+}
+
+TEST_F(CrossFrame, TheMaterializedViewAndAggregateFiltersFollowTheServerVersion) {
+    struct TCase {
+        const char* Version;
+        bool MView, Agrg;
+    } const Cases[] = {
+        {"PostgreSQL 9.2.24 on x86_64-pc-linux-gnu, compiled by gcc", false, false},
+        {"PostgreSQL 9.3.25 on x86_64-pc-linux-gnu, compiled by gcc", true, false},
+        {"PostgreSQL 9.4.26 on x86_64-pc-linux-gnu, compiled by gcc", true, true},
+    };
+    for (const TCase& C : Cases) {
+        kxtest::TForcedServer Forced(C.Version);
+        Window = Logon(u"public"_qs);
+        TfraCross* F = Show(47, u"s"_qs, u"v1"_qs);
+        EXPECT_EQ(!F->btnTree1MView->isHidden(), C.MView) << C.Version;
+        EXPECT_EQ(!F->btnTree1Agrg->isHidden(), C.Agrg) << C.Version;
+        EXPECT_TRUE(Children(F->lstTree1->TopItem(0)).contains(u"s.f(int4) (52)"_qs)) << C.Version;
+    }
+}
+
+TEST_F(CrossFrame, OnEdbAPackagesRoutinesArePackageBodiesUnderItsSchema) {
+    kxtest::LoadEdbImitation(Database(), true);
+    auto Super = Database().ConnectSuperuser();
+    Super->ExecSQL(u"CREATE SCHEMA pkg"_qs);
+    Super->ExecSQL(u"CREATE FUNCTION pkg.pf(i int) RETURNS int LANGUAGE sql AS $$ SELECT i $$"_qs);
+    Super->ExecSQL(
+        u"INSERT INTO edbsim.nested_namespace (nspoid, nspparent, nspobjecttype)"
+        " VALUES ('pkg'::regnamespace, 's'::regnamespace, 0)"_qs);
+    Super->ExecSQL(u"CREATE VIEW s.vk AS SELECT pkg.pf(1) AS one"_qs);
+    kxtest::TForcedServer Forced(
+        "PostgreSQL 10.5 (EnterpriseDB Advanced Server 10.5) on x86_64-pc-linux-gnu");
+    Window = Logon(u"public"_qs);
+    ASSERT_TRUE(Window->g_bPostgresPlus());
+    TfraCross* F = Show(53, u"s"_qs, u"pkg"_qs);
+    EXPECT_EQ(Label(F->lstTree2->TopItem(0)), u"s.pkg (53)");
+    EXPECT_EQ(Children(F->lstTree2->TopItem(0)), QStringList{u"s.pkg.pf(int4) (54)"_qs});
+    F = Show(47, u"s"_qs, u"vk"_qs);
+    EXPECT_EQ(Children(F->lstTree1->TopItem(0)), QStringList{u"s.pkg.pf(int4) (54)"_qs});
 }
 
 TEST_F(CrossFrame, WithoutAConnectionWindowShowDataDoesNothing) {
