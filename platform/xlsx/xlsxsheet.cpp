@@ -441,36 +441,45 @@ void TXlsxRange::PasteSpecial() const {
 void TXlsxRange::PasteSpecial(const QString& Text) const {
     TXlsxSheetData& D = Live(FSheet);
     const TXlsxStyles& Styles = StylesOf(FSheet);
-    const QList<QStringList> Rows = XlsxSplitPasteText(Text);
-    qsizetype Width = 0;
-    for (const QStringList& Row : Rows) Width = std::max(Width, Row.size());
-    if (Rows.isEmpty()) return;
+    const QByteArray Utf8 = Text.toUtf8();
+    const TXlsxPasteRows Split = XlsxSplitPaste(Utf8);
+    const auto& Rows = Split.Rows;
+    size_t Width = 0;
+    for (const auto& Row : Rows) Width = std::max(Width, Row.size());
+    if (Rows.empty()) return;
     CheckRow(FRow + int(Rows.size()) - 1);
     CheckColumn(FColumn + int(Width) - 1);
-    std::vector<TNewCell> New;
-    for (qsizetype I = 0; I < Rows.size(); ++I) {
-        const QStringList& Fields = Rows[I];
+    std::vector<TXlsxCellView> Old, New;
+    TXlsxCellStore::TWriter Writer;
+    for (size_t I = 0; I < Rows.size(); ++I) {
+        const auto& Fields = Rows[I];
         const int R = FRow + int(I);
         const int Last = FColumn + int(Fields.size()) - 1;
-        std::vector<TNewCell> Cells = RowCells(D, R, FColumn, Last);
+        // the row as it is: its cells keep their styles
+        Old.clear();
+        TXlsxCellStore::TReader Reader(D.Cells.FindRow(R));
+        for (TXlsxCellView Cell; Reader.Next(Cell);) Old.push_back(Cell);
         New.clear();
-        auto Old = Cells.begin();
-        for (qsizetype J = 0; J < Fields.size(); ++J) {
+        auto At = Old.begin();
+        for (size_t J = 0; J < Fields.size(); ++J) {
             const int C = FColumn + int(J);
-            while (Old != Cells.end() && Old->View.Column < C) ++Old;
-            TNewCell Cell;
-            Cell.View.Column = C;
-            Cell.View.Style =
-                Old != Cells.end() && Old->View.Column == C ? Old->View.Style : DefaultStyle(D, R, C);
-            const QString& Field = Fields[J];
-            if (!Field.isEmpty()) {
-                Cell.View.Kind =
-                    !Styles.IsText(Cell.View.Style) && XlsxIsPlainDecimal(Field) ? xkNumber : xkText;
-                Cell.Bytes = Field.toUtf8();
+            while (At != Old.end() && At->Column < C) ++At;
+            TXlsxCellView Cell;
+            Cell.Column = C;
+            Cell.Style = At != Old.end() && At->Column == C ? At->Style : DefaultStyle(D, R, C);
+            if (!Fields[J].isEmpty()) {
+                Cell.Kind = !Styles.IsText(Cell.Style) && XlsxIsPlainDecimal(Fields[J]) ? xkNumber : xkText;
+                Cell.Data = Fields[J];
             }
-            New.push_back(std::move(Cell));
+            New.push_back(Cell);
         }
-        ReplaceRowCells(D, R, FColumn, Last, New);
+        Writer.Reset();
+        for (const TXlsxCellView& Cell : Old)
+            if (Cell.Column < FColumn) Writer.Add(Cell);
+        for (const TXlsxCellView& Cell : New) Writer.Add(Cell);
+        for (const TXlsxCellView& Cell : Old)
+            if (Cell.Column > Last) Writer.Add(Cell);
+        D.Cells.PutRow(R, Writer.Bytes());
     }
     CellsChanged(D);
 }

@@ -244,82 +244,78 @@ QString XlsxUnescape(const QString& Text) {
     return Result;
 }
 
-bool XlsxIsPlainDecimal(QStringView Text) {
-    qsizetype Pos = 0;
-    if (Pos < Text.size() && Text[Pos] == u'-') ++Pos;
-    const qsizetype IntStart = Pos;
-    while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9') ++Pos;
-    if (Pos == IntStart) return false;
-    if (Pos < Text.size() && Text[Pos] == u'.') {
-        const qsizetype FracStart = ++Pos;
-        while (Pos < Text.size() && Text[Pos] >= u'0' && Text[Pos] <= u'9') ++Pos;
-        if (Pos == FracStart) return false;
-    }
-    return Pos == Text.size();
-}
-
-QList<QStringList> XlsxSplitPasteText(const QString& Text) {
-    QList<QStringList> Rows;
-    QStringList Row;
-    QString Field;
+bool XlsxIsPlainDecimal(QByteArrayView Text) {
     qsizetype Pos = 0;
     const qsizetype N = Text.size();
-    bool LineOpen = false;
-    bool FieldStart = true;
+    auto Digits = [&] {
+        const qsizetype Start = Pos;
+        while (Pos < N && Text[Pos] >= '0' && Text[Pos] <= '9') ++Pos;
+        return Pos > Start;
+    };
+    if (Pos < N && Text[Pos] == '-') ++Pos;
+    if (!Digits()) return false;
+    if (Pos < N && Text[Pos] == '.') {
+        ++Pos;
+        if (!Digits()) return false;
+    }
+    return Pos == N;
+}
+
+TXlsxPasteRows XlsxSplitPaste(const QByteArray& Utf8) {
+    TXlsxPasteRows Result;
+    std::vector<QByteArrayView> Row;
+    const char* Data = Utf8.constData();
+    const qsizetype N = Utf8.size();
+    qsizetype Pos = 0;
+    auto Separator = [](char C) { return C == '\t' || C == '\r' || C == '\n'; };
     while (Pos < N) {
-        const QChar Ch = Text[Pos];
-        LineOpen = true;
-        if (FieldStart && Ch != u'"') {
-            // a plain field: up to its separator at once
-            qsizetype End = Pos;
-            while (End < N && Text[End] != u'\t' && Text[End] != u'\r' && Text[End] != u'\n') ++End;
-            Field = Text.mid(Pos, End - Pos);
-            Pos = End;
-            FieldStart = false;
-            continue;
-        }
-        if (Ch == u'"' && FieldStart) {
-            FieldStart = false;
-            // quoted field: to the closing quote, "" for a quote
+        // one field
+        if (Data[Pos] == '"') {
+            QByteArray Field;
             ++Pos;
             while (Pos < N) {
-                if (Text[Pos] == u'"') {
-                    if (Pos + 1 < N && Text[Pos + 1] == u'"') {
-                        Field += u'"';
+                if (Data[Pos] == '"') {
+                    if (Pos + 1 < N && Data[Pos + 1] == '"') {
+                        Field.append('"');
                         Pos += 2;
                         continue;
                     }
                     ++Pos;
                     break;
                 }
-                Field += Text[Pos++];
+                Field.append(Data[Pos++]);
             }
             // what follows the closing quote up to the separator is kept as it stands
-            while (Pos < N && Text[Pos] != u'\t' && Text[Pos] != u'\r' && Text[Pos] != u'\n')
-                Field += Text[Pos++];
+            while (Pos < N && !Separator(Data[Pos])) Field.append(Data[Pos++]);
+            Result.Owned.push_back(std::move(Field));
+            Row.push_back(Result.Owned.back());
+        } else {
+            const qsizetype Start = Pos;
+            while (Pos < N && !Separator(Data[Pos])) ++Pos;
+            Row.push_back(QByteArrayView(Data + Start, Pos - Start));
+        }
+        if (Pos >= N) break;
+        if (Data[Pos] == '\t') {
+            ++Pos;
+            if (Pos == N) Row.push_back(QByteArrayView());  // a TAB at the very end opens one more field
             continue;
         }
-        if (Ch == u'\t') {
-            Row.append(Field);
-            Field.clear();
-            FieldStart = true;
-            ++Pos;
-        } else if (Ch == u'\r' || Ch == u'\n') {
-            Row.append(Field);
-            Field.clear();
-            FieldStart = true;
-            Rows.append(Row);
-            Row.clear();
-            Pos += (Ch == u'\r' && Pos + 1 < N && Text[Pos + 1] == u'\n') ? 2 : 1;
-            LineOpen = false;
-        } else {
-            Field += Ch;
-            ++Pos;
-        }
+        Pos += (Data[Pos] == '\r' && Pos + 1 < N && Data[Pos + 1] == '\n') ? 2 : 1;
+        Result.Rows.push_back(std::move(Row));
+        Row.clear();
     }
-    if (LineOpen) {
-        Row.append(Field);
-        Rows.append(Row);
+    if (!Row.empty()) Result.Rows.push_back(std::move(Row));
+    return Result;
+}
+
+QList<QStringList> XlsxSplitPasteText(const QString& Text) {
+    const QByteArray Utf8 = Text.toUtf8();
+    const TXlsxPasteRows Split = XlsxSplitPaste(Utf8);
+    QList<QStringList> Rows;
+    for (const auto& Row : Split.Rows) {
+        QStringList Fields;
+        for (QByteArrayView F : Row) Fields.append(QString::fromUtf8(F));
+        Rows.append(Fields);
     }
     return Rows;
 }

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <deque>
+#include <vector>
+
 // "A" for 1, "XFD" for 16384.
 QString XlsxColumnName(int Column);
 // "B3" into row 3, column 2; false when it is no cell name.
@@ -27,9 +30,15 @@ void XlsxAppendEscaped(QByteArray& Out, QByteArrayView Utf8);
 QString XlsxUnescape(const QString& Text);
 
 // "-12.5", "007": digits with an optional sign and fraction, nothing else.
-bool XlsxIsPlainDecimal(QStringView Text);
-// TAB between fields, CR LF (or LF, CR) between rows; a field starting with a double quote
-// runs to the closing one and may hold TAB, line ends and doubled quotes.
+bool XlsxIsPlainDecimal(QByteArrayView Text);
+// Pasted text: TAB between fields, CR LF (or LF, CR) between rows; a field starting with a
+// double quote runs to the closing one and may hold TAB, line ends and doubled quotes. Fields
+// are slices of Utf8 (which must outlive them), or of Owned where quotes were taken out.
+struct TXlsxPasteRows {
+    std::vector<std::vector<QByteArrayView>> Rows;
+    std::deque<QByteArray> Owned;
+};
+TXlsxPasteRows XlsxSplitPaste(const QByteArray& Utf8);
 QList<QStringList> XlsxSplitPasteText(const QString& Text);
 
 // Empty when Name may be a sheet's name, else why not.

@@ -46,10 +46,12 @@ TEST(XlsxText, PastedTextSplitsCellsRowsAndQuotedFields) {
 
 TEST(XlsxText, PlainDecimalsOnly) {
     for (const char16_t* Yes : {u"0", u"12.5", u"-3", u"007", u"123456789012345678"})
-        EXPECT_TRUE(XlsxIsPlainDecimal(QString::fromUtf16(Yes))) << QString::fromUtf16(Yes).toStdString();
+        EXPECT_TRUE(XlsxIsPlainDecimal(QString::fromUtf16(Yes).toUtf8()))
+            << QString::fromUtf16(Yes).toStdString();
     for (const char16_t* No :
          {u"", u"1e5", u" 1", u"1 ", u"+1", u"1.", u".5", u"1,000", u"0x10", u"１２", u"-"})
-        EXPECT_FALSE(XlsxIsPlainDecimal(QString::fromUtf16(No))) << QString::fromUtf16(No).toStdString();
+        EXPECT_FALSE(XlsxIsPlainDecimal(QString::fromUtf16(No).toUtf8()))
+            << QString::fromUtf16(No).toStdString();
 }
 
 TEST(XlsxText, EscapingRoundTrips) {
