@@ -191,8 +191,6 @@ void TfraData::BuildControls() {
     Button(btnExcel, "btnExcel", QStringLiteral(u"結果をExcelファイルに出力する"), 44);
     Button(btnCopy, "btnCopy", QStringLiteral(u"結果をクリップボードに出力する"), 21);
     Button(btnCSV, "btnCSV", QStringLiteral(u"結果をCSVファイルに出力する"), 158);
-    btnExcel->setVisible(false);
-    btnExcel->setEnabled(false);
     Separator(btnS1, "btnS1");
     Button(btnIns, "btnIns", QStringLiteral(u"レコードの挿入"), 39);
     Button(btnDel, "btnDel", QStringLiteral(u"レコードの削除"), 40);
@@ -236,6 +234,7 @@ void TfraData::BuildControls() {
     connect(btnPrev, &QToolButton::clicked, this, [this] { btnPrevClick(); });
     connect(btnNext, &QToolButton::clicked, this, [this] { btnNextClick(); });
     connect(btnLast, &QToolButton::clicked, this, [this] { btnLastClick(); });
+    connect(btnExcel, &QToolButton::clicked, this, [this] { btnExcelClick(); });
     connect(btnCopy, &QToolButton::clicked, this, [this] { btnCopyClick(); });
     connect(btnCSV, &QToolButton::clicked, this, [this] { btnCSVClick(); });
 
@@ -540,7 +539,7 @@ void TfraData::qryDataAfterOpenClose() {
             FResultFields.push_back(&qryData->Fields(I));
             FServerNames << qryData->Fields(I).DisplayLabel();
         }
-    for (QToolButton* B : {btnCopy, btnCSV, btnFirst, btnPrev, btnNext, btnLast}) B->setEnabled(Active);
+    for (QToolButton* B : {btnExcel, btnCopy, btnCSV, btnFirst, btnPrev, btnNext, btnLast}) B->setEnabled(Active);
     for (QAction* A : popColumn->actions()) A->setEnabled(Active);
     for (QAction* A : mnugroup->actions()) A->setEnabled(Active);
     mnuCopy->setEnabled(Active);

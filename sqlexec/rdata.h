@@ -131,9 +131,12 @@ public:
     void Aggregate(const QString& Function);
     void ApplyTitleCaptions();
     // Exports of the result: the clipboard (tab- or comma-separated), a CSV file (options from
-    // TfrmCSVSQL). Each reads every row once, page by page; Escape stops and keeps what was done.
+    // TfrmCSVSQL) and a workbook (options from TfrmXlsSQL, or a plain save dialog with the
+    // option ExcelDialog). Each reads every row once, page by page; Escape stops and keeps what
+    // was done.
     void btnCopyClick();
     void btnCSVClick();
+    void btnExcelClick();
 
     // The popup the grid shows now (set on every mouse move); nullptr for none.
     QMenu* GridPopup(QWidget* Grid) const;
@@ -149,7 +152,6 @@ public:
     QToolButton* btnUpdate;
     QToolButton* btnGridType;
     QToolButton* btnComHeader;
-    // The workbook export comes with the workbook layer: until then it stays hidden and disabled.
     QToolButton* btnExcel;
     QToolButton* btnCopy;
     QToolButton* btnCSV;

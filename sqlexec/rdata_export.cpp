@@ -1,9 +1,11 @@
-// TfraData's exports: the clipboard, a CSV file and a workbook. Rows are read from qryData
-// page by page in one pass; the grids stay off the query meanwhile.
+// TfraData's exports: the clipboard, a CSV file and a workbook (through the workbook layer, in
+// blocks of text). Rows are read from qryData page by page in one pass; the grids stay off the
+// query meanwhile.
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +28,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
+#include "platform/xlsx/xlsx.h"
+#include "sqlexec/fxlssql.h"
 #include "sqlexec/rdata.h"
 #include "sqlexec/rdata_export.h"
 
@@ -264,4 +268,152 @@ void TfraData::btnCSVClick() {
         qryData->First();
     }
     ShowMsg(DataExportEndText(u"CSVを出力しました。"_s, Stopped, Done), MB_ICONINFORMATION);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbook
+
+namespace {
+
+// Where and how the result goes.
+struct TSheetTarget {
+    QString FileName, Sheet, Template;
+    int R0 = 0, C0 = 0;  // 0-based start row and column
+    bool Across = false, Titles = false;
+};
+
+// The sheet to fill: the template's sheet of that name (added when it has none) or its active
+// sheet, or a new workbook's sheet, named when a name is given.
+TXlsxWorksheet* TargetSheet(TXlsxApplication& App, const TSheetTarget& T) {
+    if (!T.Template.isEmpty() && QFileInfo(T.Template).isFile()) {
+        TXlsxWorkbook* Book = App.WorkBooks().Open(T.Template);
+        if (T.Sheet.isEmpty()) return Book->ActiveSheet();
+        for (int I = 1; I <= Book->WorkSheets().Count(); ++I)
+            if (Book->WorkSheets(I)->Name().compare(T.Sheet, Qt::CaseInsensitive) == 0)
+                return Book->WorkSheets(I);
+        TXlsxWorksheet* Sheet = Book->WorkSheets().Add();
+        Sheet->SetName(T.Sheet);
+        return Sheet;
+    }
+    TXlsxWorksheet* Sheet = App.WorkBooks().Add()->ActiveSheet();
+    if (!T.Sheet.isEmpty()) Sheet->SetName(T.Sheet);
+    return Sheet;
+}
+
+bool IsXlsName(const QString& FileName) {
+    return CSVExtension(FileName).trimmed().toUpper() == u".XLS"_s;
+}
+
+}  // namespace
+
+void TfraData::btnExcelClick() {
+    const QString Proposed =
+        UniqueFileName(GlobalOption.ExcelDir + SanitizeFileName(FTableName) + GlobalOption.ExcelExt);
+    TSheetTarget Target;
+    if (GlobalOption.ExcelDialog) {
+        TXlsFileDialogRequest Request;
+        Request.Title = u"名前を付けて保存"_s;
+        Request.Folder = CSVFolderPart(Proposed);
+        Request.FileName = CSVFileNamePart(Proposed);
+        Request.Filters = TfrmXlsSQL::ExcelFilters();
+        Target.FileName = TfrmXlsSQL::AskFileName(this, Request);
+        if (Target.FileName.isEmpty()) return;
+        if (IsXlsName(Target.FileName)) {
+            ShowMsg(TfrmXlsSQL::XlsRefusal(), MB_ICONWARNING);
+            return;
+        }
+    } else {
+        TfrmXlsSQL Dialog(this);
+        Dialog.txtSaveFile->setText(Proposed);
+        Dialog.chkRefresh->setEnabled(IsOpen());
+        if (Dialog.exec() != QDialog::Accepted) return;
+        Target.FileName = Dialog.txtSaveFile->text();
+        Target.Sheet = Dialog.txtSheet->text();
+        Target.Template = Dialog.txtFormFile->text();
+        Target.C0 = std::max(Dialog.cmbColumn->currentIndex(), 0);
+        Target.R0 = Dialog.txtRow->ValueInt() - 1;
+    }
+    Target.Across = GlobalOption.ExcelMode == 1;
+    Target.Titles = GlobalOption.ExcelHeader;
+    if ((!IsOpen() || GlobalOption.ExcelRefresh) && !ReRead()) return;
+
+    bool Stopped = false;
+    qint64 Done = 0;
+    QString Failure;
+    try {
+        TExportRun Run(*qryData);
+        const QString Limit = DataSheetLimitError(qint64(Run.Fields.size()), Run.Count, Target.R0, Target.C0,
+                                                  Target.Titles, Target.Across);
+        if (!Limit.isEmpty()) {
+            Failure = Limit;
+        } else {
+            TXlsxApplication App;
+            App.SetDisplayAlerts(false);
+            App.SetSheetsInNewWorkbook(1);
+            TXlsxWorksheet* Sheet = TargetSheet(App, Target);
+            Sheet->Activate();
+            const int R0 = Target.R0, C0 = Target.C0;
+            for (int N = 0; N < int(Run.Fields.size()); ++N) {
+                const TFDField* F = Run.Fields[size_t(N)];
+                const bool Text = DataIsSheetTextType(F->DataType());
+                if (Target.Across) {
+                    if (Target.Titles) Sheet->Cells(R0 + N + 1, C0 + 1).SetValue(F->DisplayLabel());
+                    if (Text) Sheet->Rows(R0 + N + 1).SetNumberFormat(u"@"_s);
+                } else {
+                    if (Target.Titles) Sheet->Cells(R0 + 1, C0 + N + 1).SetValue(F->DisplayLabel());
+                    Sheet->Columns(C0 + N + 1).SetColumnWidth(std::clamp(F->DisplayWidth(), 1, 255));
+                    if (Text) Sheet->Columns(C0 + N + 1).SetNumberFormat(u"@"_s);
+                }
+            }
+            if (Target.Across) Sheet->Columns(C0 + 1).SetColumnWidth(20);
+
+            // Blocks of whole records; the next block starts right after the last one.
+            const int Offset = Target.Titles ? 2 : 1;
+            int P = Offset;
+            int D = Offset - 1;
+            QString Block, Record;
+            auto Paste = [&] {
+                if (Block.isEmpty()) return;
+                if (Target.Across)
+                    Sheet->Cells(R0 + 1, C0 + P).PasteSpecial(Block);
+                else
+                    Sheet->Cells(R0 + P, C0 + 1).PasteSpecial(Block);
+                Block.clear();
+                P = D;
+            };
+            for (; !qryData->Eof(); qryData->Next()) {
+                if (EscPressed()) {
+                    Stopped = true;
+                    break;
+                }
+                ++D;
+                Run.Progress(D - Offset + 1);
+                Record.clear();
+                const QString CellEnd = Target.Across ? u"\r\n"_s : u"\t"_s;
+                for (size_t I = 0; I < Run.Fields.size(); ++I) {
+                    if (I > 0) Record += CellEnd;
+                    DataPasteQuote(DataExportText(*Run.Fields[I]), Record);
+                }
+                if (!Target.Across) Record += u"\r\n"_s;
+                if (!Block.isEmpty() && (Target.Across || Block.size() + Record.size() > DataPasteBlockChars))
+                    Paste();
+                Block += Record;
+                ++Done;
+            }
+            Paste();
+            Sheet->Range(u"A1"_s).Activate();
+            QDir().mkpath(QFileInfo(Target.FileName).absolutePath());
+            App.ActiveWorkbook()->SaveAs(Target.FileName);
+            App.Quit();
+            TExportRun::Loop(int(Done), Run.Count);
+            qryData->First();
+        }
+    } catch (const EXlsxError& E) {
+        Failure = CleanMsgText(E.Message());
+    }
+    if (!Failure.isEmpty()) {
+        ShowMsg(Failure, MB_ICONWARNING);
+        return;
+    }
+    ShowMsg(DataExportEndText(u"ファイルに出力しました。"_s, Stopped, Done), MB_ICONINFORMATION);
 }

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -25,6 +27,7 @@
 #include "sqlexec/fxlssql.h"
 #include "sqlexec/rdata.h"
 #include "sqlexec/rdata_export.h"
+#include "xlsxdump.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -253,6 +256,120 @@ TEST_F(ResultExport, ACSVThatCannotBeWrittenSaysWhyAndNamesTheFile) {
                           u"・ファイルが他のプログラムによって使用されています。\r\n"
                           u"・権限が不足しています。"_s});
     EXPECT_TRUE(W->fraData->btnCSV->isEnabled());
+}
+
+// Where TfrmXlsSQL puts a result.
+struct TXlsChoice {
+    QString File, Sheet, Template;
+    int Column = 0;  // 0 = A
+    int Row = 1;
+    int Mode = 0;  // 1 records across
+    bool Titles = false;
+};
+
+class ResultWorkbook : public ResultExport {
+protected:
+    // The options dialog, when it shows, gets the choice and is confirmed.
+    void Excel(TfraData* F, const TXlsChoice& C) {
+        QTimer::singleShot(0, [C] {
+            for (QWidget* W : QApplication::topLevelWidgets())
+                if (auto* D = qobject_cast<TfrmXlsSQL*>(W); D && D->isVisible()) {
+                    D->txtSaveFile->setText(C.File);
+                    D->txtSheet->setText(C.Sheet);
+                    D->txtFormFile->setText(C.Template);
+                    D->cmbColumn->setCurrentIndex(C.Column);
+                    D->txtRow->SetValueInt(C.Row);
+                    D->SetExcelModeIndex(C.Mode);
+                    D->chkExcelHeader->setChecked(C.Titles);
+                    D->chkRefresh->setChecked(false);
+                    D->btnOkClick();
+                }
+        });
+        F->btnExcelClick();
+    }
+    QString Path(const QString& Name) const { return Temp.path() + u'/' + Name; }
+    static QJsonObject Cell(const QJsonObject& Sheet, const char* Address) {
+        return Sheet[u"cells"].toObject()[QLatin1String(Address)].toObject();
+    }
+};
+
+TEST_F(ResultWorkbook, RecordsGoDownFromTheStartCellWithTitlesAndTextStaysText) {
+    GlobalOption.ExcelDialog = false;
+    TfrmSQL* W = Show(
+        u"select g as \"N o\", lpad(g::text, 3, '0')::varchar(8) as \"Co\"\"de\", "
+        u"E'x\\ty' as t, g * 0.5 as half from generate_series(1, 3) g"_s);
+    ASSERT_TRUE(W->fraData->btnExcel->isEnabled());
+    Excel(W->fraData, {Path(u"small.xlsx"_s), QString(), QString(), 2, 5, 0, true});
+    EXPECT_EQ(Messages(), QStringList{u"ファイルに出力しました。"_s});
+    const QJsonObject S = XlsxDumpSheet(Path(u"small.xlsx"_s), u"Sheet1"_s);
+    EXPECT_EQ(Cell(S, "C5")[u"v"].toString(), u"N o"_s);
+    EXPECT_EQ(Cell(S, "D5")[u"v"].toString(), u"Co\"de"_s);
+    EXPECT_EQ(Cell(S, "C6")[u"v"].toDouble(), 1);
+    EXPECT_EQ(Cell(S, "C6")[u"t"].toString(), u"n"_s);
+    EXPECT_EQ(Cell(S, "D6")[u"v"].toString(), u"001"_s);
+    EXPECT_EQ(Cell(S, "D6")[u"t"].toString(), u"s"_s);
+    EXPECT_EQ(Cell(S, "D6")[u"fmt"].toString(), u"@"_s);
+    EXPECT_EQ(Cell(S, "E6")[u"v"].toString(), u"x\ty"_s) << "a quoted TAB stays in its cell";
+    EXPECT_EQ(Cell(S, "F8")[u"v"].toDouble(), 1.5);
+    EXPECT_EQ(S[u"max_row"].toInt(), 8);
+    EXPECT_EQ(S[u"max_column"].toInt(), 6);
+    // The field's display width, which follows its grid column.
+    EXPECT_EQ(S[u"widths"].toObject()[u"D"].toDouble(), W->fraData->qryData->Fields(1).DisplayWidth());
+
+    // Many blocks: each one starts on the row after the last one's last record.
+    const QString Big = Path(u"big.xlsx"_s);
+    Run(W, u"select g, lpad(g::text, 6, '0')::varchar(8) as c from generate_series(1, 100000) g"_s);
+    Take();
+    Excel(W->fraData, {Big, QString(), QString(), 2, 5, 0, true});
+    EXPECT_EQ(Messages(), QStringList{u"ファイルに出力しました。"_s});
+    EXPECT_TRUE(
+        XlsxPython(u"import sys, openpyxl\n"
+                   u"ws = openpyxl.load_workbook(sys.argv[1], read_only=True).active\n"
+                   u"rows = list(ws.iter_rows(min_row=6, min_col=3, max_col=4, values_only=True))\n"
+                   u"assert len(rows) == 100000, len(rows)\n"
+                   u"for k, r in enumerate(rows, 1):\n"
+                   u"    assert r == (k, '%06d' % k), (k, r)\n"_s,
+                   {Big}));
+}
+
+TEST_F(ResultWorkbook, RecordsAcrossGoOneAColumnOnTheNamedSheet) {
+    TfrmSQL* W = Show(u"select g as n, 'r' || g as \"Na.me\" from generate_series(1, 3) g"_s);
+    Excel(W->fraData, {Path(u"across.xlsx"_s), u"Data 1"_s, QString(), 2, 2, 1, true});
+    EXPECT_EQ(Messages(), QStringList{u"ファイルに出力しました。"_s});
+    const QJsonObject All = XlsxDump(Path(u"across.xlsx"_s));
+    EXPECT_EQ(All[u"sheets"].toArray(), QJsonArray{u"Data 1"_s});
+    const QJsonObject S = All[u"data"].toObject()[u"Data 1"].toObject();
+    EXPECT_EQ(Cell(S, "C2")[u"v"].toString(), u"n"_s);
+    EXPECT_EQ(Cell(S, "C3")[u"v"].toString(), u"Na.me"_s);
+    EXPECT_EQ(Cell(S, "D2")[u"v"].toDouble(), 1);
+    EXPECT_EQ(Cell(S, "D3")[u"v"].toString(), u"r1"_s);
+    EXPECT_EQ(Cell(S, "D3")[u"fmt"].toString(), u"@"_s);
+    EXPECT_EQ(Cell(S, "F3")[u"v"].toString(), u"r3"_s);
+    EXPECT_EQ(S[u"max_row"].toInt(), 3) << "nothing below the record's column";
+    EXPECT_EQ(S[u"max_column"].toInt(), 6);
+    EXPECT_EQ(S[u"widths"].toObject()[u"C"].toDouble(), 20);
+}
+
+TEST_F(ResultWorkbook, WhatTheSheetCannotHoldOrAnXlsNameWritesNothing) {
+    TfrmSQL* W = Show(u"select g from generate_series(1, 16384) g"_s);
+    Excel(W->fraData, {Path(u"wide.xlsx"_s), QString(), QString(), 0, 1, 1, true});
+    EXPECT_EQ(Messages(), QStringList{u"Excelの最大列数を超えているため、出力できません。"_s});
+    EXPECT_FALSE(QFile::exists(Path(u"wide.xlsx"_s)));
+
+    // The plain save dialog instead of the options.
+    GlobalOption.ExcelDialog = true;
+    GlobalOption.ExcelDir = Temp.path() + u'/';
+    QStringList Proposed;
+    TfrmXlsSQL::SetFileDialogHook([&](QWidget*, const TXlsFileDialogRequest& R) {
+        Proposed << R.FileName;
+        return Path(u"old.xls"_s);
+    });
+    W->fraData->btnExcelClick();
+    TfrmXlsSQL::SetFileDialogHook({});
+    EXPECT_EQ(Proposed, QStringList{u"SQL.xlsx"_s});
+    EXPECT_EQ(Messages(), QStringList{TfrmXlsSQL::XlsRefusal()});
+    EXPECT_FALSE(QFile::exists(Path(u"old.xls"_s)));
+    EXPECT_FALSE(QFile::exists(Path(u"old.xls.xlsx"_s)));
 }
 
 TEST(ResultExportText, SheetLimitsCountTitlesAndTheStartCell) {

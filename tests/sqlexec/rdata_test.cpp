@@ -167,9 +167,9 @@ TEST_F(FraDataTest, StartsClosedWithOnlyTheViewButtonsAtWork) {
     EXPECT_TRUE(F.btnUpdate->isEnabled());
     EXPECT_TRUE(F.btnGridType->isEnabled());
     EXPECT_FALSE(F.btnComHeader->isEnabled()) << "only table and view windows show comments";
-    for (QToolButton* B : {F.btnIns, F.btnDel, F.btnFirst, F.btnPrev, F.btnNext, F.btnLast, F.btnCopy, F.btnCSV})
+    for (QToolButton* B :
+         {F.btnIns, F.btnDel, F.btnFirst, F.btnPrev, F.btnNext, F.btnLast, F.btnExcel, F.btnCopy, F.btnCSV})
         EXPECT_FALSE(B->isEnabled()) << B->objectName().toStdString();
-    EXPECT_TRUE(F.btnExcel->isHidden());
     EXPECT_TRUE(F.GridType());
     EXPECT_TRUE(F.grdData1->isVisible());
     EXPECT_FALSE(F.grdData2->isVisible());
@@ -177,8 +177,7 @@ TEST_F(FraDataTest, StartsClosedWithOnlyTheViewButtonsAtWork) {
     // Opened read-only: reading commands only; the grid type switches without reopening.
     OpenDirect(QStringLiteral("select * from s.t order by id"));
     EXPECT_TRUE(F.btnLast->isEnabled());
-    EXPECT_TRUE(F.btnCopy->isEnabled());
-    EXPECT_TRUE(F.btnCSV->isEnabled());
+    for (QToolButton* B : {F.btnExcel, F.btnCopy, F.btnCSV}) EXPECT_TRUE(B->isEnabled());
     EXPECT_TRUE(F.mnuSort->isEnabled());
     EXPECT_FALSE(F.btnIns->isEnabled());
     EXPECT_FALSE(F.mnuPaste->isEnabled());
