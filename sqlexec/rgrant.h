@@ -4,11 +4,10 @@
 // REVOKE statements for the changes. Its host is a TkxForm whose owner is a connection window;
 // the host's Reload calls ShowData again.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include <QSet>
 
 #include "platform/db/fdoid.h"
 
@@ -48,12 +47,17 @@ public:
     // Appends the statements for the changed privileges, each followed by a line ";".
     void GetSource(QStringList& S) const;
     // Appends the statements that give every listed role the privileges shown, for an object
-    // that was dropped and created again.
+    // that was dropped and created again; a type or aggregate also takes PUBLIC's default right
+    // back when the list hides PUBLIC for holding nothing.
     void GetSourceReregist(QStringList& S) const;
 
+    // The selection: the grant-option boxes (none for PUBLIC alone), and the boxes' states from
+    // the selected roles (checked when all hold a privilege, grayed when some do).
     void lstGrantClick();
     void lstGrantSelectItem();
+    // The boxes to the selected roles; a grayed box leaves each role as it is.
     void chkGrantClick();
+    // Reloads the host, which shows the frame again in the new mode.
     void rdoShowModeClick();
 
     // 0: only roles holding a privilege; 1: every role.
