@@ -105,6 +105,19 @@ QString OidArray(const QStringList& Oids) {
     return u"{"_qs + Oids.join(u',') + u"}"_qs;
 }
 
+// A routine's argument type oids, one a line: all of them (OUT included) when set.
+const QString ArgTypesColumn = QStringLiteral(
+    "CASE WHEN proallargtypes IS NULL THEN array_to_string(proargtypes::oid[], E'\\r\\n')"
+    " ELSE array_to_string(proallargtypes, E'\\r\\n') END AS ary_types");
+
+// The oids of that column's text; a line that is no oid counts as 0.
+QStringList ArgTypeOids(const QString& Text) {
+    QStringList Oids;
+    if (!Text.isEmpty())
+        for (const QString& Line : Text.split(u"\r\n"_qs)) Oids << TOid::FromText(Line).Text();
+    return Oids;
+}
+
 // A type list's names, dequoted, split at the commas outside double quotes.
 QStringList TypeListNames(const QString& List) {
     QStringList Names;
@@ -505,21 +518,14 @@ TOid TfraCross::GetObjectOid(TFDQuery& Q, QString& Catalog) {
 TOid TfraCross::GetFunctionOid(TFDQuery& Q, const QString& Schema, const QString& Name,
                                const QString& Params) {
     TkxWaitCursor Wait;
-    OpenBound(
-        Q,
-        u"SELECT p.oid, CASE WHEN proallargtypes IS NULL THEN array_to_string(proargtypes::oid[], E'\\r\\n')"
-        " ELSE array_to_string(proallargtypes, E'\\r\\n') END AS ary_types FROM pg_proc p"
-        " LEFT JOIN pg_namespace ns ON ns.oid = p.pronamespace"
-        " WHERE 0 = 0 AND ns.nspname = :SCHEMA AND p.proname = :NAME"_qs,
-        {{u"SCHEMA", Schema}, {u"NAME", Name}});
+    OpenBound(Q,
+              u"SELECT p.oid, "_qs + ArgTypesColumn +
+                  u" FROM pg_proc p LEFT JOIN pg_namespace ns ON ns.oid = p.pronamespace"
+                  " WHERE 0 = 0 AND ns.nspname = :SCHEMA AND p.proname = :NAME"_qs,
+              {{u"SCHEMA", Schema}, {u"NAME", Name}});
     std::vector<std::pair<TOid, QStringList>> Rows;
-    for (; !Q.Eof(); Q.Next()) {
-        QStringList Types;
-        const QString Text = Q.Fields(1).AsString();
-        if (!Text.isEmpty())
-            for (const QString& Line : Text.split(u"\r\n"_qs)) Types << TOid::FromText(Line).Text();
-        Rows.emplace_back(TOid::FromText(Q.Fields(0).AsString()), Types);
-    }
+    for (; !Q.Eof(); Q.Next())
+        Rows.emplace_back(TOid::FromText(Q.Fields(0).AsString()), ArgTypeOids(Q.Fields(1).AsString()));
     Q.Close();
     if (Rows.size() == 1) return Rows.front().first;
     for (const auto& [Oid, Types] : Rows)
@@ -540,17 +546,9 @@ QString TfraCross::GetTypeNames(TFDQuery& Q, const QStringList& Oids) {
 }
 
 QString TfraCross::GetFunctionArgTypes(TFDQuery& Q, TOid Oid) {
-    OpenBound(Q,
-              u"SELECT CASE WHEN proallargtypes IS NULL THEN array_to_string(proargtypes::oid[], E'\\r\\n')"
-              " ELSE array_to_string(proallargtypes, E'\\r\\n') END AS ary_types FROM pg_proc WHERE oid = "
-              "CAST(:OID AS oid)"_qs,
+    OpenBound(Q, u"SELECT "_qs + ArgTypesColumn + u" FROM pg_proc WHERE oid = CAST(:OID AS oid)"_qs,
               {{u"OID", Oid.Text()}});
-    QStringList Types;
-    if (!Q.Eof()) {
-        const QString Text = Q.Fields(0).AsString();
-        if (!Text.isEmpty())
-            for (const QString& Line : Text.split(u"\r\n"_qs)) Types << TOid::FromText(Line).Text();
-    }
+    const QStringList Types = Q.Eof() ? QStringList() : ArgTypeOids(Q.Fields(0).AsString());
     Q.Close();
     return GetTypeNames(Q, Types);
 }

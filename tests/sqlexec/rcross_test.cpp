@@ -239,6 +239,13 @@ TEST_F(CrossFrame, AnOverloadIsFoundByItsArgumentTypes) {
         EXPECT_EQ(Children(F->lstTree2->TopItem(0)).contains(u"s.v1 (47)"_qs), C.UsedByV1)
             << QString::fromUtf16(C.Params).toStdString();
     }
+    // A type name that needs quotes is quoted in the node text and found again by it.
+    TfraCross* G = Show(47, u"s"_qs, u"vg"_qs);
+    QStringList Used = Children(G->lstTree1->TopItem(0));
+    Used.sort();
+    EXPECT_EQ(Used, (QStringList{u"s.Odd \"T\" (55)"_qs, u"s.g(\"Odd \"\"T\"\"\") (52)"_qs}));
+    G = Show(52, u"s"_qs, u"g"_qs, QString(), u"\"Odd \"\"T\"\"\""_qs);
+    EXPECT_EQ(Children(G->lstTree2->TopItem(0)), QStringList{u"s.vg (47)"_qs});
     // A trigger under its table, with its function.
     TfraCross* F = Show(57, u"s"_qs, u"trg"_qs, u"t"_qs);
     EXPECT_EQ(Label(F->lstTree1->TopItem(0)), u"s.t.trg (57)");
