@@ -6,6 +6,7 @@
 #include "platform/ui/dbgridcolumns.h"
 #include "platform/ui/dbgridshared.h"
 #include "platform/ui/dbgridlink.h"
+#include "platform/ui/escwatch.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
 
@@ -83,10 +84,23 @@ TEditStyle DBGridItemEditStyle(TDBGridItem* Item) {
 void DBGridSelectAllRecords(TDataSet* DataSet, TBookmarkList& Selected) {
     if (!DataSet || !DataSet->Active()) return;
     TkxWaitCursor Wait;
+    TkxLongWork Work;
     DataSet->DisableControls();
     struct TEnable {
         TDataSet* DataSet;
         ~TEnable() { DataSet->EnableControls(); }
     } Enable{DataSet};
-    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) Selected.Select(DataSet->GetBookmark(), true);
+    QList<TBookmark> Added;
+    for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
+        // Escape takes back what this walk selected.
+        if (TkxEscWatcher::Poll()) {
+            for (const TBookmark& B : std::as_const(Added)) Selected.Select(B, false);
+            return;
+        }
+        const TBookmark B = DataSet->GetBookmark();
+        int Index = 0;
+        if (Selected.Find(B, Index)) continue;
+        Selected.Select(B, true);
+        Added << B;
+    }
 }

@@ -62,5 +62,6 @@ bool DBGridConfirmDelete(TDBGridOptions Options, int Count);
 TEditStyle DBGridItemEditStyle(TDBGridItem* Item);
 
 // Every record of DataSet joins Selected: the records are walked from the first to the last
-// under the wait cursor, with the dataset's controls disabled meanwhile.
+// under the wait cursor, with the dataset's controls disabled meanwhile. Escape stops the walk
+// and leaves Selected as it was.
 void DBGridSelectAllRecords(TDataSet* DataSet, TBookmarkList& Selected);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@
 #include "main/fmain_edit.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/actionlist.h"
+#include "platform/ui/escwatch.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rdata.h"
 
@@ -223,6 +225,17 @@ TEST_F(EditCommands, SelectAllInAGridTakesTheCellTextFirstThenEveryRecord) {
     EXPECT_EQ(Cell->selectedText(), Cell->text());
     QTest::keyClick(Cell, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Grid->SelectedRows().Count(), 3);
+
+    // Escape during the walk leaves the selection as it was.
+    Grid->SelectedRows().Clear();
+    QCoreApplication::postEvent(Grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QTest::qSleep(TkxEscWatcher::PollIntervalMs + 10);
+    Trigger(u"actEditSelectAll"_s);
+    EXPECT_TRUE(TkxEscWatcher::EscPressed());
+    EXPECT_EQ(Grid->SelectedRows().Count(), 0);
+    QApplication::processEvents();
+    Trigger(u"actEditSelectAll"_s);
+    ASSERT_EQ(Grid->SelectedRows().Count(), 3);
 
     // Copy with the records selected puts them on the clipboard (the current column's values).
     QApplication::clipboard()->clear();
