@@ -15,6 +15,14 @@
 #include "platform/xlsx/xlsx.h"
 #include "platform/xlsx/xlsxstore.h"
 
+// The child elements Name of Parent, taken before any is removed.
+inline QList<QDomElement> XlsxChildren(const QDomElement& Parent, const QString& Name) {
+    QList<QDomElement> List;
+    for (QDomElement E = Parent.firstChildElement(Name); !E.isNull(); E = E.nextSiblingElement(Name))
+        List.append(E);
+    return List;
+}
+
 using TXlsxAttributes = QList<std::pair<QString, QString>>;
 
 struct TXlsxRect {

@@ -31,13 +31,6 @@ QDomDocument ParseXml(const QByteArray& Xml, const QString& Part, const QString&
     return Doc;
 }
 
-QList<QDomElement> Children(const QDomElement& Parent, const QString& Name) {
-    QList<QDomElement> List;
-    for (QDomElement E = Parent.firstChildElement(Name); !E.isNull(); E = E.nextSiblingElement(Name))
-        List.append(E);
-    return List;
-}
-
 }  // namespace
 
 // ---- package names
@@ -137,8 +130,8 @@ void TXlsxStyles::Load(const QByteArray& Xml) {
         CellXfs.appendChild(Xf);
         Root.insertAfter(CellXfs, Root.firstChildElement(u"cellStyleXfs"_qs));
     }
-    Xfs = Children(CellXfs, u"xf"_qs);
-    for (const QDomElement& F : Children(Root.firstChildElement(u"numFmts"_qs), u"numFmt"_qs))
+    Xfs = XlsxChildren(CellXfs, u"xf"_qs);
+    for (const QDomElement& F : XlsxChildren(Root.firstChildElement(u"numFmts"_qs), u"numFmt"_qs))
         NumFmts[F.attribute(u"numFmtId"_qs).toInt()] = F.attribute(u"formatCode"_qs);
 }
 
@@ -225,7 +218,7 @@ void TXlsxBookData::LoadPackage(const QString& File, const QMap<QString, QByteAr
     };
     ContentTypes = ParseXml(Need(u"[Content_Types].xml"_qs), u"[Content_Types].xml"_qs, File);
     const QDomDocument RootRels = ParseXml(Need(u"_rels/.rels"_qs), u"_rels/.rels"_qs, File);
-    for (const QDomElement& R : Children(RootRels.documentElement(), u"Relationship"_qs))
+    for (const QDomElement& R : XlsxChildren(RootRels.documentElement(), u"Relationship"_qs))
         if (R.attribute(u"Type"_qs).endsWith(u"/officeDocument"_qs))
             WorkbookPart = XlsxResolveTarget(QString(), R.attribute(u"Target"_qs));
     WorkbookXml = ParseXml(Need(WorkbookPart), WorkbookPart, File);
@@ -233,7 +226,7 @@ void TXlsxBookData::LoadPackage(const QString& File, const QMap<QString, QByteAr
     WorkbookRels = ParseXml(Need(RelsPart), RelsPart, File);
 
     QMap<QString, QString> Targets;  // relation id -> part
-    for (const QDomElement& R : Children(WorkbookRels.documentElement(), u"Relationship"_qs)) {
+    for (const QDomElement& R : XlsxChildren(WorkbookRels.documentElement(), u"Relationship"_qs)) {
         const QString Part = XlsxResolveTarget(WorkbookPart, R.attribute(u"Target"_qs));
         Targets[R.attribute(u"Id"_qs)] = Part;
         const QString Type = R.attribute(u"Type"_qs);
@@ -262,7 +255,7 @@ void TXlsxBookData::LoadPackage(const QString& File, const QMap<QString, QByteAr
     if (Styles.Doc.isNull()) throw EXlsxError(EXlsxError::xeOpen, File, u"styles がありません。"_qs);
 
     const QDomElement Root = WorkbookXml.documentElement();
-    for (const QDomElement& S : Children(Root.firstChildElement(u"sheets"_qs), u"sheet"_qs)) {
+    for (const QDomElement& S : XlsxChildren(Root.firstChildElement(u"sheets"_qs), u"sheet"_qs)) {
         auto Data = std::make_unique<TXlsxSheetData>();
         Data->Name = S.attribute(u"name"_qs);
         Data->SheetId = S.attribute(u"sheetId"_qs).toInt();
@@ -276,7 +269,7 @@ void TXlsxBookData::LoadPackage(const QString& File, const QMap<QString, QByteAr
     }
     if (Sheets.empty()) throw EXlsxError(EXlsxError::xeOpen, File, u"シートがありません。"_qs);
     QDomElement Names = Root.firstChildElement(u"definedNames"_qs);
-    for (const QDomElement& D : Children(Names, u"definedName"_qs)) {
+    for (const QDomElement& D : XlsxChildren(Names, u"definedName"_qs)) {
         TXlsxDefinedName Name;
         Name.Name = D.attribute(u"name"_qs);
         Name.Value = D.text();
@@ -334,7 +327,7 @@ TXlsxWorksheet* TXlsxBookData::NewSheet(const QString& Name, int Position, const
         ++N;
     Data->PartName = u"xl/worksheets/sheet%1.xml"_qs.arg(N);
     QStringList Ids;
-    for (const QDomElement& R : Children(WorkbookRels.documentElement(), u"Relationship"_qs))
+    for (const QDomElement& R : XlsxChildren(WorkbookRels.documentElement(), u"Relationship"_qs))
         Ids.append(R.attribute(u"Id"_qs));
     int Id = 1;
     while (Ids.contains(u"rId%1"_qs.arg(Id))) ++Id;
@@ -381,7 +374,7 @@ QString TXlsxBookData::CopyPart(const QString& Part, QMap<QString, QString>& Don
     Done[Part] = Name;
     Parts[Name] = Parts.value(Part);
     PartOrder.append(Name);
-    for (const QDomElement& O : Children(ContentTypes.documentElement(), u"Override"_qs)) {
+    for (const QDomElement& O : XlsxChildren(ContentTypes.documentElement(), u"Override"_qs)) {
         if (O.attribute(u"PartName"_qs) != u'/' + Part) continue;
         QDomElement Copy = O.cloneNode(true).toElement();
         Copy.setAttribute(u"PartName"_qs, u'/' + Name);
@@ -396,7 +389,7 @@ void TXlsxBookData::CopyRels(const QString& From, const QString& To, QMap<QStrin
     const QString Rels = XlsxRelsPartOf(From);
     if (!Parts.contains(Rels)) return;
     QDomDocument Doc = ParseXml(Parts.value(Rels), Rels, FileName);
-    for (QDomElement R : Children(Doc.documentElement(), u"Relationship"_qs)) {
+    for (QDomElement R : XlsxChildren(Doc.documentElement(), u"Relationship"_qs)) {
         if (R.attribute(u"TargetMode"_qs) == u"External"_qs || R.attribute(u"Type"_qs).endsWith(u"/image"_qs))
             continue;
         const QString Target = R.attribute(u"Target"_qs);
@@ -436,9 +429,9 @@ void TXlsxBookData::RemoveSheet(TXlsxWorksheet* Sheet) {
     Sheets.erase(At);
     D.Deleted = true;
     D.Cells.Clear();
-    for (const QDomElement& R : Children(WorkbookRels.documentElement(), u"Relationship"_qs))
+    for (const QDomElement& R : XlsxChildren(WorkbookRels.documentElement(), u"Relationship"_qs))
         if (R.attribute(u"Id"_qs) == D.RelId) WorkbookRels.documentElement().removeChild(R);
-    for (const QDomElement& O : Children(ContentTypes.documentElement(), u"Override"_qs))
+    for (const QDomElement& O : XlsxChildren(ContentTypes.documentElement(), u"Override"_qs))
         if (O.attribute(u"PartName"_qs) == u'/' + D.PartName) ContentTypes.documentElement().removeChild(O);
     PartOrder.removeAll(D.PartName);
     PartOrder.removeAll(XlsxRelsPartOf(D.PartName));

@@ -48,13 +48,6 @@ private:
     QString FReason;
 };
 
-QList<QDomElement> Elements(const QDomElement& Parent, const QString& Name) {
-    QList<QDomElement> List;
-    for (QDomElement E = Parent.firstChildElement(Name); !E.isNull(); E = E.nextSiblingElement(Name))
-        List.append(E);
-    return List;
-}
-
 }  // namespace
 
 void XlsxFailSavesAfter(qint64 Bytes) {
@@ -74,11 +67,11 @@ void TXlsxBookData::Save(const QString& Requested) {
     const bool CellsChanged =
         std::any_of(Sheets.begin(), Sheets.end(), [](TXlsxWorksheet* S) { return S->Data().CellsDirty; });
     if (CellsChanged) {
-        for (const QDomElement& R : Elements(WorkbookRels.documentElement(), u"Relationship"_qs)) {
+        for (const QDomElement& R : XlsxChildren(WorkbookRels.documentElement(), u"Relationship"_qs)) {
             if (!R.attribute(u"Type"_qs).endsWith(u"/calcChain"_qs)) continue;
             const QString Part = XlsxResolveTarget(WorkbookPart, R.attribute(u"Target"_qs));
             WorkbookRels.documentElement().removeChild(R);
-            for (const QDomElement& O : Elements(ContentTypes.documentElement(), u"Override"_qs))
+            for (const QDomElement& O : XlsxChildren(ContentTypes.documentElement(), u"Override"_qs))
                 if (O.attribute(u"PartName"_qs) == u'/' + Part) ContentTypes.documentElement().removeChild(O);
             PartOrder.removeAll(Part);
             Parts.remove(Part);

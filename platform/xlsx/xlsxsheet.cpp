@@ -86,6 +86,43 @@ std::vector<TNewCell> RowCells(const TXlsxSheetData& D, int Row, int From, int T
     return Cells;
 }
 
+// Rewrites the cells From..To of Row with Make(Column, existing cell or null, its style): the
+// style the cell has, or the one a new cell there takes.
+template <class TMake>
+void WriteRowCells(TXlsxSheetData& D, int Row, int From, int To, TMake Make) {
+    std::vector<TNewCell> Cells = RowCells(D, Row, From, To);
+    std::vector<TNewCell> New;
+    auto Old = Cells.begin();
+    for (int C = From; C <= To; ++C) {
+        while (Old != Cells.end() && Old->View.Column < C) ++Old;
+        TNewCell* Have = Old != Cells.end() && Old->View.Column == C ? &*Old : nullptr;
+        New.push_back(Make(C, Have, Have ? Have->View.Style : DefaultStyle(D, Row, C)));
+    }
+    ReplaceRowCells(D, Row, From, To, New);
+}
+
+// A size set on a column or row, else the sheet's default for it.
+template <class TInfo>
+double SizeOf(const TXlsxSheetData& D, const std::map<int, TInfo>& Infos, int Index, double TInfo::*Size,
+              const QString& DefaultName, double Fallback) {
+    const auto It = Infos.find(Index);
+    if (It != Infos.end() && It->second.*Size > 0) return It->second.*Size;
+    const QDomElement Format = D.Shell.documentElement().firstChildElement(u"sheetFormatPr"_qs);
+    const double Default = Format.attribute(DefaultName).toDouble();
+    return Default > 0 ? Default : Fallback;
+}
+
+template <class TInfo>
+void SetSize(TXlsxSheetData& D, std::map<int, TInfo>& Infos, int First, int Last, double TInfo::*Size,
+             bool TInfo::*Custom, double Value) {
+    for (int I = First; I <= Last; ++I) {
+        TInfo& Info = Infos[I];
+        Info.*Size = Value;
+        Info.*Custom = true;
+    }
+    D.Dirty = true;
+}
+
 TNewCell CellFromValue(const QVariant& Value, int Column, quint32 Style) {
     TNewCell C;
     C.View.Column = Column;
@@ -236,18 +273,9 @@ QVariant TXlsxRange::Value() const {
 
 void TXlsxRange::SetValue(const QVariant& Value) const {
     TXlsxSheetData& D = Live(FSheet);
-    for (int R = FRow; R <= FLastRow; ++R) {
-        std::vector<TNewCell> Cells = RowCells(D, R, FColumn, FLastColumn);
-        std::vector<TNewCell> New;
-        auto Old = Cells.begin();
-        for (int C = FColumn; C <= FLastColumn; ++C) {
-            while (Old != Cells.end() && Old->View.Column < C) ++Old;
-            const quint32 Style =
-                Old != Cells.end() && Old->View.Column == C ? Old->View.Style : DefaultStyle(D, R, C);
-            New.push_back(CellFromValue(Value, C, Style));
-        }
-        ReplaceRowCells(D, R, FColumn, FLastColumn, New);
-    }
+    for (int R = FRow; R <= FLastRow; ++R)
+        WriteRowCells(D, R, FColumn, FLastColumn,
+                      [&](int C, TNewCell*, quint32 Style) { return CellFromValue(Value, C, Style); });
     CellsChanged(D);
 }
 
@@ -261,19 +289,9 @@ void TXlsxRange::SetValue(const QList<QVariantList>& Values) const {
     for (qsizetype I = 0; I < Values.size(); ++I) {
         const QVariantList& Row = Values[I];
         if (Row.isEmpty()) continue;
-        const int R = FRow + int(I);
-        const int Last = FColumn + int(Row.size()) - 1;
-        std::vector<TNewCell> Cells = RowCells(D, R, FColumn, Last);
-        std::vector<TNewCell> New;
-        auto Old = Cells.begin();
-        for (qsizetype J = 0; J < Row.size(); ++J) {
-            const int C = FColumn + int(J);
-            while (Old != Cells.end() && Old->View.Column < C) ++Old;
-            const quint32 Style =
-                Old != Cells.end() && Old->View.Column == C ? Old->View.Style : DefaultStyle(D, R, C);
-            New.push_back(CellFromValue(Row[J], C, Style));
-        }
-        ReplaceRowCells(D, R, FColumn, Last, New);
+        WriteRowCells(
+            D, FRow + int(I), FColumn, FColumn + int(Row.size()) - 1,
+            [&](int C, TNewCell*, quint32 Style) { return CellFromValue(Row[C - FColumn], C, Style); });
     }
     CellsChanged(D);
 }
@@ -292,22 +310,15 @@ void TXlsxRange::SetFormula(const QString& Formula) const {
         return;
     }
     TXlsxSheetData& D = Live(FSheet);
-    for (int R = FRow; R <= FLastRow; ++R) {
-        std::vector<TNewCell> Cells = RowCells(D, R, FColumn, FLastColumn);
-        std::vector<TNewCell> New;
-        auto Old = Cells.begin();
-        for (int C = FColumn; C <= FLastColumn; ++C) {
-            while (Old != Cells.end() && Old->View.Column < C) ++Old;
+    for (int R = FRow; R <= FLastRow; ++R)
+        WriteRowCells(D, R, FColumn, FLastColumn, [&](int C, TNewCell*, quint32 Style) {
             TNewCell Cell;
             Cell.View.Column = C;
-            Cell.View.Style =
-                Old != Cells.end() && Old->View.Column == C ? Old->View.Style : DefaultStyle(D, R, C);
+            Cell.View.Style = Style;
             Cell.View.Kind = xkFormula;
             Cell.Bytes = XlsxShiftFormula(Formula.mid(1), R - FRow, C - FColumn).toUtf8();
-            New.push_back(std::move(Cell));
-        }
-        ReplaceRowCells(D, R, FColumn, FLastColumn, New);
-    }
+            return Cell;
+        });
     CellsChanged(D);
 }
 
@@ -343,68 +354,42 @@ void TXlsxRange::SetNumberFormat(const QString& Format) const {
         for (int R = FRow; R <= FLastRow; ++R) Targets.push_back(R);
     }
     for (int R : Targets) {
-        std::vector<TNewCell> Cells = RowCells(D, R, FColumn, FLastColumn);
-        std::vector<TNewCell> New;
         if (Columns || Rows) {
-            New = std::move(Cells);
-        } else {
-            auto Old = Cells.begin();
-            for (int C = FColumn; C <= FLastColumn; ++C) {
-                while (Old != Cells.end() && Old->View.Column < C) ++Old;
-                if (Old != Cells.end() && Old->View.Column == C) {
-                    New.push_back(std::move(*Old));
-                } else {
-                    TNewCell Empty;
-                    Empty.View.Column = C;
-                    Empty.View.Style = DefaultStyle(D, R, C);
-                    New.push_back(std::move(Empty));
-                }
-            }
+            std::vector<TNewCell> Cells = RowCells(D, R, FColumn, FLastColumn);
+            for (TNewCell& C : Cells) C.View.Style = Styles.WithFormat(C.View.Style, Format);
+            ReplaceRowCells(D, R, FColumn, FLastColumn, Cells);
+            continue;
         }
-        for (TNewCell& C : New) C.View.Style = Styles.WithFormat(C.View.Style, Format);
-        ReplaceRowCells(D, R, FColumn, FLastColumn, New);
+        WriteRowCells(D, R, FColumn, FLastColumn, [&](int C, TNewCell* Have, quint32 Style) {
+            TNewCell Cell = Have ? std::move(*Have) : TNewCell{};
+            Cell.View.Column = C;
+            Cell.View.Style = Styles.WithFormat(Style, Format);
+            return Cell;
+        });
     }
     D.Dirty = true;
 }
 
 double TXlsxRange::ColumnWidth() const {
-    TXlsxSheetData& D = Live(FSheet);
-    const auto It = D.ColInfo.find(FColumn);
-    if (It != D.ColInfo.end() && It->second.Width > 0) return It->second.Width;
-    const QDomElement Format = D.Shell.documentElement().firstChildElement(u"sheetFormatPr"_qs);
-    const double Default = Format.attribute(u"defaultColWidth"_qs).toDouble();
-    return Default > 0 ? Default : 8.43;
+    return SizeOf(Live(FSheet), Live(FSheet).ColInfo, FColumn, &TXlsxColInfo::Width, u"defaultColWidth"_qs,
+                  8.43);
 }
 
 void TXlsxRange::SetColumnWidth(double Width) const {
     TXlsxSheetData& D = Live(FSheet);
     if (!(Width >= 0 && Width <= 255)) throw EXlsxError(u"列の幅は 0 ～ 255 です: %1"_qs.arg(Width));
-    for (int C = FColumn; C <= FLastColumn; ++C) {
-        TXlsxColInfo& Info = D.ColInfo[C];
-        Info.Width = Width;
-        Info.CustomWidth = true;
-    }
-    D.Dirty = true;
+    SetSize(D, D.ColInfo, FColumn, FLastColumn, &TXlsxColInfo::Width, &TXlsxColInfo::CustomWidth, Width);
 }
 
 double TXlsxRange::RowHeight() const {
-    TXlsxSheetData& D = Live(FSheet);
-    const auto It = D.RowInfo.find(FRow);
-    if (It != D.RowInfo.end() && It->second.Height > 0) return It->second.Height;
-    const QDomElement Format = D.Shell.documentElement().firstChildElement(u"sheetFormatPr"_qs);
-    const double Default = Format.attribute(u"defaultRowHeight"_qs).toDouble();
-    return Default > 0 ? Default : 15;
+    return SizeOf(Live(FSheet), Live(FSheet).RowInfo, FRow, &TXlsxRowInfo::Height, u"defaultRowHeight"_qs,
+                  15);
 }
 
 void TXlsxRange::SetRowHeight(double Height) const {
     TXlsxSheetData& D = Live(FSheet);
     if (!(Height >= 0 && Height <= 409)) throw EXlsxError(u"行の高さは 0 ～ 409 です: %1"_qs.arg(Height));
-    for (int R = FRow; R <= FLastRow; ++R) {
-        TXlsxRowInfo& Info = D.RowInfo[R];
-        Info.Height = Height;
-        Info.CustomHeight = true;
-    }
-    D.Dirty = true;
+    SetSize(D, D.RowInfo, FRow, FLastRow, &TXlsxRowInfo::Height, &TXlsxRowInfo::CustomHeight, Height);
 }
 
 void TXlsxRange::Activate() const {
