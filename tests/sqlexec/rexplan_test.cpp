@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
@@ -122,6 +124,37 @@ TEST(ExplanPlan, CopiedFieldsAreIndentedAndFlat) {
               (QStringList{u"select STATEMENT"_s, QString(), QString(), QString()}));
     EXPECT_EQ(ExplanLineFields(2, u"a\tb\r\nc\nd"_s, {u"1\t2"_s, u"x"_s, u"y"_s}),
               (QStringList{u"    ┗a b c d"_s, u"1 2"_s, u"x"_s, u"y"_s}));
+}
+
+TEST(ExplanFrame, EscapeStopsTheCopyAndKeepsTheLinesSoFar) {
+    const TkxOption Saved = GlobalOption;
+    GlobalOption.PasteDialog = false;
+    GlobalOption.PasteColumn = 0;
+    TkxMsgAnswerScope Answers;
+    TfraExplan F;
+    TkxTreeNode* Root = F.lstPlan->AddNode(nullptr, u"select STATEMENT"_s);
+    constexpr int Count = 300000;
+    QList<QTreeWidgetItem*> Nodes;
+    for (int I = 0; I < Count; ++I) {
+        auto* N = new TkxTreeNode;
+        N->SetText(u"Seq Scan on t"_s);
+        N->SetSubItems({u"0.00..1.00"_s, u"1"_s, u"4"_s});
+        Nodes << N;
+    }
+    Root->addChildren(Nodes);
+    QTimer::singleShot(20, &F, [&] {
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(F.lstPlan, &Press);
+    });
+    F.btnCopyClick();
+    const QString Text = QApplication::clipboard()->text();
+    const qsizetype Lines = Text.count(u"\r\n"_s);
+    EXPECT_GT(Lines, 0);
+    EXPECT_LT(Lines, Count + 1);
+    EXPECT_TRUE(Text.endsWith(u"  ┗Seq Scan on t\t0.00..1.00\t1\t4\r\n"_s));
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests[0].Text, u"クリップボードに出力しました。"_s);
+    GlobalOption = Saved;
 }
 
 // ---- The SQL window's explain mode
