@@ -1,11 +1,14 @@
 // The explain plan frame: the plan read from EXPLAIN (FORMAT TEXT), its tree, and its copy to
-// the clipboard.
+// the clipboard and to a workbook.
 
 #include "sqlexec/rexplan.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -14,6 +17,7 @@
 
 #include "controls/kxcomctrls.h"
 #include "controls/kximages.h"
+#include "core/kxsub.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
@@ -24,6 +28,7 @@
 #include "platform/ui/imagelist.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
+#include "platform/xlsx/xlsx.h"
 #include "sqlexec/fsql_text.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -170,8 +175,7 @@ TfraExplan::TfraExplan(QWidget* Parent) : QWidget(Parent) {
     qryPlan->setObjectName(u"qryPlan"_s);
 
     connect(btnCopy, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnCopyClick(); }); });
-    // The workbook output comes with the workbook layer.
-    btnExcel->setEnabled(false);
+    connect(btnExcel, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnExcelClick(); }); });
 }
 
 TfraExplan::~TfraExplan() = default;
@@ -294,4 +298,80 @@ void TfraExplan::btnCopyClick() {
     }
     QApplication::clipboard()->setText(Text);
     ShowMsg(u"クリップボードに出力しました。"_s, MB_ICONINFORMATION);
+}
+
+namespace {
+
+TCSVSaveDialogHook& SaveDialogHook() {
+    static TCSVSaveDialogHook Hook;
+    return Hook;
+}
+
+QString RunSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request) {
+    QFileDialog Dialog(Parent, Request.Title, Request.Folder);
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    Dialog.setFileMode(QFileDialog::AnyFile);
+    Dialog.setNameFilters(Request.Filters);
+    Dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    Dialog.setSizeGripEnabled(true);
+    Dialog.selectFile(Request.FileName);
+    if (Dialog.exec() != QDialog::Accepted) return QString();
+    return Dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
+void TfraExplan::SetSaveDialogHook(TCSVSaveDialogHook Hook) {
+    SaveDialogHook() = std::move(Hook);
+}
+
+void TfraExplan::SaveWorkbook(const QString& FileName) const {
+    QList<QVariantList> Rows{{u"操作"_s, u"COST"_s, u"BYTE"_s, u"WIDTH"_s}};
+    ForEachNode([&](TkxTreeNode* Node, int Level) {
+        QVariantList Row;
+        for (const QString& F : ExplanLineFields(Level, Node->Text(), Node->SubItems())) Row << F;
+        Rows << Row;
+        return true;
+    });
+    TXlsxApplication App;
+    struct TQuit {
+        TXlsxApplication& App;
+        ~TQuit() {
+            if (!App.Quitted()) App.Quit();
+        }
+    } Quit{App};
+    App.SetDisplayAlerts(false);
+    App.SetSheetsInNewWorkbook(1);
+    TXlsxWorkbook* Book = App.WorkBooks().Add();
+    TXlsxWorksheet* Sheet = Book->ActiveSheet();
+    Sheet->Activate();
+    Sheet->Columns(1).SetColumnWidth(50);
+    Sheet->Columns(2).SetColumnWidth(50);
+    Sheet->Cells(1, 1).SetValue(Rows);
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    if (!QDir().mkpath(Folder))
+        throw EXlsxError(EXlsxError::xeSave, FileName, u"フォルダを作成できません。"_s);
+    Book->SaveAs(FileName);
+}
+
+void TfraExplan::btnExcelClick() {
+    struct TEnd {
+        ~TEnd() {
+            if (frmMain) frmMain->SetDefMessage();
+        }
+    } End;
+    const QString Proposed =
+        UniqueFileName(WithTrailingSlash(GlobalOption.ExcelDir) + u"EXECUTEPLAN"_s + GlobalOption.ExcelExt);
+    const TCSVSaveDialogRequest Request{QString(),
+                                        CSVFolderPart(Proposed),
+                                        CSVFileNamePart(Proposed),
+                                        {u"Excelファイル(*.xlsx)"_s, u"すべてのファイル(*)"_s}};
+    const QString Name = SaveDialogHook() ? SaveDialogHook()(this, Request) : RunSaveDialog(this, Request);
+    if (Name.isEmpty()) return;
+    {
+        TkxWaitCursor Wait(crHourGlass);
+        SaveWorkbook(Name);
+    }
+    ShowMsg(u"ファイルに出力しました。"_s, MB_ICONINFORMATION);
+    GlobalOption.ExcelDir = WithTrailingSlash(QFileInfo(Name).absolutePath());
 }

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "controls/fcsvsql.h"
+
 class QToolButton;
 class TFDConnection;
 class TFDQuery;
@@ -63,6 +65,13 @@ public:
     // Separator, each line ending CR LF. Stops early on Escape during long work.
     QString PlanText(const QString& Separator) const;
     void btnCopyClick();
+    void btnExcelClick();
+    // Writes the plan as a workbook to FileName: the titles in row 1, then one row a node in
+    // tree order, every cell text. Raises EXlsxError.
+    void SaveWorkbook(const QString& FileName) const;
+
+    // Replaces the save dialog of the workbook output (tests); an empty hook brings it back.
+    static void SetSaveDialogHook(TCSVSaveDialogHook Hook);
 
     QWidget* tolLeft;
     QToolButton* btnExcel;

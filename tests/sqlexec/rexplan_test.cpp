@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -20,9 +23,11 @@
 #include "fsql_fixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headerctl.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rexplan.h"
+#include "xlsxdump.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -239,6 +244,86 @@ TEST_F(SqlExplain, OnlyTheFirstStatementIsExplainedAndCopied) {
     Run(W, u"select 7"_s);
     EXPECT_TRUE(W->pagData->isVisible());
     EXPECT_EQ(W->fraData->qryData->Fields(0).AsString(), u"7"_s);
+    CloseWindow(W);
+}
+
+TEST_F(SqlExplain, TheWorkbookHoldsThePlanAsText) {
+    TfrmSQL* W = OpenExplaining(Logon(u"public"_s));
+    TfraExplan* F = W->fraExplan;
+    Run(W, u"select 1"_s);
+    GlobalOption.ExcelDir = Temp.path() + u"/out"_s;
+    QList<TCSVSaveDialogRequest> Asked;
+    QString Chosen;
+    TfraExplan::SetSaveDialogHook([&](QWidget*, const TCSVSaveDialogRequest& R) {
+        Asked << R;
+        return Chosen.isEmpty() ? R.Folder + u'/' + R.FileName : Chosen;
+    });
+    struct TUnhook {
+        ~TUnhook() { TfraExplan::SetSaveDialogHook({}); }
+    } Unhook;
+    const QString Dir = Temp.path() + u"/out"_s;
+
+    // The folder is made; the next output proposes the next free name.
+    F->btnExcel->click();
+    F->btnExcel->click();
+    ASSERT_EQ(Asked.size(), 2);
+    EXPECT_EQ(Asked[0].FileName, u"EXECUTEPLAN.xlsx"_s);
+    EXPECT_EQ(Asked[1].FileName, u"EXECUTEPLAN01.xlsx"_s);
+    EXPECT_EQ(Asked[0].Folder, Dir);
+    EXPECT_EQ(Asked[0].Filters, (QStringList{u"Excelファイル(*.xlsx)"_s, u"すべてのファイル(*)"_s}));
+    QList<TkxMsgRequest> R = Take();
+    ASSERT_EQ(R.size(), 2);
+    EXPECT_EQ(R[0].Text, u"ファイルに出力しました。"_s);
+    EXPECT_EQ(GlobalOption.ExcelDir, Dir + u'/');
+
+    const QJsonObject Sheet = XlsxDumpSheet(Dir + u"/EXECUTEPLAN01.xlsx"_s, u"Sheet1"_s);
+    const QJsonObject Cells = Sheet[u"cells"_s].toObject();
+    auto Cell = [&](const char* A) { return Cells[QString::fromLatin1(A)].toObject(); };
+    const std::pair<const char*, QString> Texts[] = {
+        {"A1", u"操作"_s},
+        {"B1", u"COST"_s},
+        {"C1", u"BYTE"_s},
+        {"D1", u"WIDTH"_s},
+        {"A2", u"select STATEMENT"_s},
+        {"A3", u"  ┗Result"_s},
+        {"B3", u"0.00..0.01"_s},
+        {"C3", u"1"_s},
+        {"D3", u"4"_s},
+    };
+    for (const auto& [A, Text] : Texts) {
+        EXPECT_EQ(Cell(A)[u"v"_s].toString(), Text) << A;
+        EXPECT_EQ(Cell(A)[u"t"_s].toString(), u"s"_s) << A;
+    }
+    EXPECT_EQ(Sheet[u"max_row"_s].toInt(), 3);
+    // Columns 1 and 2 are 50 wide, 3 and 4 as any column (a column entry may span several).
+    EXPECT_TRUE(
+        XlsxPython(u"import openpyxl, sys\n"
+                   u"ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                   u"def width(c):\n"
+                   u"    for d in ws.column_dimensions.values():\n"
+                   u"        if d.customWidth and d.min <= c <= d.max: return d.width\n"
+                   u"w = [width(c) for c in (1, 2, 3, 4)]\n"
+                   u"assert w == [50, 50, None, None], w\n"_s,
+                   {Dir + u"/EXECUTEPLAN01.xlsx"_s}));
+
+    // A name without extension gets it; a folder that cannot be made is reported, nothing kept.
+    Chosen = Dir + u"/plan"_s;
+    F->btnExcel->click();
+    EXPECT_TRUE(QFileInfo::exists(Dir + u"/plan.xlsx"_s));
+    Take();
+    QFile Blocker(Dir + u"/file"_s);
+    ASSERT_TRUE(Blocker.open(QIODevice::WriteOnly));
+    Blocker.close();
+    Chosen = Dir + u"/file/sub/p.xlsx"_s;
+    QStringList Shown;
+    SetShowExceptionRoutine([&](std::exception_ptr E) { Shown << ExceptionText(E); });
+    F->btnExcel->click();
+    SetShowExceptionRoutine({});
+    EXPECT_TRUE(Take().isEmpty());
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_TRUE(Shown[0].startsWith(u"ワークブックを保存できませんでした。\r\n"_s + Chosen + u"\r\n"_s))
+        << Shown[0].toStdString();
+    EXPECT_EQ(GlobalOption.ExcelDir, Dir + u'/');
     CloseWindow(W);
 }
 
