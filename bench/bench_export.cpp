@@ -2,10 +2,13 @@
 // SQL window's way on a connection window's connection, against psql writing the same rows as
 // CSV. Each timed step opens the statement and writes the file, as psql does:
 //   (a) the frame's CSV export (btnCSVClick), quoting where needed   (a)/(c) <= 2.5
+//   (b) the frame's workbook export (btnExcelClick), from A1 with titles   (b)/(c) <= 10
 //   (c) psql \copy (<the SELECT>) to '<file>' csv
 //   raw libpq reading the same statement in single-row mode, printed as the physical limit
 //   peak resident memory over (a) at 100,000 and at 1,000,000 rows    equal within 16 MiB
-// Runs interleave (a), (c) five times; each ratio is taken pair by pair, its median printed
+//   peak resident memory over (b)                                      under 256 MiB
+//   openpyxl reads (b)'s last row
+// Runs interleave (a), (c), (b) five times; each ratio is taken pair by pair, its median printed
 // with min and max. A timed program; needs the sandbox server's PG* variables.
 
 #include <unistd.h>
@@ -15,6 +18,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +41,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "sqlexec/fsql_text.h"
+#include "sqlexec/fxlssql.h"
 #include "sqlexec/rdata.h"
 
 namespace {
@@ -104,6 +112,44 @@ bool MeasureCSV(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, 
     R.Bytes = QFileInfo(File).size();
     R.Lines = CountLines(File);
     return R.Lines == N + 1;  // and the titles
+}
+
+// (b): the statement opened in the frame and written as a workbook through its dialog.
+bool MeasureExcel(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, TRun& R) {
+    QFile::remove(File);
+    Frame.qryData->Close();
+    QCoreApplication::processEvents();
+    Peak.Reset(true);
+    QElapsedTimer T;
+    T.start();
+    OpenInFrame(Frame, Statement(N));
+    QTimer::singleShot(0, [File] {
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* D = qobject_cast<TfrmXlsSQL*>(W); D && D->isVisible()) {
+                D->txtSaveFile->setText(File);
+                D->btnOkClick();
+            }
+    });
+    Frame.btnExcelClick();
+    R.Seconds = Since(T);
+    R.Rise = Peak.Rise();
+    Frame.qryData->Close();
+    R.Bytes = QFileInfo(File).size();
+    return R.Bytes > 0;
+}
+
+// openpyxl's row count and last row of the workbook (Debian's python3, the script beside the
+// tests of the source tree the build folder is in); empty when it fails.
+QJsonObject LastRow(const QString& File) {
+    QProcess Python;
+    Python.start(QStringLiteral("/usr/bin/python3"), {QCoreApplication::applicationDirPath() +
+                                                          QStringLiteral("/../../tests/support/xlsx_dump.py"),
+                                                      File, QStringLiteral("--last-row")});
+    if (!Python.waitForFinished(-1) || Python.exitCode() != 0) {
+        std::fprintf(stderr, "openpyxl: %s\n", Python.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(Python.readAllStandardOutput()).object();
 }
 
 // Raw libpq in single-row mode, every value's length read.
@@ -182,9 +228,18 @@ int main(int argc, char** argv) {
     GlobalOption.CSVLineBreak = 1;
     GlobalOption.CSVRefresh = false;
     GlobalOption.Encoding = 2;
+    GlobalOption.ExcelDialog = false;
+    GlobalOption.ExcelHeader = true;
+    GlobalOption.ExcelMode = 0;
+    GlobalOption.ExcelTop = 0;
+    GlobalOption.ExcelLeft = 0;
+    GlobalOption.ExcelSheet.clear();
+    GlobalOption.ExcelForm.clear();
+    GlobalOption.ExcelRefresh = false;
     SetMsgAnswerHook([](const TkxMsgRequest&) { return TkxMsgAnswer(); });
     const QString FrameFile = Temp + QStringLiteral("frame.csv");
     const QString PsqlFile = Temp + QStringLiteral("psql.csv");
+    const QString BookFile = Temp + QStringLiteral("frame.xlsx");
 
     TPeakMemory Peak;
     bool Failed = false;
@@ -205,7 +260,7 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::vector<double> Ratio, A, C, Raw;
+        std::vector<double> Ratio, RatioB, A, B, C, Raw, RiseB;
         std::vector<double> RiseSmall, RiseLarge;
         for (int I = 0; I < Runs && !Failed; ++I) {
             TRun Small;
@@ -218,16 +273,22 @@ int main(int argc, char** argv) {
                 {QStringLiteral("-d"), Db, QStringLiteral("-c"),
                  QStringLiteral("\\copy (%1) to '%2' csv header").arg(Statement(Rows), PsqlFile)});
             const double L = MeasureLibpq(Scratch.Conn, Statement(Rows).toStdString(), Rows);
+            TRun Book;
+            if (!MeasureExcel(*Frame, Peak, Rows, BookFile, Book)) Failed = true;
             if (P <= 0 || L <= 0) Failed = true;
+            B.push_back(Book.Seconds);
+            RatioB.push_back(Book.Seconds / P);
+            RiseB.push_back(double(Book.Rise));
             A.push_back(Large.Seconds);
             C.push_back(P);
             Raw.push_back(L);
             Ratio.push_back(Large.Seconds / P);
             std::printf(
                 "  pair %d: (a) %.3f s, %.1f MiB file, peak +%.1f MiB (100,000 rows: %.3f s, +%.1f MiB); "
-                "(c) %.3f s, %.1f MiB file; libpq %.3f s\n",
+                "(c) %.3f s, %.1f MiB file; libpq %.3f s; (b) %.3f s, %.1f MiB file, peak +%.1f MiB\n",
                 I + 1, Large.Seconds, double(Large.Bytes) / MiB, double(Large.Rise) / MiB, Small.Seconds,
-                double(Small.Rise) / MiB, P, double(QFileInfo(PsqlFile).size()) / MiB, L);
+                double(Small.Rise) / MiB, P, double(QFileInfo(PsqlFile).size()) / MiB, L, Book.Seconds,
+                double(Book.Bytes) / MiB, double(Book.Rise) / MiB);
         }
         if (!Failed) {
             const TSpread R = SpreadOf(Ratio);
@@ -235,8 +296,27 @@ int main(int argc, char** argv) {
                 "\n(a) frame CSV   median %.3f s\n(c) psql \\copy median %.3f s\nlibpq single-row "
                 "median %.3f s (physical limit)\n(a)/(c) pair by pair: median %.3f min %.3f max %.3f\n",
                 benchdb::Median(A), benchdb::Median(C), benchdb::Median(Raw), R.Median, R.Min, R.Max);
+            const TSpread RB = SpreadOf(RatioB);
+            std::printf(
+                "(b) frame workbook median %.3f s\n(b)/(c) pair by pair: median %.3f min %.3f max %.3f\n",
+                benchdb::Median(B), RB.Median, RB.Min, RB.Max);
+            const QJsonObject Read = LastRow(BookFile);
+            const QJsonArray Last = Read[QStringLiteral("last_row")].toArray();
+            const bool LastOk = Read[QStringLiteral("max_row")].toInt() == Rows + 1 && !Last.isEmpty() &&
+                                Last.at(0).toDouble() == Rows;
+            std::printf(
+                "openpyxl reads (b): %d rows, last row starts %s\n", Read[QStringLiteral("max_row")].toInt(),
+                Last.isEmpty() ? "(nothing)"
+                               : QJsonDocument(Last).toJson(QJsonDocument::Compact).left(80).constData());
             const double MSmall = benchdb::Median(RiseSmall), MLarge = benchdb::Median(RiseLarge);
             Check("(a)/(c) CSV / psql \\copy, 1,000,000 rows", R.Median, 2.5, "", "2.5");
+            Check("(b)/(c) workbook / psql \\copy, 1,000,000 rows", RB.Median, 10, "", "10");
+            Check("peak memory over (b), 1,000,000 rows", *std::max_element(RiseB.begin(), RiseB.end()) / MiB,
+                  256, "MiB", "256 MiB");
+            if (!LastOk) {
+                ++g_missed;
+                std::printf("openpyxl did not read (b)'s last row                       over target\n");
+            }
             Check("peak memory over (a), 1,000,000 less 100,000 rows", std::abs(MLarge - MSmall) / MiB, 16,
                   "MiB", "16 MiB");
         }

@@ -350,6 +350,31 @@ TEST_F(ResultWorkbook, RecordsAcrossGoOneAColumnOnTheNamedSheet) {
     EXPECT_EQ(S[u"widths"].toObject()[u"C"].toDouble(), 20);
 }
 
+TEST_F(ResultWorkbook, ATemplateKeepsItsCellsAndGetsTheSheetItLacks) {
+    const QString Form = Path(u"form.xlsx"_s);
+    ASSERT_TRUE(
+        XlsxPython(u"import sys, openpyxl\nwb = openpyxl.Workbook()\nwb.active.title = 'Sheet1'\n"
+                   u"wb.active['A1'] = 'kept'\nwb.save(sys.argv[1])\n"_s,
+                   {Form}));
+    TfrmSQL* W = Show(u"select 'v' || g as \"Na.me\" from generate_series(1, 2) g"_s);
+    const struct {
+        QString Sheet;
+        const char* First;  // where record 1 lands
+    } Cases[] = {{u"Data 1"_s, "A1"}, {u"sheet1"_s, "A3"}};
+    for (const auto& C : Cases) {
+        const QString Out = Path(C.Sheet + u".xlsx"_s);
+        Excel(W->fraData, {Out, C.Sheet, Form, 0, C.Sheet == u"Data 1"_s ? 1 : 3, 0, false});
+        EXPECT_EQ(Messages(), QStringList{u"ファイルに出力しました。"_s});
+        const QJsonObject All = XlsxDump(Out);
+        const QJsonObject Data = All[u"data"].toObject();
+        EXPECT_EQ(Cell(Data[u"Sheet1"].toObject(), "A1")[u"v"].toString(), u"kept"_s) << C.First;
+        const QString Target = C.Sheet == u"Data 1"_s ? C.Sheet : u"Sheet1"_s;
+        EXPECT_EQ(All[u"sheets"].toArray().size(), C.Sheet == u"Data 1"_s ? 2 : 1);
+        EXPECT_EQ(Cell(Data[Target].toObject(), C.First)[u"v"].toString(), u"v1"_s) << C.First;
+    }
+    EXPECT_TRUE(QFile::exists(Form));
+}
+
 TEST_F(ResultWorkbook, WhatTheSheetCannotHoldOrAnXlsNameWritesNothing) {
     TfrmSQL* W = Show(u"select g from generate_series(1, 16384) g"_s);
     Excel(W->fraData, {Path(u"wide.xlsx"_s), QString(), QString(), 0, 1, 1, true});
