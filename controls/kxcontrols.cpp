@@ -1,5 +1,6 @@
 #include "controls/kxcontrols.h"
 
+#include "controls/kxprinter.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_msg.h"
 
@@ -9,4 +10,5 @@ void InitializeControls() {
         Edit->SetAllowMinus(AllowMinus);
         return Edit;
     });
+    if (!GlobalPrinter) GlobalPrinter = new TkxPrinter;
 }

@@ -18,6 +18,7 @@ class QWidget;
 class TFDConnection;
 class TFDQuery;
 class TImageList;
+class TkxPrintdata;
 struct TkxMemoProp;
 class TfrmObjectIntf;
 
@@ -49,6 +50,8 @@ public:
     virtual QTabBar* pagTaskBar() = 0;
     virtual const TImageList* imgMain() = 0;
     virtual const TImageList* imgButton() = 0;
+    // The one print job that every print command draws into.
+    virtual TkxPrintdata& prtData() = 0;
 };
 
 // The item data of a cmbDBName item for a connection window, and the window of an item

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controls/kxprinter.h"
 #include "controls/kxCommonData.h"
 #include "controls/kxforms.h"
 #include "controls/kxhhelp.h"
@@ -230,6 +231,11 @@ const TImageList* TfrmMain::imgMain() {
 
 const TImageList* TfrmMain::imgButton() {
     return &ButtonImages();
+}
+
+TkxPrintdata& TfrmMain::prtData() {
+    if (!FPrintData) FPrintData = std::make_unique<TkxPrintdata>();
+    return *FPrintData;
 }
 
 void TfrmMain::SetStatusText(const QString& Text) {

@@ -2,6 +2,7 @@
 // The main window: an MDI frame that holds the connection and child windows.
 
 #include <QHash>
+#include <memory>
 #include <QMainWindow>
 
 #include "core/kxmainintf.h"
@@ -39,6 +40,7 @@ public:
     QTabBar* pagTaskBar() override;
     const TImageList* imgMain() override;
     const TImageList* imgButton() override;
+    TkxPrintdata& prtData() override;
     // Every connection window takes the main window's object-command keys again; the options
     // dialog calls it after saving the key assignments.
     void SetShortCut();
@@ -129,6 +131,7 @@ private:
     QTabBar* FTaskBar;
     QMenu* FPopEditor;
     TkxMemoProp FEditor;
+    std::unique_ptr<TkxPrintdata> FPrintData;
     QHash<QString, QAction*> FActions;
     QHash<QString, QAction*> FNewButtons;
     QList<QAction*> FMainMenuItems;

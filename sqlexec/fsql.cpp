@@ -154,8 +154,8 @@ void TfrmSQL::BuildActions() {
     Make(actHideResult, "actHideResult", u"結果表示"_s);
     Make(actOutput, "actOutput", u"出力(&P)"_s);
     Make(actPrint, "actPrint", u"印刷(&P)"_s);
-    // The builder and printing come with their own windows: not shown until then.
-    for (QAction* A : {actInsTable, actDelTable, actOutput, actPrint}) {
+    // The builder comes with its own windows: not shown until then.
+    for (QAction* A : {actInsTable, actDelTable}) {
         A->setVisible(false);
         A->setEnabled(false);
     }
@@ -189,6 +189,7 @@ void TfrmSQL::BuildActions() {
     mnuTool->addSeparator();
     mnuTool->addAction(actOpen);
     mnuTool->addAction(actSave);
+    BuildPrintCommands();
 }
 
 QToolButton* TfrmSQL::AddButton(QToolBar* Bar, QAction* Action, const char* Name) {
@@ -221,6 +222,8 @@ void TfrmSQL::BuildControls() {
     btnNext = AddButton(tolCmd, actNext, "btnNext");
     btnLog = AddButton(tolCmd, actLog, "btnLog");
     btnOutput = AddButton(tolCmd, actOutput, "btnOutput");
+    btnOutput->setMenu(popOutput);
+    btnOutput->setPopupMode(QToolButton::InstantPopup);
     btnExit = AddButton(tolCmd, actExit, "btnExit");
     for (QToolButton* B : {btnExec, btnPrev, btnNext, btnLog, btnOutput, btnExit}) B->setFixedWidth(78);
     Head->addWidget(tolCmd);

@@ -64,6 +64,11 @@ public:
     void actHideResultExecute();
     // The result area follows the explain button: the plan or the data tabs.
     void btnExplanClick();
+    // Printing (fsql_print.cpp): actOutput drops down popOutput; actPrint opens the print
+    // dialog, whose PrintProc prints the editor lines as one untitled source.
+    void actOutputExecute();
+    void actPrintExecute();
+    void PrintProc();
     // Whether the run command is enabled: the editor text is neither empty nor one line break.
     bool CanExecute() const;
 
@@ -112,7 +117,7 @@ public:
     QToolButton* btnPrev;
     QToolButton* btnNext;
     QToolButton* btnLog;
-    QToolButton* btnOutput;  // printing comes later: hidden
+    QToolButton* btnOutput;  // drops down popOutput
     QToolButton* btnExit;
     QToolBar* tolOption;
     QToolButton* btnOpen;
@@ -149,8 +154,9 @@ public:
     QAction* actInsTable;  // builder: hidden
     QAction* actDelTable;  // builder: hidden
     QAction* actHideResult;
-    QAction* actOutput;  // printing: hidden
-    QAction* actPrint;   // printing: hidden
+    QAction* actOutput;
+    QAction* actPrint;
+    QMenu* popOutput;
     QMenu* mnuTool;
 
 protected:
@@ -163,6 +169,7 @@ protected:
 private:
     void BuildControls();
     void BuildActions();
+    void BuildPrintCommands();
     QToolButton* AddButton(QToolBar* Bar, QAction* Action, const char* Name);
     void SetCaptionFromOwner();
     // The editor text made of the files, read first; raises when one cannot be read.

@@ -89,7 +89,7 @@ TEST_F(SqlWindow, MainCommandOpensOnTheCurrentConnectionWithCaptionAndMenu) {
         EXPECT_EQ(W->CanExecute(), Can) << Text.toStdString();
     }
     // Commands of later windows are not offered.
-    for (QToolButton* B : {W->btnShowDesign, W->btnOutput})
+    for (QToolButton* B : {W->btnShowDesign})
         EXPECT_TRUE(B->isHidden()) << B->objectName().toStdString();
 }
 

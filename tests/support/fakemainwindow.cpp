@@ -10,6 +10,7 @@
 
 #include <utility>
 
+#include "controls/kxprinter.h"
 #include "controls/kxCommonData.h"
 #include "controls/kximages.h"
 #include "platform/ui/mdi.h"
@@ -110,6 +111,11 @@ const TImageList* TFakeMainWindow::imgMain() {
 }
 const TImageList* TFakeMainWindow::imgButton() {
     return nullptr;
+}
+
+TkxPrintdata& TFakeMainWindow::prtData() {
+    if (!FPrintData) FPrintData = std::make_unique<TkxPrintdata>();
+    return *FPrintData;
 }
 
 }  // namespace kxtest

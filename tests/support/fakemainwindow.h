@@ -4,6 +4,7 @@
 // at it while it lives, and it makes the connection registry when there is none.
 
 #include <QHash>
+#include <memory>
 #include <QKeySequence>
 #include <QMainWindow>
 
@@ -42,6 +43,7 @@ public:
     QTabBar* pagTaskBar() override;
     const TImageList* imgMain() override;
     const TImageList* imgButton() override;
+    TkxPrintdata& prtData() override;
 
 private:
     QMdiArea* FMdiArea;
@@ -49,6 +51,7 @@ private:
     QMenu* FPopEditor;
     QTabBar* FTaskBar;
     TkxMemoProp FEditor;
+    std::unique_ptr<TkxPrintdata> FPrintData;
     QHash<QString, QAction*> FActions;
     bool FOwnsRegistry = false;
 };
