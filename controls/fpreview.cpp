@@ -41,11 +41,13 @@ TfrmPreview::TfrmPreview(QWidget* AOwner) : QDialog(AOwner), FPrinter(std::make_
         A->setToolTip(Hint.section(u'|', 0, 0));
         A->setStatusTip(Hint.section(u'|', 1));
         if (Buttons) A->setIcon(Buttons->Icon(Image));
-        connect(A, &QAction::triggered, this, [this, Work] { RunGuarded([this, Work] { (this->*Work)(); }); });
+        connect(A, &QAction::triggered, this,
+                [this, Work] { RunGuarded([this, Work] { (this->*Work)(); }); });
         tolCmd->addAction(A);
         if (auto* B = qobject_cast<QToolButton*>(tolCmd->widgetForAction(A))) B->setFixedWidth(78);
     };
-    Make(actPrint, "actPrint", u"印刷(&P)"_s, u"印刷|ダイアグラムを印刷します。"_s, 98, &TfrmPreview::actPrintExecute);
+    Make(actPrint, "actPrint", u"印刷(&P)"_s, u"印刷|ダイアグラムを印刷します。"_s, 98,
+         &TfrmPreview::actPrintExecute);
     Make(actPrevPage, "actPrevPage", u"前頁(&R)"_s, u"前頁|前のページを表示します。"_s, 32,
          &TfrmPreview::actPrevPageExecute);
     Make(actNextPage, "actNextPage", u"次頁(&N)"_s, u"次頁|次のページを表示します。"_s, 33,
@@ -54,7 +56,8 @@ TfrmPreview::TfrmPreview(QWidget* AOwner) : QDialog(AOwner), FPrinter(std::make_
          &TfrmPreview::actZoomUpExecute);
     Make(actZoomDown, "actZoomDown", u"縮小(&D)"_s, u"縮小|印刷イメージを縮小します。"_s, 101,
          &TfrmPreview::actZoomDownExecute);
-    Make(actExit, "actExit", u"終了(&X)"_s, u"終了|プレビュー画面を閉じます。"_s, 42, &TfrmPreview::actExitExecute);
+    Make(actExit, "actExit", u"終了(&X)"_s, u"終了|プレビュー画面を閉じます。"_s, 42,
+         &TfrmPreview::actExitExecute);
 
     scrPreview = new QPrintPreviewWidget(FPrinter.get(), this);
     scrPreview->setObjectName(u"scrPreview"_s);

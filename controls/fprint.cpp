@@ -334,7 +334,8 @@ TfrmPrint::TfrmPrint(QWidget* AOwner) : QDialog(AOwner) {
     Main->addLayout(Buttons);
 
     auto Guarded = [this](QPushButton* B, void (TfrmPrint::*Work)()) {
-        connect(B, &QPushButton::clicked, this, [this, Work] { RunGuarded([this, Work] { (this->*Work)(); }); });
+        connect(B, &QPushButton::clicked, this,
+                [this, Work] { RunGuarded([this, Work] { (this->*Work)(); }); });
     };
     Guarded(btnOk, &TfrmPrint::btnOkClick);
     Guarded(btnPreview, &TfrmPrint::btnPreviewClick);
@@ -345,8 +346,8 @@ TfrmPrint::TfrmPrint(QWidget* AOwner) : QDialog(AOwner) {
             [this] { RunGuarded([this] { cmbPrinterNameSelect(); }); });
     connect(FOrientation, &QButtonGroup::idClicked, this,
             [this] { RunGuarded([this] { grpOrientationClick(); }); });
-    for (TkxNumEdit* E : {txtCopies, txtTopMargin, txtBottomMargin, txtLeftMargin, txtRightMargin, txtRangeFrom,
-                          txtRangeTo})
+    for (TkxNumEdit* E :
+         {txtCopies, txtTopMargin, txtBottomMargin, txtLeftMargin, txtRightMargin, txtRangeFrom, txtRangeTo})
         connect(E, &QLineEdit::textChanged, this, [this] { UpdateCollate(); });
     for (QRadioButton* B : {rdoRangeAll, rdoRangeSelect})
         connect(B, &QRadioButton::toggled, this, [this] { UpdateRange(); });
@@ -388,7 +389,8 @@ void TfrmPrint::LoadOptions() {
     btnBottomMargin->SetPosition(O.MMBottomMargin);
     btnLeftMargin->SetPosition(O.MMLeftMargin);
     btnRightMargin->SetPosition(O.MMRightMargin);
-    const QList<QListWidgetItem*> Found = lstFontName->findItems(MapFontFamily(O.FontName, true), Qt::MatchExactly);
+    const QList<QListWidgetItem*> Found =
+        lstFontName->findItems(MapFontFamily(O.FontName, true), Qt::MatchExactly);
     lstFontName->setCurrentItem(Found.isEmpty() ? nullptr : Found.first());
     if (Found.isEmpty()) lstFontName->clearSelection();
     txtFontSize->setText(QString::number(O.FontSize));
@@ -401,7 +403,8 @@ void TfrmPrint::ApplySettings() {
     QPrinter& P = GlobalPrinter->Printer();
     if (GlobalPrinter->SupportCollate()) P.setCollateCopies(chkCollate->isChecked());
     if (GlobalPrinter->SupportCopies())
-        P.setCopyCount(chkCollate->isChecked() && !GlobalPrinter->SupportCollate() ? 1 : btnCopies->Position());
+        P.setCopyCount(chkCollate->isChecked() && !GlobalPrinter->SupportCollate() ? 1
+                                                                                   : btnCopies->Position());
 }
 
 void TfrmPrint::StoreOptions() {
@@ -412,7 +415,8 @@ void TfrmPrint::StoreOptions() {
     O.MMLeftMargin = btnLeftMargin->Position();
     O.MMRightMargin = btnRightMargin->Position();
     // Without a chosen face the stored one stays.
-    if (QListWidgetItem* Item = lstFontName->currentItem(); Item && Item->isSelected()) O.FontName = Item->text();
+    if (QListWidgetItem* Item = lstFontName->currentItem(); Item && Item->isSelected())
+        O.FontName = Item->text();
     O.FontSize = txtFontSize->ValueInt();
 }
 
@@ -525,7 +529,8 @@ void TfrmPrint::ShowWindow(const QString& Title, const std::function<void()>& Pr
     GMode = 1;
     while (GMode != 0) {
         if (GMode == 1) {
-            std::unique_ptr<TfrmPrint> Form(new TfrmPrint(GlobalMainWindow ? GlobalMainWindow->Form() : nullptr));
+            std::unique_ptr<TfrmPrint> Form(
+                new TfrmPrint(GlobalMainWindow ? GlobalMainWindow->Form() : nullptr));
             Form->FTitle = Title;
             GMode = 0;
             if (Form->exec() != QDialog::Accepted) {

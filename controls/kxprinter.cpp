@@ -51,7 +51,8 @@ void TkxPrinter::SelectPrinter(int Index) {
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         FPrinter->setOutputFormat(QPrinter::PdfFormat);
     } else {
-        FPrinter = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(Names[Index]), QPrinter::HighResolution);
+        FPrinter =
+            std::make_unique<QPrinter>(QPrinterInfo::printerInfo(Names[Index]), QPrinter::HighResolution);
     }
     // The page margins stand for the unprintable edges of the device.
     FPrinter->setPageMargins(FPrinter->pageLayout().minimumMargins(), FPrinter->pageLayout().units());

@@ -19,7 +19,8 @@ void TfrmSQL::BuildPrintCommands() {
     popOutput->addAction(actSave);
     connect(actOutput, &QAction::triggered, this, [this] { actOutputExecute(); });
     connect(actPrint, &QAction::triggered, this, [this] { RunGuarded([this] { actPrintExecute(); }); });
-    actObject->SetOnUpdate(actOutput, [this](QAction* A) { A->setEnabled(fraMemo->txtSQL->Lines.Count() > 0); });
+    actObject->SetOnUpdate(actOutput,
+                           [this](QAction* A) { A->setEnabled(fraMemo->txtSQL->Lines.Count() > 0); });
 }
 
 void TfrmSQL::actOutputExecute() {

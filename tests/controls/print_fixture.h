@@ -48,10 +48,13 @@ protected:
     }
 
     using TStep = TModalStep;
-    static void Drive(const QList<TStep>& Steps, const std::function<void()>& Work) { DriveModalSteps(Steps, Work); }
+    static void Drive(const QList<TStep>& Steps, const std::function<void()>& Work) {
+        DriveModalSteps(Steps, Work);
+    }
 
     // The print procedure of Texts, each a source of its own.
-    static std::function<void()> PrintTexts(const QList<QStringList>& Texts, const QString& Title, bool Reset) {
+    static std::function<void()> PrintTexts(const QList<QStringList>& Texts, const QString& Title,
+                                            bool Reset) {
         return [=] {
             TfrmPrint::BeginPrint();
             try {
@@ -87,7 +90,8 @@ protected:
 
     // Lines of body text on a full untitled page.
     int LinesPerPage() {
-        const QList<QStringList> Pages = PrintViaDialog(QString(), PrintTexts({NumberedLines(400)}, QString(), true));
+        const QList<QStringList> Pages =
+            PrintViaDialog(QString(), PrintTexts({NumberedLines(400)}, QString(), true));
         return Pages.isEmpty() ? 0 : int(Pages[0].size()) - 1;  // less the page number
     }
 

@@ -134,23 +134,23 @@ TEST_F(PrintTest, DialogRefusesTooManyCopiesAndKeepsOptions) {
     bool Printed = false;
     GlobalPrintOption.FontName = u"No Such Face"_qs;
     Drive({[&](QWidget* W) {
-        auto* F = qobject_cast<TfrmPrint*>(W);
-        ASSERT_TRUE(F);
-        EXPECT_EQ(F->windowTitle(), u"印刷"_qs);
-        EXPECT_EQ(F->cmbPrinterName->currentText(), TkxPrinter::PdfPrinterName());
-        EXPECT_EQ(F->lstFontName->selectedItems().size(), 0);
-        EXPECT_FALSE(F->txtRangeFrom->isEnabled());
-        EXPECT_FALSE(F->chkCollate->isEnabled());
-        F->txtCopies->setText(u"1000"_qs);
-        F->btnOk->click();
-        EXPECT_TRUE(F->isVisible());
-        EXPECT_EQ(Answers.Requests.value(0).Text, u"印刷部数の値を小さくして下さい。"_qs);
-        // OK without a chosen face keeps the option's face; the margins are stored.
-        F->txtCopies->setText(u"1"_qs);
-        F->txtLeftMargin->setText(u"15"_qs);
-        F->txtTopMargin->setText(u"-5"_qs);
-        F->btnOk->click();
-    }},
+              auto* F = qobject_cast<TfrmPrint*>(W);
+              ASSERT_TRUE(F);
+              EXPECT_EQ(F->windowTitle(), u"印刷"_qs);
+              EXPECT_EQ(F->cmbPrinterName->currentText(), TkxPrinter::PdfPrinterName());
+              EXPECT_EQ(F->lstFontName->selectedItems().size(), 0);
+              EXPECT_FALSE(F->txtRangeFrom->isEnabled());
+              EXPECT_FALSE(F->chkCollate->isEnabled());
+              F->txtCopies->setText(u"1000"_qs);
+              F->btnOk->click();
+              EXPECT_TRUE(F->isVisible());
+              EXPECT_EQ(Answers.Requests.value(0).Text, u"印刷部数の値を小さくして下さい。"_qs);
+              // OK without a chosen face keeps the option's face; the margins are stored.
+              F->txtCopies->setText(u"1"_qs);
+              F->txtLeftMargin->setText(u"15"_qs);
+              F->txtTopMargin->setText(u"-5"_qs);
+              F->btnOk->click();
+          }},
           [&] {
               TfrmPrint::ShowWindow(u"x"_qs, [&] {
                   Printed = true;

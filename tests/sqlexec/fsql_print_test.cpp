@@ -36,9 +36,7 @@ protected:
         GlobalPrintOption = SavedPrint;
         SqlWindowTest::TearDown();
     }
-    static void Update(TfrmSQL* W) {
-        W->actObject->UpdateActions();
-    }
+    static void Update(TfrmSQL* W) { W->actObject->UpdateActions(); }
 
     TkxPrintOption SavedPrint;
     QString PdfFile;
