@@ -77,6 +77,7 @@ struct TXlsxSheetData {
     QString PartName;  // "xl/worksheets/sheet1.xml"
     QString RelId;
     int SheetId = 0;
+    TXlsxAttributes SheetExtra;  // other attributes of its entry in the workbook ("state")
     bool Deleted = false;
     bool Dirty = false;       // to be written from the fields below
     bool CellsDirty = false;  // cell values or formulas changed

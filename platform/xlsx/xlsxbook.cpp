@@ -260,6 +260,13 @@ void TXlsxBookData::LoadPackage(const QString& File, const QMap<QString, QByteAr
         Data->Name = S.attribute(u"name"_qs);
         Data->SheetId = S.attribute(u"sheetId"_qs).toInt();
         Data->RelId = S.attribute(u"r:id"_qs);
+        const QDomNamedNodeMap Attrs = S.attributes();
+        for (int I = 0; I < Attrs.count(); ++I) {
+            const QDomAttr A = Attrs.item(I).toAttr();
+            if (A.name() != u"name"_qs && A.name() != u"sheetId"_qs && A.name() != u"r:id"_qs &&
+                !A.name().startsWith(u"xmlns"_qs))
+                Data->SheetExtra.append({A.name(), A.value()});
+        }
         Data->PartName = Targets.value(Data->RelId);
         Data->Raw = Need(Data->PartName);
         XlsxReadSheet(*Data, File, SharedStrings.size());
@@ -313,6 +320,7 @@ TXlsxWorksheet* TXlsxBookData::NewSheet(const QString& Name, int Position, const
     auto Data = From ? std::make_unique<TXlsxSheetData>(*From) : std::make_unique<TXlsxSheetData>();
     if (From) Data->Shell = From->Shell.cloneNode(true).toDocument();
     Data->Name = Name;
+    Data->SheetExtra.clear();
     Data->Deleted = false;
     Data->Dirty = true;
     Data->CellsDirty = From ? From->CellsDirty : false;

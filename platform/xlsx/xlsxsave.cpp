@@ -90,6 +90,7 @@ void TXlsxBookData::Save(const QString& Requested) {
             E.setAttribute(u"name"_qs, S->Data().Name);
             E.setAttribute(u"sheetId"_qs, S->Data().SheetId);
             E.setAttribute(u"r:id"_qs, S->Data().RelId);
+            for (const auto& [N, V] : S->Data().SheetExtra) E.setAttribute(N, V);
             SheetList.appendChild(E);
         }
         QDomElement NameList = Root.firstChildElement(u"definedNames"_qs);

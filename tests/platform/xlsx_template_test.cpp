@@ -122,6 +122,8 @@ ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
 root = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/workbook.xml'))
 names = [(d.get('localSheetId'), d.text) for d in root.iter(ns + 'definedName')]
 assert names == [('0', "'Form (2)'!$A$1:$D$4")], names
+states = [s.get('state') for s in root.iter(ns + 'sheet')]
+assert states == [None, 'hidden'], states
 )"_qs,
                    {Out}));
 }
