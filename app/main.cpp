@@ -14,6 +14,7 @@
 #include "platform/registry/regstore.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
+#include "admin/admin.h"
 #include "sqlexec/sqlexec.h"
 
 namespace {
@@ -70,6 +71,7 @@ int main(int argc, char* argv[]) {
     InitializeCoreServices();
     InitializeControls();
     RegisterSqlExecWindows();
+    RegisterAdminWindows();
     int rc = 0;
     {
         TfrmMain mainWindow;

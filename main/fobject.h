@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "main/fobject_listsql.h"
+#include "main/fobject_script.h"
 
 #include "core/kxmainintf.h"
 #include "core/kxmemoprop.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/listview.h"
 
 class QAction;
+class QIODevice;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
@@ -181,6 +183,15 @@ public:
     void SelectionWalk(const std::function<void(TListItem* Item)>& Act, bool ScrollIntoView = false);
     // The opening commands' walk: each selected row on the tab OpenMode.
     void OpenSelected(TOpenMode OpenMode, int DefTopRecord);
+    // Appends the script of one object to Stream through the writer of its kind, which never
+    // shows a window. NewSchema and NewObjectName (empty: unchanged) rename a table, view or
+    // materialized view; p_intOID picks a routine's overload, p_strTblNm is the table of a
+    // trigger, constraint, rule or policy. Never raises.
+    TScriptOutcome OutputScript(int ObjectType, const QString& Schema, const QString& ObjectName,
+                                QIODevice* Stream, const QString& NewSchema, const QString& NewObjectName,
+                                TOid p_intOID, const QString& p_strTblNm);
+    // "スクリプト出力(&S)": the selected objects' scripts into files by the script options.
+    void actScriptExecute();
 
     QWidget* pnlTree = nullptr;
     QWidget* pnlObject = nullptr;

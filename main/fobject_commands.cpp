@@ -67,8 +67,8 @@ private:
 namespace {
 
 // The menu commands of later parts of the window; they stay hidden until those land.
-const QStringList LaterCommands = {u"actCopy"_qs,  u"actPaste"_qs, u"actDelete"_qs,      u"actScript"_qs,
-                                   u"actPrint"_qs, u"actGrep"_qs,  u"actAddWorkSpace"_qs};
+const QStringList LaterCommands = {u"actCopy"_qs, u"actPaste"_qs, u"actDelete"_qs,
+                                   u"actPrint"_qs, u"actGrep"_qs, u"actAddWorkSpace"_qs};
 
 // The new-object actions and their kind codes, in menu order.
 struct TNewAction {
@@ -208,7 +208,7 @@ void TfrmObject::CreateObjectCommands() {
     Guarded(Add(u"actIndexFragment"_qs, u"インデックスの再構築"_qs, -1),
             [this] { actIndexFragmentExecute(); });
     mnuObject->addSeparator();
-    Add(u"actScript"_qs, u"スクリプト出力(&S)"_qs, 18);
+    Guarded(Add(u"actScript"_qs, u"スクリプト出力(&S)"_qs, 18), [this] { actScriptExecute(); });
     QMenu* mnuReport = mnuObject->addMenu(u"レポート出力(&X)"_qs);
     mnuReport->setObjectName(u"mnuReport"_qs);
     Add(u"actPrint"_qs, u"印刷(&P)"_qs, 98);
@@ -296,8 +296,10 @@ void TfrmObject::mnuObjectClick() {
     Set(u"actRename", Sel && !IsKind(First, {okPackage, okSynonym, okRule}));
     Set(u"actExec", Sel && IsKind(First, {okProcedure, okFunction, okPackage}) &&
                         HasDefinitionWindow(u"TfrmExecProc"_qs));
-    Set(u"actScript", Sel);
-    Set(u"actPrint", Sel);
+    // Scripts and prints need a writer for the first selected row's kind.
+    const bool Writer = Sel && HasScriptWriter(First->ImageIndex());
+    Set(u"actScript", Writer && HasWindowOpener(u"TfrmScriptOption"_qs));
+    Set(u"actPrint", Writer);
     Set(u"actSynonym", Sel && Edb && HasDefinitionWindow(u"TfrmSynonym"_qs));
     if (QAction* A = ObjectAction(u"actSynonym"_qs)) A->setVisible(Edb);
     Set(u"actCross", Sel && !IsKind(First, {okIndex, okSynonym, okConstraint}));

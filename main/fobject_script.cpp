@@ -1,0 +1,300 @@
+// Object scripts: OutputScript, which lets the writer of an object's kind append its script to
+// a stream, and the connection window's script command, which writes the selected objects'
+// scripts into files laid out by the script output options.
+
+#include "main/fobject_script.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include "controls/kxcomctrls.h"
+#include "core/kxsub_env.h"
+#include "core/kxsub_kinds.h"
+#include "core/kxsub_msg.h"
+#include "core/kxsub_options.h"
+#include "core/kxsub_quote.h"
+#include "core/kxsub_records.h"
+#include "core/kxsub_text.h"
+#include "main/fmain_windows.h"
+#include "main/fobject.h"
+#include "main/fobject_open.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "platform/encoding/encoding.h"
+#include "platform/exception.h"
+#include "platform/inifile/fileerror.h"
+#include "platform/ui/application.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/waitcursor.h"
+
+QString ScriptClassOfKind(int Kind) {
+    switch (Kind) {
+        case okUser:
+        case okCurrentUser:
+            return u"TfrmUser"_qs;
+        case okSchema:
+            return u"TfrmSchema"_qs;
+        case okTable:
+            return u"TfrmTable"_qs;
+        case okIndex:
+            return u"TfrmIndex"_qs;
+        case okView:
+            return u"TfrmView"_qs;
+        case okProcedure:
+        case okFunction:
+        case okPackage:
+        case okType:
+            return u"TfrmSource"_qs;
+        case okTrigger:
+            return u"TfrmTrigger"_qs;
+        case okSequence:
+            return u"TfrmSeq"_qs;
+        case okSynonym:
+            return u"TfrmSynonym"_qs;
+        case okMaterializedView:
+            return u"TfrmMView"_qs;
+        case okConstraint:
+            return u"TfrmConst"_qs;
+        case okRole:
+            return u"TfrmRole"_qs;
+        case okTablespace:
+            return u"TfrmTBS"_qs;
+        case okRule:
+            return u"TfrmRule"_qs;
+        case okAggregate:
+            return u"TfrmAggregate"_qs;
+        case okPolicy:
+            return u"TfrmPolicy"_qs;
+        default:
+            return QString();
+    }
+}
+
+namespace {
+
+const TkxDefinitionWindow* ScriptWriter(int Kind) {
+    const QString Class = ScriptClassOfKind(Kind);
+    if (Class.isEmpty()) return nullptr;
+    const TkxDefinitionWindow* Entry = DefinitionWindow(Class);
+    return Entry && Entry->GetScript ? Entry : nullptr;
+}
+
+QString ScriptKindName(int Kind) {
+    return Kind == okPolicy ? u"POLICY"_qs : GetObjectKindName(Kind);
+}
+
+// The overwrite rule: a new empty file when SameName is on or the file is missing, else the
+// old content stays and writing starts at its end.
+void OpenByOverwriteRule(QFile& File, bool Append) {
+    const bool Create = !Append && (GlobalScriptOption.SameName || !File.exists());
+    bool Ok = Create ? File.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                     : File.open(QIODevice::ReadWrite) && File.seek(File.size());
+    if (!Ok && !Create) Ok = File.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!Ok) throw EFileError(EFileError::foWrite, File.fileName(), File.errorString());
+}
+
+void MakeFolderOf(const QString& FileName) {
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    if (!QDir().mkpath(Folder))
+        throw EFileError(EFileError::foWrite, Folder, u"フォルダを作成できません。"_qs);
+}
+
+}  // namespace
+
+bool HasScriptWriter(int Kind) {
+    return ScriptWriter(Kind) != nullptr;
+}
+
+void WriteScriptLines(QIODevice* Stream, const QStringList& Lines) {
+    if (!Stream) return;
+    const TEncoding* Encoding = qobject_cast<QBuffer*>(Stream) ? TEncoding::Unicode() : GetFileEncoding();
+    QString Text;
+    for (const QString& L : Lines) Text += L + u"\r\n"_qs;
+    const QByteArray Bytes = Encoding->GetBytes(Text);
+    if (Stream->write(Bytes) != Bytes.size()) {
+        auto* File = qobject_cast<QFile*>(Stream);
+        throw EFileError(EFileError::foWrite, File ? File->fileName() : QString(), Stream->errorString());
+    }
+}
+
+QString ScriptPathUnder(const QString& Root, const QStringList& Components) {
+    const QString Base = QDir::cleanPath(Root);
+    QString Path = Base;
+    for (const QString& C : Components) {
+        QString Part = SanitizeFileName(C);
+        if (Part.isEmpty()) Part = u"_"_qs;
+        Path += u'/' + Part;
+    }
+    Path = QDir::cleanPath(Path);
+    const QString Prefix = Base.endsWith(u'/') ? Base : Base + u'/';
+    return Path.startsWith(Prefix) && Path.size() > Prefix.size() ? Path : QString();
+}
+
+TScriptOutcome TfrmObject::OutputScript(int ObjectType, const QString& Schema, const QString& ObjectName,
+                                        QIODevice* Stream, const QString& NewSchema,
+                                        const QString& NewObjectName, TOid p_intOID,
+                                        const QString& p_strTblNm) {
+    TScriptOutcome Outcome;
+    const TkxDefinitionWindow* Writer = ScriptWriter(ObjectType);
+    if (!Writer) return Outcome;
+    Outcome.HasWriter = true;
+    TkxScriptRequest R;
+    R.Owner = this;
+    R.Schema = Schema;
+    R.ObjectName = ObjectName;
+    R.ObjectType = ObjectType;
+    R.Stream = Stream;
+    switch (ObjectType) {
+        case okTable:
+            R.Index = GlobalScriptOption.Index;
+            [[fallthrough]];
+        case okView:
+        case okMaterializedView:
+            R.NewSchema = NewSchema;
+            R.NewObjectName = NewObjectName;
+            break;
+        case okProcedure:
+        case okFunction:
+        case okAggregate:
+            R.OID = p_intOID;
+            break;
+        case okTrigger:
+        case okConstraint:
+        case okRule:
+        case okPolicy:
+            R.TableName = p_strTblNm;
+            break;
+        default:
+            break;
+    }
+    try {
+        Writer->GetScript(R);
+    } catch (const EAbort&) {
+    } catch (const EKxException& E) {
+        Outcome.Failed = true;
+        Outcome.Error = E.Message();
+    } catch (const std::exception& E) {
+        Outcome.Failed = true;
+        Outcome.Error = QString::fromUtf8(E.what());
+    } catch (...) {
+        Outcome.Failed = true;
+    }
+    return Outcome;
+}
+
+namespace {
+
+int NameTableIndex(const QStringList& Lines, const QString& Database) {
+    for (int I = 0; I < Lines.size(); ++I) {
+        const int Eq = Lines[I].indexOf(u'=');
+        if (Eq >= 0 && Lines[I].left(Eq).compare(Database, Qt::CaseInsensitive) == 0) return I;
+    }
+    return -1;
+}
+
+}  // namespace
+
+QString NameTableOf(const QStringList& Lines, const QString& Database) {
+    const int I = NameTableIndex(Lines, Database);
+    return I < 0 ? QString() : Lines[I].mid(Lines[I].indexOf(u'=') + 1);
+}
+
+void SetNameTableOf(QStringList& Lines, const QString& Database, const QString& Value) {
+    const int I = NameTableIndex(Lines, Database);
+    if (Value.isEmpty()) {
+        if (I >= 0) Lines.removeAt(I);
+    } else if (I >= 0) {
+        Lines[I] = Database + u'=' + Value;
+    } else {
+        Lines.append(Database + u'=' + Value);
+    }
+}
+
+void TfrmObject::actScriptExecute() {
+    if (!lstObject->Selected()) return;
+    TkxOpenArgs Args;
+    Args.Owner = this;
+    Args.Mode = 1;
+    if (!OpenRegisteredWindow(u"TfrmScriptOption"_qs, Args)) return;
+    const TScriptOption& O = GlobalScriptOption;
+    const QString Path = O.Path;
+    const QString NameTable = NameTableOf(O.NameTable, FConnection->Params().Value(u"Database"_qs));
+    TkxWaitCursor Wait(crSQLWait);
+    if (O.OneScript && (O.SameName || !QFile::exists(Path))) QFile::remove(Path);
+    const bool SchemaFirst = btnTree1 && btnTree1->isChecked();
+    int Failed = 0;
+    QList<int> NoWriter;
+    SelectionWalk(
+        [&](TListItem* Item) {
+            const int Kind = Item->ImageIndex();
+            const QString Schema = Item->SubItems().value(0);
+            const QString Name = Item->Caption();
+            if (Kind == okIndex) {
+                // A key's index comes with the script of its constraint.
+                const TFDQuery& Q = OpenSQL(
+                    u" SELECT Con.conname"
+                    " FROM   pg_constraint       AS Con"
+                    " LEFT JOIN pg_namespace     AS Nms"
+                    "  ON  Con.connamespace      =   Nms.oid"
+                    " WHERE  Con.contype         IN  ('p', 'u')"
+                    " AND    Nms.nspname         =   :OWNER"
+                    " AND    Con.conname         =   :NAME"_qs,
+                    {Schema, Name});
+                if (!Q.Eof()) return;
+            }
+            if (!HasScriptWriter(Kind)) {
+                if (!NoWriter.contains(Kind)) {
+                    NoWriter.append(Kind);
+                    ShowMsg(ScriptKindName(Kind) + u" のスクリプト出力はまだありません。"_qs,
+                            MB_ICONINFORMATION);
+                }
+                return;
+            }
+            QString KindName = Item->SubItems().value(1);
+            if (KindName.isEmpty()) KindName = ScriptKindName(Kind);
+            QFile File;
+            if (O.OneScript) {
+                File.setFileName(Path);
+                OpenByOverwriteRule(File, true);
+            } else {
+                QString FileName = Name + u".SQL"_qs;
+                if (!NameTable.isEmpty()) {
+                    TFDQuery& Q = OpenSQL(u" SELECT script_name FROM   "_qs +
+                                              QuoteIdentList(NameTable, false, u"."_qs) +
+                                              u" WHERE  owner         = :OWNER"
+                                              " AND    object_name   = :OBJECT_NAME"
+                                              " AND    object_type   = :OBJECT_TYPE"_qs,
+                                          {Schema, Name, GetObjectKindName(Kind)});
+                    if (!Q.Eof()) FileName = Q.Fields(0).AsString();
+                }
+                const QStringList Parts = !O.Dir        ? QStringList{FileName}
+                                          : SchemaFirst ? QStringList{Schema, KindName, FileName}
+                                                        : QStringList{KindName, Schema, FileName};
+                const QString Target = ScriptPathUnder(Path, Parts);
+                if (Target.isEmpty()) {
+                    ++Failed;
+                    return;
+                }
+                MakeFolderOf(Target);
+                File.setFileName(Target);
+                OpenByOverwriteRule(File, false);
+            }
+            const bool Routine = Kind == okProcedure || Kind == okFunction || Kind == okAggregate;
+            const bool OfTable = Kind == okTrigger || Kind == okRule || Kind == okConstraint;
+            const TScriptOutcome R =
+                OutputScript(Kind, Schema, Name, &File, QString(), QString(),
+                             Routine ? TOid::FromText(Item->SubItems().value(8)) : TOid(),
+                             OfTable ? Item->SubItems().value(11) : QString());
+            if (R.Failed) ++Failed;
+        },
+        true);
+    if (Failed)
+        ShowMsg(u"スクリプトが出力されました。\r\nエラー: "_qs + QString::number(Failed) + u" 件"_qs,
+                MB_ICONWARNING);
+    else
+        ShowMsg(u"スクリプトが出力されました。"_qs, MB_ICONINFORMATION);
+}
