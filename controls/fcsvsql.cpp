@@ -29,7 +29,14 @@ TCSVSaveDialogHook& SaveDialogHook() {
     return hook;
 }
 
-QString RunSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request) {
+// Index when the combo has that item, else none.
+void SetIndexIfValid(QComboBox* Combo, int Index) {
+    Combo->setCurrentIndex(Index >= 0 && Index < Combo->count() ? Index : -1);
+}
+
+}  // namespace
+
+QString RunCSVSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request) {
     QFileDialog dialog(Parent, Request.Title, Request.Folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -40,13 +47,6 @@ QString RunSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request) {
     if (dialog.exec() != QDialog::Accepted) return QString();
     return dialog.selectedFiles().value(0);
 }
-
-// Index when the combo has that item, else none.
-void SetIndexIfValid(QComboBox* Combo, int Index) {
-    Combo->setCurrentIndex(Index >= 0 && Index < Combo->count() ? Index : -1);
-}
-
-}  // namespace
 
 QString CSVFolderPart(const QString& FileName) {
     const qsizetype slash = FileName.lastIndexOf(u'/');
@@ -228,7 +228,7 @@ void TfrmCSVSQL::btnSaveFileClick() {
     request.Folder = CSVFolderPart(text);
     request.FileName = CSVFileNamePart(UniqueFileName(text));
     request.Filters = QStringList{u"CSVファイル(*.csv)"_qs, u"すべてのファイル(*)"_qs};
-    QString chosen = SaveDialogHook() ? SaveDialogHook()(this, request) : RunSaveDialog(this, request);
+    QString chosen = SaveDialogHook() ? SaveDialogHook()(this, request) : RunCSVSaveDialog(this, request);
     if (chosen.isEmpty()) return;
     if (CSVExtension(chosen).toUpper() != u".CSV"_qs) chosen += u".csv"_qs;
     txtSaveFile->setText(chosen);

@@ -26,6 +26,8 @@ struct TCSVSaveDialogRequest {
 };
 // Answers the chosen file's full name, or an empty text when the user cancelled.
 using TCSVSaveDialogHook = std::function<QString(QWidget* Parent, const TCSVSaveDialogRequest& Request)>;
+// The save dialog itself: asks before overwriting, resizable; empty when cancelled.
+QString RunCSVSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request);
 
 class TfrmCSVSQL : public QDialog {
     Q_OBJECT

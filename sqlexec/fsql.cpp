@@ -319,29 +319,24 @@ void TfrmSQL::BuildControls() {
     splParam->setStretchFactor(0, 1);
     SQLLayout->addWidget(splParam);
 
-    pagData = new QTabWidget(splResult);
-    pagData->setObjectName(u"pagData"_s);
-    pagData->setTabPosition(QTabWidget::South);
-    pagData->setMinimumHeight(30);
-    tabData = new QWidget;
-    tabData->setObjectName(u"tabData"_s);
-    auto* TabLayout = new QVBoxLayout(tabData);
-    TabLayout->setContentsMargins(0, 0, 0, 0);
-    fraData = new TfraData(tabData, this);
-    TabLayout->addWidget(fraData);
-    pagData->addTab(tabData, u"結果"_s);
-
-    pagExplan = new QTabWidget(splResult);
-    pagExplan->setObjectName(u"pagExplan"_s);
-    pagExplan->setTabPosition(QTabWidget::South);
-    pagExplan->setMinimumHeight(30);
-    tabExplan = new QWidget;
-    tabExplan->setObjectName(u"tabExplan"_s);
-    auto* ExplanLayout = new QVBoxLayout(tabExplan);
-    ExplanLayout->setContentsMargins(0, 0, 0, 0);
-    fraExplan = new TfraExplan(tabExplan);
-    ExplanLayout->addWidget(fraExplan);
-    pagExplan->addTab(tabExplan, u"実行計画"_s);
+    // A result page control with its one tab, which its frame fills.
+    auto AddResultPages = [&](QTabWidget*& Pages, const char* Name, QWidget*& Tab, const char* TabName,
+                              const QString& Caption, auto MakeFrame) {
+        Pages = new QTabWidget(splResult);
+        Pages->setObjectName(QString::fromLatin1(Name));
+        Pages->setTabPosition(QTabWidget::South);
+        Pages->setMinimumHeight(30);
+        Tab = new QWidget;
+        Tab->setObjectName(QString::fromLatin1(TabName));
+        auto* TabLayout = new QVBoxLayout(Tab);
+        TabLayout->setContentsMargins(0, 0, 0, 0);
+        TabLayout->addWidget(MakeFrame(Tab));
+        Pages->addTab(Tab, Caption);
+    };
+    AddResultPages(pagData, "pagData", tabData, "tabData", u"結果"_s,
+                   [this](QWidget* Tab) { return fraData = new TfraData(Tab, this); });
+    AddResultPages(pagExplan, "pagExplan", tabExplan, "tabExplan", u"実行計画"_s,
+                   [this](QWidget* Tab) { return fraExplan = new TfraExplan(Tab); });
     splResult->addWidget(pnlSQL);
     splResult->addWidget(pagData);
     splResult->addWidget(pagExplan);

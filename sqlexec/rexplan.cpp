@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -307,18 +306,6 @@ TCSVSaveDialogHook& SaveDialogHook() {
     return Hook;
 }
 
-QString RunSaveDialog(QWidget* Parent, const TCSVSaveDialogRequest& Request) {
-    QFileDialog Dialog(Parent, Request.Title, Request.Folder);
-    Dialog.setAcceptMode(QFileDialog::AcceptSave);
-    Dialog.setFileMode(QFileDialog::AnyFile);
-    Dialog.setNameFilters(Request.Filters);
-    Dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    Dialog.setSizeGripEnabled(true);
-    Dialog.selectFile(Request.FileName);
-    if (Dialog.exec() != QDialog::Accepted) return QString();
-    return Dialog.selectedFiles().value(0);
-}
-
 }  // namespace
 
 void TfraExplan::SetSaveDialogHook(TCSVSaveDialogHook Hook) {
@@ -366,7 +353,7 @@ void TfraExplan::btnExcelClick() {
                                         CSVFolderPart(Proposed),
                                         CSVFileNamePart(Proposed),
                                         {u"Excelファイル(*.xlsx)"_s, u"すべてのファイル(*)"_s}};
-    const QString Name = SaveDialogHook() ? SaveDialogHook()(this, Request) : RunSaveDialog(this, Request);
+    const QString Name = SaveDialogHook() ? SaveDialogHook()(this, Request) : RunCSVSaveDialog(this, Request);
     if (Name.isEmpty()) return;
     {
         TkxWaitCursor Wait(crHourGlass);
