@@ -89,8 +89,11 @@ int CountLines(const QString& File) {
     return N;
 }
 
-// (a): the statement opened in the frame and written as CSV through its dialog.
-bool MeasureCSV(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, TRun& R) {
+// One export: the statement opened in the frame, then Export run with its options dialog
+// (TDialog) answered with File and confirmed.
+template <class TDialog>
+void MeasureExport(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, void (TfraData::*Export)(),
+                   TRun& R) {
     QFile::remove(File);
     Frame.qryData->Close();
     QCoreApplication::processEvents();
@@ -100,41 +103,28 @@ bool MeasureCSV(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, 
     OpenInFrame(Frame, Statement(N));
     QTimer::singleShot(0, [File] {
         for (QWidget* W : QApplication::topLevelWidgets())
-            if (auto* D = qobject_cast<TfrmCSVSQL*>(W); D && D->isVisible()) {
+            if (auto* D = qobject_cast<TDialog*>(W); D && D->isVisible()) {
                 D->txtSaveFile->setText(File);
                 D->btnOkClick();
             }
     });
-    Frame.btnCSVClick();
+    (Frame.*Export)();
     R.Seconds = Since(T);
     R.Rise = Peak.Rise();
     Frame.qryData->Close();
     R.Bytes = QFileInfo(File).size();
-    R.Lines = CountLines(File);
-    return R.Lines == N + 1;  // and the titles
 }
 
-// (b): the statement opened in the frame and written as a workbook through its dialog.
+// (a): written as CSV; every record and the titles are in the file.
+bool MeasureCSV(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, TRun& R) {
+    MeasureExport<TfrmCSVSQL>(Frame, Peak, N, File, &TfraData::btnCSVClick, R);
+    R.Lines = CountLines(File);
+    return R.Lines == N + 1;
+}
+
+// (b): written as a workbook.
 bool MeasureExcel(TfraData& Frame, TPeakMemory& Peak, int N, const QString& File, TRun& R) {
-    QFile::remove(File);
-    Frame.qryData->Close();
-    QCoreApplication::processEvents();
-    Peak.Reset(true);
-    QElapsedTimer T;
-    T.start();
-    OpenInFrame(Frame, Statement(N));
-    QTimer::singleShot(0, [File] {
-        for (QWidget* W : QApplication::topLevelWidgets())
-            if (auto* D = qobject_cast<TfrmXlsSQL*>(W); D && D->isVisible()) {
-                D->txtSaveFile->setText(File);
-                D->btnOkClick();
-            }
-    });
-    Frame.btnExcelClick();
-    R.Seconds = Since(T);
-    R.Rise = Peak.Rise();
-    Frame.qryData->Close();
-    R.Bytes = QFileInfo(File).size();
+    MeasureExport<TfrmXlsSQL>(Frame, Peak, N, File, &TfraData::btnExcelClick, R);
     return R.Bytes > 0;
 }
 

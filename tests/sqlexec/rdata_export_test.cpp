@@ -23,6 +23,7 @@
 #include "core/kxsub.h"
 #include "fsql_fixture.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/fxlssql.h"
 #include "sqlexec/rdata.h"
@@ -243,6 +244,43 @@ TEST_F(ResultExport, AReReadRunsTheFramesOwnStatementOnly) {
     ASSERT_EQ(W->fraData->qryData->Fields(0).AsString(), u"0"_s);
     EXPECT_EQ(CSV(W->fraData, u"reread.csv"_s, true), QByteArray("1\r\n"));
     EXPECT_EQ(Scalar(Conn(), u"select count(*) from t"_s), u"1"_s) << "the INSERT did not run again";
+}
+
+// A table window's stand-in: it reloads its frame when it is sent WM_REFRESHLIST.
+class TReloadingOwner : public QWidget, public TfraDataOwner {
+public:
+    explicit TReloadingOwner(TfrmObjectIntf* Form) : FForm(Form) {}
+    TKind DataOwnerKind() const override { return TKind::Table; }
+    TfrmObjectIntf* DataOwnerForm() const override { return FForm; }
+    bool event(QEvent* E) override {
+        if (!TkxMessageEvent::As(E, WM_REFRESHLIST)) return QWidget::event(E);
+        ++Reloads;
+        Frame->Prepare();
+        Frame->Open();
+        return true;
+    }
+    TfraData* Frame = nullptr;
+    int Reloads = 0;
+
+private:
+    TfrmObjectIntf* FForm;
+};
+
+TEST_F(ResultExport, OtherOwnersAreAskedToReloadBeforeAReReadExport) {
+    GlobalOption.CSVHeader = false;
+    GlobalOption.CSVQuotation = 2;
+    GlobalOption.Encoding = 2;
+    TReloadingOwner Owner(Logon(u"public"_s));
+    Owner.Frame = new TfraData(&Owner, &Owner);
+    Owner.Frame->SetSQL(u"select count(*) from public.t"_s);
+    Owner.Frame->SetTableName(u"public.t"_s);
+    Owner.Frame->Prepare();
+    Owner.Frame->Open();
+    Conn().ExecSQL(u"insert into public.t values (1), (2)"_s);
+    EXPECT_EQ(CSV(Owner.Frame, u"plain.csv"_s), QByteArray("0\r\n")) << "no re-read asked: the rows shown";
+    EXPECT_EQ(Owner.Reloads, 0);
+    EXPECT_EQ(CSV(Owner.Frame, u"fresh.csv"_s, true), QByteArray("2\r\n"));
+    EXPECT_EQ(Owner.Reloads, 1);
 }
 
 TEST_F(ResultExport, ACSVThatCannotBeWrittenSaysWhyAndNamesTheFile) {
