@@ -1,12 +1,15 @@
-// Page layout of long SQL texts for the PDF printer: PrintSource on 10,000 and 40,000 lines
-// (80 characters, every 500th line 2,000), and QTextDocument::print of the same 40,000 lines
-// with the same font and page into a PDF file. Rounds of the three in turn; printed last are
-// the medians of the ratios taken round by round: 40,000 / 10,000 lines (target <= 5, linear)
-// and PrintSource / QTextDocument at 40,000 lines (target <= 2).
+// Printing long SQL texts into a PDF file: PrintSource lays out 10,000 and 40,000 lines (80
+// characters, every 500th line 2,000) and its pages are played onto a PDF printer, as the print
+// dialog does; QTextDocument::print prints the same 40,000 lines with the same font and page into
+// a PDF file. Both sides lay out and write the file. Rounds of the three in turn; printed last
+// are the medians of the ratios taken round by round: 40,000 / 10,000 lines (target <= 5,
+// linear) and PrintSource / QTextDocument at 40,000 lines (target <= 2). The layout alone is
+// printed per round beside the whole print.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench/benchdb.h"
@@ -65,13 +69,33 @@ QStringList SqlLines(int Count) {
     return Lines;
 }
 
-double TimeLayout(const QStringList& Lines, int& Pages) {
+// Lays Lines out and plays every page into File; LayoutSeconds gets the layout's share.
+double TimePrint(const QStringList& Lines, const QString& File, int& Pages, double& LayoutSeconds) {
     QElapsedTimer T;
     T.start();
     TfrmPrint::BeginPrint();
     TfrmPrint::PrintSource(QString(), Lines, true);
     TfrmPrint::EndPrint();
-    Pages = GlobalMainWindow->prtData().PageCount();
+    const TkxPrintdata& D = GlobalMainWindow->prtData();
+    Pages = D.PageCount();
+    LayoutSeconds = double(T.nsecsElapsed()) / 1e9;
+
+    TkxPrinter& Pr = *GlobalPrinter;
+    const TkxPrintOption& O = GlobalPrintOption;
+    const QPointF At(std::max(0, Pr.MMToDPIX(O.MMLeftMargin) - Pr.LeftMargin()),
+                     std::max(0, Pr.MMToDPIY(O.MMTopMargin) - Pr.TopMargin()));
+    QPrinter& P = Pr.Printer();
+    P.setOutputFileName(File);
+    QPainter Painter;
+    if (!Painter.begin(&P)) {
+        std::fprintf(stderr, "bench_print: cannot write %s\n", qPrintable(File));
+        std::exit(2);
+    }
+    for (int Page = 0; Page < Pages; ++Page) {
+        if (Page > 0) P.newPage();
+        D.GetPage(Page).Play(Painter, At);
+    }
+    Painter.end();
     return double(T.nsecsElapsed()) / 1e9;
 }
 
@@ -121,24 +145,26 @@ int main(int argc, char** argv) {
     GlobalPrinter->Refresh();
     QTemporaryDir Files;
     const QString Pdf = Files.filePath(QStringLiteral("doc.pdf"));
+    const QString OwnPdf = Files.filePath(QStringLiteral("own.pdf"));
 
     const QStringList Small = SqlLines(10000), Large = SqlLines(40000);
     const QString LargeText = Large.join(QLatin1Char('\n'));
     std::vector<double> T10, T40, TDoc;
     int Pages10 = 0, Pages40 = 0;
-    TimeLayout(Small, Pages10);  // warm-up
+    double Layout10 = 0, Layout40 = 0;
+    TimePrint(Small, OwnPdf, Pages10, Layout10);  // warm-up
     const int Rounds = 5;
     for (int R = 0; R < Rounds; ++R) {
-        T10.push_back(TimeLayout(Small, Pages10));
-        T40.push_back(TimeLayout(Large, Pages40));
+        T10.push_back(TimePrint(Small, OwnPdf, Pages10, Layout10));
+        T40.push_back(TimePrint(Large, OwnPdf, Pages40, Layout40));
         TDoc.push_back(TimeDocument(LargeText, Pdf));
         std::printf(
-            "round %d: 10,000 lines %.3f s (%d pages), 40,000 lines %.3f s (%d pages), "
-            "QTextDocument %.3f s\n",
-            R + 1, T10.back(), Pages10, T40.back(), Pages40, TDoc.back());
+            "round %d: 10,000 lines %.3f s (layout %.3f s, %d pages), 40,000 lines %.3f s "
+            "(layout %.3f s, %d pages), QTextDocument %.3f s\n",
+            R + 1, T10.back(), Layout10, Pages10, T40.back(), Layout40, Pages40, TDoc.back());
     }
     GlobalMainWindow = nullptr;
-    Line("PrintSource 40,000 / 10,000 lines", T40, T10, 5.0);
-    Line("PrintSource / QTextDocument::print", T40, TDoc, 2.0);
+    Line("print 40,000 / 10,000 lines", T40, T10, 5.0);
+    Line("PrintSource + pages / QTextDocument::print", T40, TDoc, 2.0);
     return g_missed ? 1 : 0;
 }
