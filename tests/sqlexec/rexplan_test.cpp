@@ -147,9 +147,12 @@ TEST(ExplanFrame, EscapeStopsTheCopyAndKeepsTheLinesSoFar) {
         Nodes << N;
     }
     Root->addChildren(Nodes);
-    QTimer::singleShot(20, &F, [&] {
-        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(F.lstPlan, &Press);
+    // The copy's first look at the events arms the key, which a later look finds.
+    QTimer::singleShot(0, &F, [&] {
+        QTimer::singleShot(10, &F, [&] {
+            QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(F.lstPlan, &Press);
+        });
     });
     F.btnCopyClick();
     const QString Text = QApplication::clipboard()->text();
