@@ -262,15 +262,20 @@ void TfrmScriptOption::btnOKClick() {
     accept();
 }
 
+bool TfrmScriptOption::Execute() {
+    LoadControls();
+    if (ModalHook)
+        ModalHook(this);
+    else
+        exec();
+    if (result() != QDialog::Accepted) return false;
+    SaveControls();
+    return true;
+}
+
 bool TfrmScriptOption::ShowWindow(TfrmObject* AOwner, QString& ScriptPath, QString& NameTable) {
     TfrmScriptOption Dialog(AOwner, true);
-    Dialog.LoadControls();
-    if (ModalHook)
-        ModalHook(&Dialog);
-    else
-        Dialog.exec();
-    if (Dialog.result() != QDialog::Accepted) return false;
-    Dialog.SaveControls();
+    if (!Dialog.Execute()) return false;
     ScriptPath = Dialog.txtDir->text();
     NameTable = Dialog.cmbNameTable->currentText();
     return true;
@@ -278,12 +283,5 @@ bool TfrmScriptOption::ShowWindow(TfrmObject* AOwner, QString& ScriptPath, QStri
 
 bool TfrmScriptOption::ShowWindow() {
     TfrmScriptOption Dialog(nullptr, false);
-    Dialog.LoadControls();
-    if (ModalHook)
-        ModalHook(&Dialog);
-    else
-        Dialog.exec();
-    if (Dialog.result() != QDialog::Accepted) return false;
-    Dialog.SaveControls();
-    return true;
+    return Dialog.Execute();
 }

@@ -62,6 +62,8 @@ public:
     QPushButton* btnHelp;
 
 private:
+    // Loads, runs the modal loop and on OK stores the controls.
+    bool Execute();
     QString Database() const;
     void chkOneScriptClick();
     void chkInsertClick();

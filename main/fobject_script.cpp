@@ -32,45 +32,16 @@
 #include "platform/ui/waitcursor.h"
 
 QString ScriptClassOfKind(int Kind) {
+    // The windows' own map, but partitions and folded schemas have no script, and policies do.
     switch (Kind) {
-        case okUser:
-        case okCurrentUser:
-            return u"TfrmUser"_qs;
-        case okSchema:
-            return u"TfrmSchema"_qs;
-        case okTable:
-            return u"TfrmTable"_qs;
-        case okIndex:
-            return u"TfrmIndex"_qs;
-        case okView:
-            return u"TfrmView"_qs;
-        case okProcedure:
-        case okFunction:
-        case okPackage:
-        case okType:
-            return u"TfrmSource"_qs;
-        case okTrigger:
-            return u"TfrmTrigger"_qs;
-        case okSequence:
-            return u"TfrmSeq"_qs;
-        case okSynonym:
-            return u"TfrmSynonym"_qs;
-        case okMaterializedView:
-            return u"TfrmMView"_qs;
-        case okConstraint:
-            return u"TfrmConst"_qs;
-        case okRole:
-            return u"TfrmRole"_qs;
-        case okTablespace:
-            return u"TfrmTBS"_qs;
-        case okRule:
-            return u"TfrmRule"_qs;
-        case okAggregate:
-            return u"TfrmAggregate"_qs;
+        case 73:
+        case 74:
+        case 126:
+            return QString();
         case okPolicy:
             return u"TfrmPolicy"_qs;
         default:
-            return QString();
+            return DefinitionClassOfKind(Kind);
     }
 }
 
