@@ -544,7 +544,6 @@ TXlsxWorkbook* TXlsxWorkbooks::Add() {
     QStringList Order;
     const QMap<QString, QByteArray> Parts = XlsxNewPackage(Order);
     Book->Data().LoadPackage(QString(), Parts, Order);
-    Book->Data().Parts.clear();  // nothing to keep: every part is written afresh
     Book->Data().StructureDirty = true;
     Book->Data().Styles.Dirty = true;
     Book->Data().Sheets[0]->Data().Dirty = true;

@@ -73,6 +73,11 @@ TEST_F(XlsxLayer, NewWorkbookKeepsTextAsTextAndFillsArrays) {
     EXPECT_EQ(S[u"max_column"].toInt(), 3);
     EXPECT_EQ(S[u"widths"].toObject()[u"A"].toDouble(), 50);
     EXPECT_EQ(S[u"heights"].toObject()[u"2"].toDouble(), 30);
+
+    // A workbook the layer saved opens in the layer again, as a template does.
+    TXlsxWorkbook* Again = App.WorkBooks().Open(Path(u"new.xlsx"_qs));
+    EXPECT_EQ(Again->WorkSheets(1)->Cells(1, 1).Value(), QVariant(u"001"_qs));
+    EXPECT_EQ(Again->WorkSheets(1)->Cells(3, 2).Value(), QVariant(2.25));
 }
 
 TEST_F(XlsxLayer, PastedTextLandsCellByCellAndTextColumnsStayText) {
