@@ -192,6 +192,10 @@ public:
                                 TOid p_intOID, const QString& p_strTblNm);
     // "スクリプト出力(&S)": the selected objects' scripts into files by the script options.
     void actScriptExecute();
+    // "印刷(&P)": the print dialog for the selected objects' scripts.
+    void actPrintExecute();
+    // The print routine of that dialog: each selected object's script as a source of its own.
+    void PrintSelectedObjects();
 
     QWidget* pnlTree = nullptr;
     QWidget* pnlObject = nullptr;

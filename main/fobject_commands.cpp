@@ -67,8 +67,8 @@ private:
 namespace {
 
 // The menu commands of later parts of the window; they stay hidden until those land.
-const QStringList LaterCommands = {u"actCopy"_qs, u"actPaste"_qs, u"actDelete"_qs,
-                                   u"actPrint"_qs, u"actGrep"_qs, u"actAddWorkSpace"_qs};
+const QStringList LaterCommands = {u"actCopy"_qs, u"actPaste"_qs, u"actDelete"_qs, u"actGrep"_qs,
+                                   u"actAddWorkSpace"_qs};
 
 // The new-object actions and their kind codes, in menu order.
 struct TNewAction {
@@ -211,7 +211,7 @@ void TfrmObject::CreateObjectCommands() {
     Guarded(Add(u"actScript"_qs, u"スクリプト出力(&S)"_qs, 18), [this] { actScriptExecute(); });
     QMenu* mnuReport = mnuObject->addMenu(u"レポート出力(&X)"_qs);
     mnuReport->setObjectName(u"mnuReport"_qs);
-    Add(u"actPrint"_qs, u"印刷(&P)"_qs, 98);
+    Guarded(Add(u"actPrint"_qs, u"印刷(&P)"_qs, 98), [this] { actPrintExecute(); });
     Guarded(Add(u"actExport"_qs, u"バックアップ(&R)"_qs, 7), [this] { actExportExecute(false); });
     Guarded(Add(u"actLoad"_qs, u"ロード(&L)"_qs, 9), [this] { actExportExecute(true); });
     mnuObject->addSeparator();
