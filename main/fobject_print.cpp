@@ -9,7 +9,6 @@
 #include "core/kxsub_msg.h"
 #include "main/fobject.h"
 #include "main/fobject_script.h"
-#include "platform/db/fdquery.h"
 #include "platform/encoding/encoding.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/msgbox.h"
@@ -33,19 +32,8 @@ void TfrmObject::PrintSelectedObjects() {
                 if (Kind == okTablePartition || Kind == okIndexPartition) return;
                 const QString Schema = Item->SubItems().value(0);
                 const QString Name = Item->Caption();
-                if (Kind == okIndex) {
-                    // A key's index is printed with its constraint.
-                    const TFDQuery& Q = OpenSQL(
-                        u" SELECT Con.conname"
-                        " FROM   pg_constraint       AS Con"
-                        " LEFT JOIN pg_namespace     AS Nms"
-                        "  ON  Con.connamespace      =   Nms.oid"
-                        " WHERE  Nms.nspname         =   :OWNER"
-                        " AND    Con.conname         =   :NAME"
-                        " AND    Con.contype         IN  ('p', 'u')"_qs,
-                        {Schema, Name});
-                    if (!Q.Eof()) return;
-                }
+                // A key's index is printed with its constraint.
+                if (Kind == okIndex && IsKeyIndex(*this, Schema, Name)) return;
                 const bool Routine = Kind == okFunction || Kind == okAggregate || Kind == okProcedure;
                 const bool OfTable = Kind == okTrigger || Kind == okRule || Kind == okConstraint;
                 QBuffer Buffer;

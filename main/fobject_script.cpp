@@ -76,6 +76,19 @@ void MakeFolderOf(const QString& FileName) {
 
 }  // namespace
 
+bool IsKeyIndex(TfrmObject& Window, const QString& Schema, const QString& Name) {
+    const TFDQuery& Q = Window.OpenSQL(
+        u" SELECT Con.conname"
+        " FROM   pg_constraint       AS Con"
+        " LEFT JOIN pg_namespace     AS Nms"
+        "  ON  Con.connamespace      =   Nms.oid"
+        " WHERE  Con.contype         IN  ('p', 'u')"
+        " AND    Nms.nspname         =   :OWNER"
+        " AND    Con.conname         =   :NAME"_qs,
+        {Schema, Name});
+    return !Q.Eof();
+}
+
 bool HasScriptWriter(int Kind) {
     return ScriptWriter(Kind) != nullptr;
 }
@@ -204,19 +217,8 @@ void TfrmObject::actScriptExecute() {
             const int Kind = Item->ImageIndex();
             const QString Schema = Item->SubItems().value(0);
             const QString Name = Item->Caption();
-            if (Kind == okIndex) {
-                // A key's index comes with the script of its constraint.
-                const TFDQuery& Q = OpenSQL(
-                    u" SELECT Con.conname"
-                    " FROM   pg_constraint       AS Con"
-                    " LEFT JOIN pg_namespace     AS Nms"
-                    "  ON  Con.connamespace      =   Nms.oid"
-                    " WHERE  Con.contype         IN  ('p', 'u')"
-                    " AND    Nms.nspname         =   :OWNER"
-                    " AND    Con.conname         =   :NAME"_qs,
-                    {Schema, Name});
-                if (!Q.Eof()) return;
-            }
+            // A key's index comes with the script of its constraint.
+            if (Kind == okIndex && IsKeyIndex(*this, Schema, Name)) return;
             if (!HasScriptWriter(Kind)) {
                 if (!NoWriter.contains(Kind)) {
                     NoWriter.append(Kind);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QIODevice;
+class TfrmObject;
 
 // What TfrmObject::OutputScript tells its caller. A writer that ends in the silent abort has
 // succeeded.
@@ -17,6 +18,8 @@ struct TScriptOutcome {
 
 // The class whose GetScript writes the script of an object kind; empty for a kind without one.
 QString ScriptClassOfKind(int Kind);
+// Whether the index Schema.Name belongs to a primary-key or unique constraint.
+bool IsKeyIndex(TfrmObject& Window, const QString& Schema, const QString& Name);
 // Whether that class is registered with a GetScript writer.
 bool HasScriptWriter(int Kind);
 
