@@ -196,6 +196,12 @@ public:
     void actPrintExecute();
     // The print routine of that dialog: each selected object's script as a source of its own.
     void PrintSelectedObjects();
+    // Appends GRANT statements to Stream, all at the end: intMode 1 for one object (Schema,
+    // ObjectName, its kind name strObjCls and a routine's OID text strOid), 2 for every object
+    // the role Schema owns or holds a privilege on, any other for the tablespace ObjectName.
+    // Catalog errors and an OID that is not a number raise with nothing written.
+    void OutputGrant(const QString& Schema, const QString& ObjectName, QIODevice* Stream, int intMode,
+                     const QString& strObjCls, const QString& strOid);
 
     QWidget* pnlTree = nullptr;
     QWidget* pnlObject = nullptr;
