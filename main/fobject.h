@@ -202,6 +202,14 @@ public:
     // Catalog errors and an OID that is not a number raise with nothing written.
     void OutputGrant(const QString& Schema, const QString& ObjectName, QIODevice* Stream, int intMode,
                      const QString& strObjCls, const QString& strOid);
+    // The DDL history: the object's script saved before a compile and after its commit, by the
+    // history options. p_intOID is a routine's OID (-1 none), p_strTblNm the table of a
+    // trigger, constraint, rule or policy. Cancel in the save dialog writes nothing; a file
+    // error, a name-table error and a failing script raise, leaving no file.
+    void SaveBeforeSource(const QString& Schema, const QString& ObjectName, int ObjectType, qint64 p_intOID,
+                          const QString& p_strTblNm);
+    void SaveAfterSource(const QString& Schema, const QString& ObjectName, int ObjectType, qint64 p_intOID,
+                         const QString& p_strTblNm);
 
     QWidget* pnlTree = nullptr;
     QWidget* pnlObject = nullptr;
@@ -255,6 +263,8 @@ private:
     QWidget* CreateDefinition(int Kind, const QString& Schema, const QString& ObjectName, TOpenMode OpenMode,
                               int DefTopRecord, TOid OID, const QString& TableName);
     void NoDefinitionWindow(int Kind);
+    void SaveSource(bool Before, const QString& Schema, const QString& ObjectName, int ObjectType,
+                    qint64 p_intOID, const QString& p_strTblNm);
     // Ends an in-place edit of a caption, taking the typed text.
     void EndListEdit();
     // Creation steps after the connection is listed: tree settings, layout, list style.
