@@ -23,6 +23,7 @@
 #include "platform/ui/listview.h"
 
 class QAction;
+class QFile;
 class QIODevice;
 class QMdiSubWindow;
 class QMenu;
@@ -251,6 +252,9 @@ private:
     void actExecExecute();
     void actCrossExecute();
     void actSynonymExecute();
+    // The script command's privileges of one entry, placed by GrantMode; false when they failed.
+    bool WriteGrants(QFile& Script, bool First, const QString& Schema, const QString& Name,
+                     const QString& KindName, const QString& Oid, const QString& FileName, bool SchemaFirst);
     void actAnalyzeExecute();
     void actExportExecute(bool Load);
     void lstObjectChange();

@@ -198,6 +198,36 @@ void SetNameTableOf(QStringList& Lines, const QString& Database, const QString& 
     }
 }
 
+bool TfrmObject::WriteGrants(QFile& Script, bool First, const QString& Schema, const QString& Name,
+                             const QString& KindName, const QString& Oid, const QString& FileName,
+                             bool SchemaFirst) {
+    const TScriptOption& O = GlobalScriptOption;
+    try {
+        if (O.OneScript || O.GrantMode == 0) {
+            OutputGrant(Schema, Name, &Script, 1, KindName, Oid);
+            return true;
+        }
+        const QString Grant = u"GRANT"_qs, Collect = u"_GRANT.SQL"_qs;
+        const QStringList Parts = O.GrantMode == 1 ? (SchemaFirst ? QStringList{Schema, Grant, FileName}
+                                                                  : QStringList{Grant, Schema, FileName})
+                                  : !O.Dir         ? QStringList{Collect}
+                                  : SchemaFirst    ? QStringList{Schema, Collect}
+                                                   : QStringList{KindName, Collect};
+        const QString Target = ScriptPathUnder(O.Path, Parts);
+        if (Target.isEmpty()) return false;
+        MakeFolderOf(Target);
+        QFile File(Target);
+        // The collecting file starts by the overwrite rule once per run, then grows.
+        OpenByOverwriteRule(File, O.GrantMode == 2 && !First);
+        OutputGrant(Schema, Name, &File, 1, KindName, Oid);
+        return true;
+    } catch (const EFileError&) {
+        throw;
+    } catch (const EKxException&) {
+        return false;
+    }
+}
+
 void TfrmObject::actScriptExecute() {
     if (!lstObject->Selected()) return;
     TkxOpenArgs Args;
@@ -211,9 +241,11 @@ void TfrmObject::actScriptExecute() {
     if (O.OneScript && (O.SameName || !QFile::exists(Path))) QFile::remove(Path);
     const bool SchemaFirst = btnTree1 && btnTree1->isChecked();
     int Failed = 0;
+    int Count = 0;
     QList<int> NoWriter;
     SelectionWalk(
         [&](TListItem* Item) {
+            ++Count;
             const int Kind = Item->ImageIndex();
             const QString Schema = Item->SubItems().value(0);
             const QString Name = Item->Caption();
@@ -230,11 +262,11 @@ void TfrmObject::actScriptExecute() {
             QString KindName = Item->SubItems().value(1);
             if (KindName.isEmpty()) KindName = ScriptKindName(Kind);
             QFile File;
+            QString FileName = Name + u".SQL"_qs;
             if (O.OneScript) {
                 File.setFileName(Path);
                 OpenByOverwriteRule(File, true);
             } else {
-                QString FileName = Name + u".SQL"_qs;
                 if (!NameTable.isEmpty()) {
                     TFDQuery& Q = OpenSQL(u" SELECT script_name FROM   "_qs +
                                               QuoteIdentList(NameTable, false, u"."_qs) +
@@ -263,6 +295,10 @@ void TfrmObject::actScriptExecute() {
                              Routine ? TOid::FromText(Item->SubItems().value(8)) : TOid(),
                              OfTable ? Item->SubItems().value(11) : QString());
             if (R.Failed) ++Failed;
+            if (O.Grant &&
+                !WriteGrants(File, Count == 1, Schema, Name, KindName,
+                             Routine ? Item->SubItems().value(8) : QString(), FileName, SchemaFirst))
+                ++Failed;
         },
         true);
     if (Failed)

@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -17,9 +20,9 @@
 #include "admin/fsoption.h"
 #include "controls/kxcomctrls.h"
 #include "core/kxsub_kinds.h"
+#include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_records.h"
-#include "core/kxsub_msg.h"
 #include "main/fobject_fixture.h"
 #include "main/script_writer.h"
 #include "platform/encoding/encoding.h"
@@ -49,6 +52,7 @@ protected:
             D->chkOneScript->setChecked(OneScript);
             D->chkDir->setChecked(Dir);
             D->chkSameName->setChecked(SameName);
+            D->rdoGrant->button(GlobalScriptOption.GrantMode)->setChecked(true);
             D->cmbNameTable->setEditText(NameTable);
             D->btnOK->click();
         };
@@ -85,7 +89,8 @@ protected:
     QStringList Files() {
         QStringList L;
         QDir D(Root);
-        for (const QFileInfo& I : D.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) L << I.fileName();
+        for (const QFileInfo& I : D.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+            L << I.fileName();
         for (const QString& Sub : D.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) L << Sub + u'/';
         return L;
     }
@@ -234,6 +239,54 @@ TEST_F(ScriptFiles, FailedEntriesAreCounted) {
     EXPECT_EQ(Msg[0].Text, u"スクリプトが出力されました。\r\nエラー: 1 件"_qs);
     EXPECT_EQ(Msg[0].Flags & MB_ICONMASK, MB_ICONWARNING);
     EXPECT_EQ(Read(u"s/TABLE/t.SQL"_qs), ScriptT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptFiles, GrantsGoToTheirOwnFolderOrCollectingFiles) {
+    Exec(
+        u"CREATE TABLE s.\"Name Tbl\" (owner text, object_name text, object_type text, script_name text);"
+        "INSERT INTO s.\"Name Tbl\" VALUES ('s', 't', 'TABLE', 'orders_ddl.txt');"
+        "GRANT SELECT ON s.t TO PUBLIC;"
+        "CREATE SCHEMA s2; CREATE TABLE s2.t2 (id int); GRANT SELECT ON s2.t2 TO PUBLIC"_qs);
+    TfrmObject* W = Logon(u"s"_qs);
+    ASSERT_TRUE(W);
+    GlobalScriptOption.Grant = true;
+    GlobalScriptOption.GrantMode = 1;
+    TfrmScriptOption::ModalHook = [this, Inner = TfrmScriptOption::ModalHook](TfrmScriptOption* D) {
+        D->chkGrant->setChecked(true);
+        Inner(D);
+    };
+    NameTable = u"s.\"Name Tbl\""_qs;
+    Select(W, {u"t"_qs});
+    Run(W);
+    EXPECT_EQ(Read(u"s/TABLE/orders_ddl.txt"_qs), ScriptT);
+    const QString Grants = Read(u"s/GRANT/orders_ddl.txt"_qs);
+    const QRegularExpression Public(u"GRANT SELECT ON TABLE (\"s\"\\.)?\"t\" TO \"?public\"?"_qs,
+                                    QRegularExpression::CaseInsensitiveOption);
+    EXPECT_TRUE(Grants.contains(Public)) << Grants.toStdString();
+
+    // Collecting files, one per schema folder: rows of two schemas.
+    GlobalScriptOption.GrantMode = 2;
+    NameTable.clear();
+    W->lstObject->ClearItems();
+    for (const auto& [Schema, Name] : {std::pair{u"s"_qs, u"t"_qs}, std::pair{u"s2"_qs, u"t2"_qs}}) {
+        TListItem* It = W->lstObject->AddItem(Name);
+        It->SetImageIndex(okTable);
+        QStringList Sub(13);
+        Sub[0] = Schema;
+        Sub[1] = u"TABLE"_qs;
+        It->SetSubItems(Sub);
+        It->SetSelected(true);
+    }
+    W->mnuObjectClick();
+    Run(W);
+    for (const QString& F : {u"s/_GRANT.SQL"_qs, u"s2/_GRANT.SQL"_qs})
+        EXPECT_TRUE(Read(F).contains(u"GRANT SELECT ON TABLE"_qs))
+            << F.toStdString() << Read(F).toStdString();
+    EXPECT_FALSE(Read(u"s/_GRANT.SQL"_qs).contains(u"t2"_qs));
 }
 
 }  // namespace
