@@ -178,13 +178,7 @@ int TfrmCSVSQL::QuotationIndex() const {
 }
 
 void TfrmCSVSQL::SetQuotationIndex(int Index) {
-    if (QAbstractButton* item = FQuotation->button(Index)) {
-        item->setChecked(true);
-        return;
-    }
-    FQuotation->setExclusive(false);
-    for (QAbstractButton* item : FQuotation->buttons()) item->setChecked(false);
-    FQuotation->setExclusive(true);
+    SetCheckedButtonId(FQuotation, Index);
 }
 
 void TfrmCSVSQL::btnOkClick() {

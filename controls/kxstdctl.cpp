@@ -9,6 +9,16 @@
 #include <cmath>
 #include <limits>
 
+void SetCheckedButtonId(QButtonGroup* Group, int Id) {
+    if (QAbstractButton* Item = Group->button(Id)) {
+        Item->setChecked(true);
+        return;
+    }
+    Group->setExclusive(false);
+    for (QAbstractButton* Item : Group->buttons()) Item->setChecked(false);
+    Group->setExclusive(true);
+}
+
 bool IsNullText(const QString& Text) {
     for (QChar C : Text)
         if (C.unicode() > 0x20) return false;

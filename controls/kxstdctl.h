@@ -5,6 +5,7 @@
 #include "platform/ui/editcmd.h"
 #include "platform/ui/stdctrls.h"
 
+#include <QButtonGroup>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtGlobal>
@@ -20,6 +21,8 @@ qint32 RoundToInt32(double Value);
 // Value in general format with up to 15 significant digits, never in exponent form; empty
 // when it cannot be formatted (NaN, infinity).
 QString FormatFloatText(double Value);
+// Checks the button of Group with Id; an Id without a button leaves every button unchecked.
+void SetCheckedButtonId(QButtonGroup* Group, int Id);
 
 class TkxStrEdit : public TkxCustomEdit {
     Q_OBJECT

@@ -183,13 +183,7 @@ int TfrmXlsSQL::ExcelModeIndex() const {
 }
 
 void TfrmXlsSQL::SetExcelModeIndex(int Index) {
-    if (QAbstractButton* Item = FMode->button(Index)) {
-        Item->setChecked(true);
-        return;
-    }
-    FMode->setExclusive(false);
-    for (QAbstractButton* Item : FMode->buttons()) Item->setChecked(false);
-    FMode->setExclusive(true);
+    SetCheckedButtonId(FMode, Index);
 }
 
 QStringList TfrmXlsSQL::ExcelFilters() {
