@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 
+#include "testroles.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
 #include "fobject_fixture.h"
@@ -151,16 +152,10 @@ protected:
         W = Logon(u"s"_s);
     }
     void TearDown() override {
-        if (Super && !Created.isEmpty()) {
+        if (Super) {
             QStringList Names;
             for (const QString& R : Created) Names << Role(R);
-            try {
-                Super->ExecSQL(u"RESET ROLE"_s);
-                Super->ExecSQL(u"DROP OWNED BY "_s + Names.join(u", "_s) + u" CASCADE"_s);
-                Super->ExecSQL(u"DROP ROLE "_s + Names.join(u", "_s));
-            } catch (const EFDException& E) {
-                ADD_FAILURE() << E.what();
-            }
+            kxtest::DropTestRoles(*Super, Names);
         }
         Super.reset();
         ConnectionWindow::TearDown();

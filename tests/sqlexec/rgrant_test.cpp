@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "testroles.h"
 #include "controls/fddlexec.h"
 #include "controls/kxchklst.h"
 #include "controls/kxcomctrls.h"
@@ -49,13 +50,7 @@ protected:
         if (Super) {
             QStringList Names;
             for (const QString& R : Created) Names << Role(R);
-            try {
-                Super->ExecSQL(u"RESET ROLE"_s);
-                Super->ExecSQL(u"DROP OWNED BY "_s + Names.join(u", "_s) + u" CASCADE"_s);
-                Super->ExecSQL(u"DROP ROLE "_s + Names.join(u", "_s));
-            } catch (const EFDException& E) {
-                ADD_FAILURE() << E.what();
-            }
+            kxtest::DropTestRoles(*Super, Names);
             Super.reset();
         }
         FrameHostTest::TearDown();
