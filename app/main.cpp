@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 #include "admin/admin.h"
+#include "objwin/objwin.h"
 #include "sqlexec/sqlexec.h"
 
 namespace {
@@ -71,6 +72,7 @@ int main(int argc, char* argv[]) {
     InitializeCoreServices();
     InitializeControls();
     RegisterSqlExecWindows();
+    RegisterObjWinWindows();
     RegisterAdminWindows();
     int rc = 0;
     {

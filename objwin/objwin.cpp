@@ -1,0 +1,3 @@
+#include "objwin/objwin.h"
+
+void RegisterObjWinWindows() {}
