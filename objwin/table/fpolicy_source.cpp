@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/kxsub_quote.h"
+#include "platform/db/fdquery.h"
 
 namespace {
 
@@ -86,4 +87,61 @@ void PolicySourceAlter(const TPolicyDefine& D, QStringList& Lines) {
 void PolicySourceDrop(const TPolicyDefine& D, QStringList& Lines) {
     Lines << QStringLiteral("DROP POLICY ") + Quoted(D, D.Name) << QStringLiteral("ON ") + TableName(D)
           << QStringLiteral(";");
+}
+
+QString PolicyQuerySQL(int DBVer) {
+    return QStringLiteral(
+               "SELECT PolInf.polname, PolInf.polcmd, array_to_string(PolInf.polroles , ',' ) AS RoleOID, "
+               "pg_get_expr(PolInf.polqual, PolInf.polrelid) AS Qual, "
+               "pg_get_expr(PolInf.polwithcheck, PolInf.polrelid) AS WithCheck, ") +
+           (DBVer >= 100000 ? QStringLiteral("PolInf.polpermissive") : QStringLiteral("true")) +
+           QStringLiteral(
+               " AS Permissive, obj_description(PolInf.oid, 'pg_policy') AS Comment "
+               "FROM pg_class TblInf LEFT JOIN pg_namespace NmsInf ON TblInf.relnamespace = NmsInf.oid "
+               "JOIN pg_policy PolInf ON PolInf.polrelid = TblInf.oid "
+               "WHERE NmsInf.nspname = :OWNER AND TblInf.relname = :TBLNM AND PolInf.polname = :POLNM");
+}
+
+QString PolicyRoleQuerySQL() {
+    return QStringLiteral(
+        "SELECT rolname, oid = ANY(CAST(:OIDS AS oid[])) AS Checkd, "
+        "CASE WHEN rolcanlogin THEN 'USER' ELSE 'ROLE' END AS OBJTYPE FROM pg_roles ORDER BY rolname");
+}
+
+bool ReadPolicyDefine(TFDQuery& Query, int DBVer, TPolicyDefine& D) {
+    Query.Close();
+    Query.SetSQL(PolicyQuerySQL(DBVer));
+    Query.ParamByName(QStringLiteral("OWNER")).SetAsString(D.Schema);
+    Query.ParamByName(QStringLiteral("TBLNM")).SetAsString(D.Table);
+    Query.ParamByName(QStringLiteral("POLNM")).SetAsString(D.Name);
+    TFDQueryCloser Closer(Query);
+    Query.Open();
+    if (Query.Eof()) return false;
+    D.RawNames = true;
+    D.Command = PolicyCommandOfCode(Query.Fields(1).AsString());
+    const QString RoleOids = Query.Fields(2).AsString();
+    D.Using = Query.Fields(3).AsString();
+    D.WithCheck = Query.Fields(4).AsString();
+    D.Restrictive = !Query.Fields(5).AsBoolean();
+    D.Comment = Query.Fields(6).AsString();
+    D.LoadedWithRoles = false;
+    for (const QString& Oid : RoleOids.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (Oid.trimmed() != u"0") D.LoadedWithRoles = true;
+    Query.Close();
+    ReadPolicyRoles(Query, RoleOids, D);
+    return true;
+}
+
+void ReadPolicyRoles(TFDQuery& Query, const QString& RoleOids, TPolicyDefine& D) {
+    Query.Close();
+    Query.SetSQL(PolicyRoleQuerySQL());
+    Query.ParamByName(QStringLiteral("OIDS")).SetAsString(QLatin1Char('{') + RoleOids + QLatin1Char('}'));
+    TFDQueryCloser Closer(Query);
+    Query.Open();
+    D.Users.clear();
+    D.Roles.clear();
+    for (; !Query.Eof(); Query.Next()) {
+        const TPolicyRole R{Query.Fields(0).AsString(), Query.Fields(1).AsBoolean()};
+        (Query.Fields(2).AsString() == u"USER" ? D.Users : D.Roles) << R;
+    }
 }

@@ -42,3 +42,19 @@ void PolicySourceCreate(const TPolicyDefine& D, QStringList& Lines);
 // some gives "TO PUBLIC".
 void PolicySourceAlter(const TPolicyDefine& D, QStringList& Lines);
 void PolicySourceDrop(const TPolicyDefine& D, QStringList& Lines);
+
+class TFDQuery;
+
+// The policy query, parameters :OWNER, :TBLNM, :POLNM; the mode column from server 100000.
+QString PolicyQuerySQL(int DBVer);
+// The role query, parameter :OIDS (an oid array text): every role by name with Checkd and
+// OBJTYPE ('USER' for login roles, else 'ROLE').
+QString PolicyRoleQuerySQL();
+
+// Reads policy D.Name of D.Schema.D.Table through Query (on the window's connection) into D:
+// command, roles, expressions, mode, comment; D.RawNames set. False when there is no such
+// policy (D then unchanged).
+bool ReadPolicyDefine(TFDQuery& Query, int DBVer, TPolicyDefine& D);
+// Fills D.Users and D.Roles from every role of the server, checked when its oid is in
+// RoleOids (polroles as a comma list; empty for none).
+void ReadPolicyRoles(TFDQuery& Query, const QString& RoleOids, TPolicyDefine& D);
