@@ -38,6 +38,12 @@ bool OwnEnabled(const QWidget* W) {
     return !W->testAttribute(Qt::WA_ForceDisabled);
 }
 
+// A widget's own visible setting: not hidden by hide() or setVisible(false). A child of a
+// window that was never shown counts as visible unless it was hidden itself.
+bool OwnVisible(const QWidget* W) {
+    return !W->isHidden() || !W->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 // The tablespace combo fills its items when it drops down.
 class TStorageTBSCombo : public TkxComboBox {
 public:
@@ -560,7 +566,7 @@ void TfraStorage::ShowDefine() {
     BindQuery(qryStorage);
     BindNames(*qryStorage, FSchema, TableName);
     ReadFacts(*qryStorage, D);
-    if (IsTableHost() && !chkLog->isHidden() && D.Found) {
+    if (IsTableHost() && OwnVisible(chkLog) && D.Found) {
         if (D.Persistence == u"p") {
             chkLog->show();
             chkLog->SetChecked(true);
@@ -572,7 +578,7 @@ void TfraStorage::ShowDefine() {
             chkLog->SetChecked(true);
         }
     }
-    if (IsTableHost() && !grpOnCommit->isHidden() && IsExisting()) Type = TStorageType::ptTemp;
+    if (IsTableHost() && OwnVisible(grpOnCommit) && IsExisting()) Type = TStorageType::ptTemp;
 
     if (IsTableHost() || IsMViewHost()) {
         BindQuery(qryVacuum);
@@ -716,7 +722,7 @@ void TfraStorage::GetSourceCreate(QStringList& Source) {
             Source << u"ON COMMIT PRESERVE ROWS"_s;
     }
 
-    if (Gate && !cmbTBS->isHidden() && !cmbTBS->Text().isEmpty())
+    if (Gate && OwnVisible(cmbTBS) && !cmbTBS->Text().isEmpty())
         Source << u"TABLESPACE "_s + QuoteRawIdent(cmbTBS->Text());
 }
 
