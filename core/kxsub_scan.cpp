@@ -26,7 +26,8 @@ qsizetype TkxScan::FindWord(QStringView Word, qsizetype From, int Depth) const {
 
 qsizetype TkxScan::FindWords(const QStringList& Words, qsizetype From, int Depth) const {
     if (Words.isEmpty()) return -1;
-    for (qsizetype I = FindWord(Words.first(), From, Depth); I >= 0; I = FindWord(Words.first(), I + 1, Depth)) {
+    for (qsizetype I = FindWord(Words.first(), From, Depth); I >= 0;
+         I = FindWord(Words.first(), I + 1, Depth)) {
         qsizetype K = 1;
         while (K < Words.size() && FTokens[size_t(I)].Depth == Depth && IsWord(I + K, Words[K]) &&
                FTokens[size_t(I + K)].Depth == Depth)
