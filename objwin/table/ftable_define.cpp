@@ -79,8 +79,16 @@ const TTableColumnDefine* TTableDefine::ColumnByAttNum(int AttNum) const {
 // The reader's queries, their texts set once by the server version.
 struct TTableDefineReader::TQueries {
     explicit TQueries(TFDConnection* C)
-        : qryTable(C), qryColumn(C), qryConst1(C), qryConst2(C), qryConst3(C), qrySpaceDef(C), qryConstRef(C),
-          qryPolicy(C), qryRole(C), qryParent(C) {}
+        : qryTable(C),
+          qryColumn(C),
+          qryConst1(C),
+          qryConst2(C),
+          qryConst3(C),
+          qrySpaceDef(C),
+          qryConstRef(C),
+          qryPolicy(C),
+          qryRole(C),
+          qryParent(C) {}
     TFDQuery qryTable, qryColumn, qryConst1, qryConst2, qryConst3, qrySpaceDef, qryConstRef, qryPolicy,
         qryRole, qryParent;
 };
@@ -97,7 +105,8 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
         From(90500, u"C.relrowsecurity, C.relforcerowsecurity, "_s, u"false, false, "_s) +
         From(100000, u"C.relispartition "_s, u"false "_s) +
         u"FROM pg_class C LEFT JOIN pg_namespace NS ON C.relnamespace = NS.oid "
-        u"LEFT JOIN pg_description D ON C.oid = D.objoid AND D.classoid = 'pg_class'::regclass AND D.objsubid = 0 "
+        u"LEFT JOIN pg_description D ON C.oid = D.objoid AND D.classoid = 'pg_class'::regclass AND "
+        u"D.objsubid = 0 "
         u"LEFT JOIN pg_tablespace TS ON C.reltablespace = TS.oid "
         u"WHERE C.relkind IN ('r', 't', 'f', 'p') AND NS.nspname = :SCHEMA AND C.relname = :TBLNAME "
         u"ORDER BY D.objsubid"_s);
@@ -116,14 +125,17 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
         u"ColInf.atttypmod, ColInf.attnum, "_s +
         From(100000, u"ColInf.attidentity, "_s, u"'' AS attidentity, "_s) +
         From(120000, u"ColInf.attgenerated, "_s, u"'' AS attgenerated, "_s) +
-        From(90100, u"Coll.collname, CollNS.nspname AS collschema "_s, u"NULL AS collname, NULL AS collschema "_s) +
+        From(90100, u"Coll.collname, CollNS.nspname AS collschema "_s,
+             u"NULL AS collname, NULL AS collschema "_s) +
         u"FROM pg_attribute ColInf JOIN pg_class Tbl ON Tbl.oid = ColInf.attrelid "
         u"JOIN pg_namespace NS ON NS.oid = Tbl.relnamespace "
-        u"LEFT JOIN pg_type Typ ON Typ.oid = ColInf.atttypid LEFT JOIN pg_roles TypOwn ON TypOwn.oid = Typ.typowner "
+        u"LEFT JOIN pg_type Typ ON Typ.oid = ColInf.atttypid LEFT JOIN pg_roles TypOwn ON TypOwn.oid = "
+        u"Typ.typowner "
         u"LEFT JOIN pg_attrdef Def ON Def.adrelid = ColInf.attrelid AND Def.adnum = ColInf.attnum "
         u"LEFT JOIN pg_constraint PK ON PK.conrelid = Tbl.oid AND PK.contype = 'p' "_s +
         From(90100,
-             u"LEFT JOIN pg_collation Coll ON Coll.oid = ColInf.attcollation AND ColInf.attcollation <> Typ.typcollation "
+             u"LEFT JOIN pg_collation Coll ON Coll.oid = ColInf.attcollation AND ColInf.attcollation <> "
+             u"Typ.typcollation "
              u"LEFT JOIN pg_namespace CollNS ON CollNS.oid = Coll.collnamespace "_s,
              QString()) +
         u"WHERE NS.nspname = :SCHEMA AND Tbl.relname = :TBLNAME "
@@ -143,7 +155,8 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
     // The indexes that back none of the table's own key, unique or exclusion constraints, with
     // the text of each index column.
     FQ->qryConst2.SetSQL(
-        u"SELECT N.nspname, C.relname, I.indisunique, I.indexrelid, pg_get_indexdef(I.indexrelid) AS indexdef, "
+        u"SELECT N.nspname, C.relname, I.indisunique, I.indexrelid, pg_get_indexdef(I.indexrelid) AS "
+        u"indexdef, "
         u"(SELECT string_agg(pg_get_indexdef(I.indexrelid, K.k, false), ', ' ORDER BY K.k) "
         u"FROM generate_series(1, I.indnatts) K(k)) AS index_colname "
         u"FROM pg_index I JOIN pg_class C ON C.oid = I.indexrelid "
@@ -164,12 +177,15 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
         u"WHERE D.datname = :DATABASE"_s);
 
     FQ->qryConstRef.SetSQL(
-        u"SELECT N.nspname, C.conname FROM pg_constraint C LEFT JOIN pg_namespace N ON C.connamespace = N.oid "
-        u"LEFT JOIN pg_class CL ON C.confrelid = CL.oid LEFT JOIN pg_namespace CN ON CL.relnamespace = CN.oid "
+        u"SELECT N.nspname, C.conname FROM pg_constraint C LEFT JOIN pg_namespace N ON C.connamespace = "
+        u"N.oid "
+        u"LEFT JOIN pg_class CL ON C.confrelid = CL.oid LEFT JOIN pg_namespace CN ON CL.relnamespace = "
+        u"CN.oid "
         u"WHERE C.contype = 'f' AND CN.nspname = :SCHEMA AND CL.relname = :TBLNAME ORDER BY N.nspname, C.conname"_s);
 
     FQ->qryPolicy.SetSQL(
-        u"SELECT CLS.relrowsecurity, POL.polname, POL.polcmd, array_to_string(POL.polroles , ',' ) AS ROLEOID, "
+        u"SELECT CLS.relrowsecurity, POL.polname, POL.polcmd, array_to_string(POL.polroles , ',' ) AS "
+        u"ROLEOID, "
         u"pg_get_expr(POL.polqual, POL.polrelid) AS Qual, pg_get_expr(POL.polwithcheck, POL.polrelid) AS WithCheck, "_s +
         From(100000, u"POL.polpermissive "_s, u"true AS polpermissive "_s) +
         u"FROM pg_class CLS LEFT JOIN pg_namespace NMS ON CLS.relnamespace = NMS.oid "
@@ -230,7 +246,8 @@ bool TTableDefineReader::ReadTable(const QString& Schema, const QString& Name, T
         TFDQuery& Q = FQ->qryParent;
         TFDQueryCloser Closer(Q);
         Bind(Q, Define);
-        for (Q.Open(); !Q.Eof(); Q.Next()) Define.Parents.append({Q.Fields(0).AsString(), Q.Fields(1).AsString()});
+        for (Q.Open(); !Q.Eof(); Q.Next())
+            Define.Parents.append({Q.Fields(0).AsString(), Q.Fields(1).AsString()});
     }
     return true;
 }
@@ -403,7 +420,8 @@ void TTableDefineReader::ReadPolicies(TTableDefine& Define) {
     Q.ParamByName(u"ROLEOIDS"_s).SetAsString(u'{' + AllOids.join(u',') + u'}');
     QList<TTablePolicyRole> Roles;
     for (Q.Open(); !Q.Eof(); Q.Next())
-        Roles.append({TOid::FromText(Q.Fields(0).AsString()), Q.Fields(1).AsString(), Q.Fields(2).AsBoolean()});
+        Roles.append(
+            {TOid::FromText(Q.Fields(0).AsString()), Q.Fields(1).AsString(), Q.Fields(2).AsBoolean()});
     for (TTablePolicyDefine& P : Define.Policies) {
         QStringList Names;
         for (const TTablePolicyRole& R : Roles)
