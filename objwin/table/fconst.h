@@ -1,0 +1,163 @@
+#pragma once
+// The constraint window TfrmConst (kind 66): primary, unique and foreign keys, checks and
+// exclusion constraints of one table. A constraint cannot be altered in place: every compile of
+// an existing one drops it and adds it again in one transaction.
+//
+// What the window shows and edits lives in one record, TConstDefine; the statements are pure
+// functions of it and of TConstBuildOptions. An existing constraint's record also keeps what no
+// control shows (deferral, NOT VALID, MATCH FULL, NO INHERIT, INCLUDE, NULLS NOT DISTINCT, the
+// index's WITH, an exclusion's WHERE, the comment, the table's CLUSTER ON and REPLICA IDENTITY
+// marks on the key's index), so a re-create or a script gives the constraint back whole.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "platform/db/fdoid.h"
+
+class TFDConnection;
+
+// The type combo's indexes.
+enum TConstType { ctPrimary = 0, ctUnique = 1, ctForeign = 2, ctCheck = 3, ctExclude = 4 };
+
+// The combo index of pg_constraint.contype ('p', 'u', 'f', 'c', 'x'); -1 for any other.
+int ConstTypeOfContype(const QString& Contype);
+// The action radio index of confupdtype / confdeltype ('a', 'r', 'c', 'n', 'd'); 0 otherwise.
+int ConstActionOfCode(const QString& Code);
+
+// A name as a control holds it. Names read from the catalog or picked from a list of catalog
+// names are raw names (QuoteRawIdent); only text the user typed goes through QuoteIdent.
+struct TConstName {
+    QString Text;
+    bool Typed = false;
+    QString Quoted() const;
+    bool IsEmpty() const { return Text.trimmed().isEmpty(); }
+};
+
+// One pair of a foreign key: the referenced column and the column of this table (raw names).
+struct TConstFKPair {
+    QString RefColumn;
+    QString Column;
+};
+
+// One element of an exclusion constraint, as its grid row shows it.
+struct TConstExcludeRow {
+    QString Column;    // a raw column name, or an expression as the server writes it
+    QString Order;     // "ASC", "DESC" or empty
+    QString Nulls;     // "FIRST", "LAST" or empty
+    QString OpClass;   // operator class name
+    QString Operator;  // exclusion operator name
+    // Loaded state: whether Column is an expression, and what the cells held.
+    bool IsExpression = false;
+    QString LoadedColumn, LoadedOpClass, LoadedOperator;
+    // Kept while the column is unchanged: a collation other than the column's ("COLLATE …"),
+    // an operator class that must be written with any access method (qualified), an operator
+    // outside pg_catalog (as OPERATOR(schema.op)).
+    QString KeptCollate;
+    QString KeptOpClass;
+    QString KeptOperator;
+};
+
+struct TConstDefine {
+    bool IsNew = true;
+    TConstName Schema;  // the table's schema
+    TConstName Name;
+    TConstName Table;
+    int Type = ctPrimary;
+
+    // Keys: the key columns (raw names) in key order.
+    QStringList KeyColumns;
+    // Foreign key.
+    TConstName RefSchema, RefTable, RefIndex;
+    QList<TConstFKPair> Pairs;
+    int UpdateAction = 0;
+    int DeleteAction = 0;
+    // Check: the editor's text.
+    QString CheckText;
+    // Exclusion.
+    QString AccessMethod;  // upper case, as the combo shows it
+    QList<TConstExcludeRow> ExcludeRows;
+    // The storage tab's tablespace as loaded (the index's, else the database's default).
+    QString Tablespace;
+
+    // Kept parts of an existing constraint.
+    bool Deferrable = false;
+    bool InitiallyDeferred = false;
+    bool NotValid = false;
+    bool MatchFull = false;
+    bool NoInherit = false;
+    bool NullsNotDistinct = false;
+    QStringList IncludeColumns;  // raw names
+    QStringList IndexOptions;    // "name=value" as pg_class.reloptions holds them
+    QString ExcludeWhere;        // the predicate, without its enclosing parentheses
+    QString Comment;
+    bool HasComment = false;
+    bool ClusterOn = false;
+    bool ReplicaIdentity = false;
+
+    // Catalog identity of the loaded constraint (not used by the builders).
+    TOid TableOid, RefTableOid, IndexOid;
+    QString IndexName;
+};
+
+struct TConstBuildOptions {
+    // What goes before the table name in ADD CONSTRAINT and COMMENT (GetSchemaPrefixEx).
+    QString SchemaPrefix;
+    // The storage frame's CREATE clauses (its tablespace line) when the storage gate is open:
+    // the option ShowStorageSource for an existing constraint in a window, the script option
+    // Storage in a script. Empty otherwise; "USING INDEX" is written only before such lines.
+    QStringList StorageLines;
+};
+
+// The CHECK line of an editor text: each line break, the one after the last line included,
+// becomes a blank; text whose first "(" closes at its last ")" is written after "CHECK ",
+// any other text inside "CHECK (" and ")".
+QString ConstCheckLine(const QString& EditorText);
+// True when the trimmed text begins with "(" and that parenthesis closes at its last character
+// (quoted names, literals and comments stepped over).
+bool IsWhollyEnclosed(const QString& Text);
+
+// "ALTER TABLE schema.table DROP CONSTRAINT name", ";".
+void ConstGetSourceDrop(const TConstDefine& D, QStringList& S);
+// The ADD CONSTRAINT statement, ";", then the kept statements (comment, CLUSTER ON, REPLICA
+// IDENTITY), each followed by ";".
+void ConstGetSourceAdd(const TConstDefine& D, const TConstBuildOptions& O, QStringList& S);
+// The words that GetStorageScript appends to the caller's "… USING INDEX " line: the storage
+// lines joined without a separator, for a primary or unique key only.
+QString ConstStorageWords(const TConstDefine& D, const TConstBuildOptions& O);
+
+// Catalog reading. The query texts, each with its :NAME markers, for the server version; every
+// value is bound.
+struct TConstQueries {
+    QString Const;         // :SCHEMA, :CONNAME (and :TBLNAME with a table name)
+    QString ConstByTable;  // the same with the table condition
+    QString IndexColumns;  // :INDOID
+    QString IndexByName;   // :SCHEMA, :IDXNAME
+    QString IndexOptions;  // :INDOID
+    QString FKPairs;       // :CONOID
+    QString ExcludeRows;   // :INDOID, :CONOID
+    QString TabCol;        // :SCHEMA, :TBLNAME
+    QString SpaceDef;      // :DATABASE
+    QString RefIndexList;  // :SCHEMANAME, :TBLNAME
+    QString AccessMethods;
+    QString OpClasses;  // :AMNAME
+    QString Operators;
+};
+TConstQueries ConstQueries(int DBVer);
+
+// Reads one constraint. Table empty: found by schema and name only. nullopt when the catalog
+// has no such constraint. Database names the connection's database (for the default
+// tablespace).
+std::optional<TConstDefine> LoadConstDefine(TFDConnection& Conn, int DBVer, const QString& Schema,
+                                            const QString& Name, const QString& Table,
+                                            const QString& Database);
+// The table's columns in column order (ordinary and partitioned tables).
+QStringList LoadConstTableColumns(TFDConnection& Conn, int DBVer, const QString& Schema,
+                                  const QString& Table);
+// The key columns and INCLUDE columns of an index by oid.
+void LoadConstIndexColumns(TFDConnection& Conn, int DBVer, TOid IndexOid, QStringList& Keys,
+                           QStringList* Include);
+// The oid of the index Schema.Name (no oid when there is none).
+TOid FindConstIndex(TFDConnection& Conn, int DBVer, const QString& Schema, const QString& Name);

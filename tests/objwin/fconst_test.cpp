@@ -1,0 +1,395 @@
+// The constraint window: its statements as pure functions of the record (no server), its
+// catalog reading on the sandbox, and the window on the frame.
+
+#include <gtest/gtest.h>
+
+#include "core/kxsub_options.h"
+#include "core/kxsub_quote.h"
+#include "core/kxsub_records.h"
+#include "objwin/table/fconst.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Default options for a test, restored after it.
+class TOptionGuard {
+public:
+    TOptionGuard() : FOption(GlobalOption), FScript(GlobalScriptOption) {
+        GlobalOption.UseLowerName = true;
+        GlobalOption.ShowStorageSource = true;
+    }
+    ~TOptionGuard() {
+        GlobalOption = FOption;
+        GlobalScriptOption = FScript;
+    }
+    TOptionGuard(const TOptionGuard&) = delete;
+    TOptionGuard& operator=(const TOptionGuard&) = delete;
+
+private:
+    TkxOption FOption;
+    TScriptOption FScript;
+};
+
+const QString kHostile = uR"(x."a";drop/**/y;--)"_s;
+const QString kHostileQ = uR"("x.""a"";drop/**/y;--")"_s;
+
+TConstDefine Existing(int Type, const QString& Schema, const QString& Table, const QString& Name) {
+    TConstDefine D;
+    D.IsNew = false;
+    D.Type = Type;
+    D.Schema = {Schema, false};
+    D.Table = {Table, false};
+    D.Name = {Name, false};
+    return D;
+}
+
+QStringList Add(const TConstDefine& D, const QString& Prefix, const QStringList& Storage = {}) {
+    QStringList S;
+    ConstGetSourceAdd(D, TConstBuildOptions{Prefix, Storage}, S);
+    return S;
+}
+
+}  // namespace
+
+TEST(ConstSource, CheckLineEnclosesOnlyWhatIsNotWhollyEnclosed) {
+    struct Case {
+        const char* Fault;
+        QString Text, Line;
+    };
+    const Case Cases[] = {
+        {"bare text is wrapped, its line break a blank", u"a > 0"_s, u"CHECK (a > 0 )"_s},
+        {"enclosed text stays, one blank after", u"(a > 0)"_s, u"CHECK (a > 0) "_s},
+        {"two groups joined by AND are not enclosed", u"(a>0) AND (b>0)"_s, u"CHECK ((a>0) AND (b>0) )"_s},
+        {"every line break is a blank", u"a > 0\r\nAND b > 0\r\n"_s, u"CHECK (a > 0 AND b > 0 )"_s},
+        {"a parenthesis in a literal does not close", u"(a = ')') OR (b = '(')"_s,
+         u"CHECK ((a = ')') OR (b = '(') )"_s},
+        {"a parenthesis in a quoted name does not close", u"(\"a)\" > 0)"_s, u"CHECK (\"a)\" > 0) "_s},
+        {"Japanese text", u"(\"列（一）\" <> '値')"_s, u"CHECK (\"列（一）\" <> '値') "_s},
+        {"a call is not enclosed", u"f(a) AND g(b)"_s, u"CHECK (f(a) AND g(b) )"_s},
+    };
+    for (const Case& C : Cases) EXPECT_EQ(ConstCheckLine(C.Text), C.Line) << C.Fault;
+}
+
+TEST(ConstSource, NewForeignKeyHasExactlyItsClauses) {
+    TOptionGuard Options;
+    TConstDefine D;
+    D.Type = ctForeign;
+    D.Schema = {u"s"_s, false};
+    D.Table = {u"t"_s, false};
+    D.Name = {u"fk_new"_s, true};
+    D.RefSchema = {u"s"_s, false};
+    D.RefTable = {u"p"_s, false};
+    D.RefIndex = {u"p_pkey"_s, false};
+    D.Pairs = {{u"id"_s, u"a"_s}};
+    D.DeleteAction = 2;
+    EXPECT_EQ(
+        Add(D, u"\"s\"."_s, {u"TABLESPACE \"x\""_s}),
+        QStringList(
+            {u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk_new\""_s,
+             u"FOREIGN KEY (\"a\") REFERENCES \"s\".\"p\"(\"id\") ON UPDATE NO ACTION ON DELETE CASCADE"_s,
+             u";"_s}));
+}
+
+TEST(ConstSource, ReCreateKeepsWhatNoControlShows) {
+    TOptionGuard Options;
+    // fk1 with its delete action set to RESTRICT.
+    TConstDefine Fk = Existing(ctForeign, u"s"_s, u"t"_s, u"fk1"_s);
+    Fk.RefSchema = {u"s"_s, false};
+    Fk.RefTable = {u"p"_s, false};
+    Fk.Pairs = {{u"id"_s, u"a"_s}, {u"x"_s, u"id"_s}};
+    Fk.MatchFull = Fk.Deferrable = Fk.InitiallyDeferred = Fk.NotValid = true;
+    Fk.DeleteAction = 1;
+    QStringList S;
+    ConstGetSourceDrop(Fk, S);
+    ConstGetSourceAdd(Fk, {u"\"s\"."_s, {}}, S);
+    EXPECT_EQ(S,
+              QStringList({u"ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"fk1\""_s, u";"_s,
+                           u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk1\""_s,
+                           u"FOREIGN KEY (\"a\", \"id\") REFERENCES \"s\".\"p\"(\"id\", \"x\") MATCH FULL ON "
+                           "UPDATE NO ACTION ON DELETE RESTRICT"_s,
+                           u"DEFERRABLE INITIALLY DEFERRED"_s, u"NOT VALID"_s, u";"_s}));
+
+    // A unique key with every kept part, on hostile names.
+    TConstDefine Uq = Existing(ctUnique, u"スキーマ"_s, u"Mixed Case"_s, kHostile);
+    Uq.KeyColumns = {u"b"_s, u"\"EXECUTE\""_s};
+    Uq.IncludeColumns = {u"列"_s};
+    Uq.NullsNotDistinct = Uq.Deferrable = Uq.InitiallyDeferred = true;
+    Uq.IndexOptions = {u"fillfactor=70"_s};
+    Uq.HasComment = true;
+    Uq.Comment = u"it's 一意"_s;
+    Uq.ClusterOn = Uq.ReplicaIdentity = true;
+    const QString T = u"\"スキーマ\".\"Mixed Case\""_s;
+    EXPECT_EQ(Add(Uq, u"\"スキーマ\"."_s, {u"TABLESPACE \"kx_ts2\""_s}),
+              QStringList({u"ALTER TABLE "_s + T + u" ADD CONSTRAINT "_s + kHostileQ,
+                           uR"(UNIQUE NULLS NOT DISTINCT ("b", """EXECUTE""") INCLUDE ("列"))"_s,
+                           u"WITH (fillfactor='70')"_s, u"USING INDEX"_s, u"TABLESPACE \"kx_ts2\""_s,
+                           u"DEFERRABLE INITIALLY DEFERRED"_s, u";"_s,
+                           u"COMMENT ON CONSTRAINT "_s + kHostileQ + u" ON "_s + T + u" IS 'it''s 一意'"_s,
+                           u";"_s, u"ALTER TABLE "_s + T + u" CLUSTER ON "_s + kHostileQ, u";"_s,
+                           u"ALTER TABLE "_s + T + u" REPLICA IDENTITY USING INDEX "_s + kHostileQ, u";"_s}));
+
+    // A check that is not inherited and not yet validated; a script without schema prefix.
+    TConstDefine Ck = Existing(ctCheck, u"s"_s, u"t"_s, u"ck1"_s);
+    Ck.CheckText = u"(a < 100)"_s;
+    Ck.NoInherit = Ck.NotValid = true;
+    EXPECT_EQ(Add(Ck, QString()), QStringList({u"ALTER TABLE \"t\" ADD CONSTRAINT \"ck1\""_s,
+                                               u"CHECK (a < 100) NO INHERIT"_s, u"NOT VALID"_s, u";"_s}));
+    Ck.CheckText = u"a < 100"_s;
+    EXPECT_EQ(Add(Ck, QString()).at(1), u"CHECK (a < 100 ) NO INHERIT"_s);
+}
+
+TEST(ConstSource, UsingIndexOnlyBeforeAStorageLine) {
+    TOptionGuard Options;
+    TConstDefine Pk = Existing(ctPrimary, u"s"_s, u"t"_s, u"t_pkey"_s);
+    Pk.KeyColumns = {u"id"_s};
+    EXPECT_EQ(Add(Pk, u"\"s\"."_s), QStringList({u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"t_pkey\""_s,
+                                                 u"PRIMARY KEY (\"id\")"_s, u";"_s}));
+    const TConstBuildOptions WithStorage{u"\"s\"."_s, {u"TABLESPACE \"pg_default\""_s}};
+    QStringList S;
+    ConstGetSourceAdd(Pk, WithStorage, S);
+    EXPECT_EQ(S.mid(2, 2), QStringList({u"USING INDEX"_s, u"TABLESPACE \"pg_default\""_s}));
+    EXPECT_EQ(ConstStorageWords(Pk, WithStorage), u"TABLESPACE \"pg_default\""_s);
+
+    // The table's key line gains only the storage words, never the deferral after them.
+    Pk.Deferrable = true;
+    EXPECT_EQ(ConstStorageWords(Pk, WithStorage), u"TABLESPACE \"pg_default\""_s);
+    TConstDefine Ck = Existing(ctCheck, u"s"_s, u"t"_s, u"c"_s);
+    Ck.CheckText = u"a > 0"_s;
+    EXPECT_TRUE(ConstStorageWords(Ck, WithStorage).isEmpty());
+    EXPECT_EQ(Add(Ck, u"\"s\"."_s, WithStorage.StorageLines).size(), 3);
+    TConstDefine Ex = Existing(ctExclude, u"s"_s, u"t"_s, u"ex"_s);
+    Ex.AccessMethod = u"GIST"_s;
+    EXPECT_TRUE(ConstStorageWords(Ex, WithStorage).isEmpty());
+}
+
+TEST(ConstSource, ExclusionElements) {
+    TOptionGuard Options;
+    TConstExcludeRow Expr;
+    Expr.Column = Expr.LoadedColumn = u"int4range(id, a)"_s;
+    Expr.IsExpression = true;
+    Expr.OpClass = Expr.LoadedOpClass = u"range_ops"_s;
+    Expr.Operator = Expr.LoadedOperator = u"&&"_s;
+    TConstDefine Ex = Existing(ctExclude, u"s"_s, u"t"_s, u"ex"_s);
+    Ex.AccessMethod = u"GIST"_s;
+    Ex.ExcludeRows = {Expr};
+    Ex.ExcludeWhere = u"(a > 0)"_s;
+    EXPECT_EQ(Add(Ex, u"\"s\"."_s, {u"TABLESPACE \"kx_ts2\""_s}),
+              QStringList({u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"ex\""_s,
+                           u"EXCLUDE USING GIST (int4range(id, a) WITH &&)"_s, u"USING INDEX"_s,
+                           u"TABLESPACE \"kx_ts2\""_s, u"WHERE ((a > 0))"_s, u";"_s}));
+
+    // A column with a kept collation, operator class and operator; once the column changes,
+    // its decorations go, and a changed operator class is the one written.
+    TConstExcludeRow Col;
+    Col.Column = Col.LoadedColumn = kHostile;
+    Col.OpClass = Col.LoadedOpClass = u"text_pattern_ops"_s;
+    Col.KeptOpClass = u"\"pg_catalog\".\"text_pattern_ops\""_s;
+    Col.KeptCollate = u"COLLATE \"pg_catalog\".\"C\""_s;
+    Col.Operator = Col.LoadedOperator = u"="_s;
+    Col.KeptOperator = u"OPERATOR(\"s\".=)"_s;
+    Col.Order = u"desc"_s;
+    Col.Nulls = u"FIRST"_s;
+    Ex.AccessMethod = u"BTREE"_s;
+    Ex.ExcludeWhere.clear();
+    Ex.ExcludeRows = {Col, TConstExcludeRow{}};
+    EXPECT_EQ(Add(Ex, QString()).at(1),
+              u"EXCLUDE USING BTREE ("_s + kHostileQ +
+                  u" COLLATE \"pg_catalog\".\"C\" \"pg_catalog\".\"text_pattern_ops\" DESC NULLS FIRST WITH "
+                  "OPERATOR(\"s\".=))"_s);
+    Ex.ExcludeRows[0].Column = u"b"_s;
+    Ex.ExcludeRows[0].OpClass = u"int4_ops"_s;
+    Ex.ExcludeRows[0].Operator = u"<>"_s;
+    EXPECT_EQ(Add(Ex, QString()).at(1),
+              u"EXCLUDE USING BTREE (\"b\" \"int4_ops\" DESC NULLS FIRST WITH <>)"_s);
+}
+
+TEST(ConstSource, TypedNamesFollowTheTypingRuleCatalogNamesAreAlwaysQuoted) {
+    TOptionGuard Options;
+    TConstDefine D;
+    D.Type = ctCheck;
+    D.Schema = {u"\"s\""_s, false};
+    D.Table = {u"\"s\""_s, false};
+    D.Name = {u"\"Typed\""_s, true};
+    D.CheckText = u"a > 0"_s;
+    QStringList S;
+    ConstGetSourceDrop(D, S);
+    EXPECT_EQ(S.first(), uR"(ALTER TABLE """s"""."""s""" DROP CONSTRAINT "Typed")"_s);
+    D.Name = {kHostile, true};
+    S.clear();
+    ConstGetSourceDrop(D, S);
+    EXPECT_EQ(S.first(), uR"(ALTER TABLE """s"""."""s""" DROP CONSTRAINT )"_s + kHostileQ);
+}
+
+// ---- Catalog reading on the sandbox ----------------------------------------------------------
+
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "support/pgfixture.h"
+#include "support/testenv.h"
+
+namespace {
+
+const char* const kConstFixture[] = {
+    "CREATE SCHEMA s",
+    "CREATE TABLE s.p (id int PRIMARY KEY, x int, UNIQUE (id, x))",
+    "CREATE TABLE s.t (id int CONSTRAINT t_pkey PRIMARY KEY, a int, b text, c int, r int4range, \"EXECUTE\" "
+    "text)",
+    "ALTER TABLE s.t ADD CONSTRAINT fk1 FOREIGN KEY (a, id) REFERENCES s.p(id, x) MATCH FULL ON DELETE "
+    "CASCADE"
+    " DEFERRABLE INITIALLY DEFERRED NOT VALID",
+    "ALTER TABLE s.t ADD CONSTRAINT fk2 FOREIGN KEY (a) REFERENCES s.p(id)",
+    "ALTER TABLE s.t ADD CONSTRAINT ck1 CHECK (a < 100) NO INHERIT",
+    "COMMENT ON CONSTRAINT ck1 ON s.t IS 'it''s ck1'",
+    "ALTER TABLE s.t ADD CONSTRAINT uq UNIQUE NULLS NOT DISTINCT (b) INCLUDE (c) DEFERRABLE INITIALLY "
+    "DEFERRED",
+    "ALTER TABLE s.t ADD CONSTRAINT ex EXCLUDE USING gist (int4range(id, a) WITH &&)",
+    "ALTER TABLE s.t ADD CONSTRAINT ex2 EXCLUDE USING btree (\"EXECUTE\" COLLATE \"C\" text_pattern_ops DESC"
+    " NULLS LAST WITH =) WHERE (id > 0)",
+    "CREATE TABLE s.\"Mixed Case\" (\"Id\" int, \"x.\"\"a\" text NOT NULL, \"列\" int NOT NULL)",
+    "ALTER TABLE s.\"Mixed Case\" ADD CONSTRAINT \"x.\"\"a\"\";drop/**/y;--\" UNIQUE (\"x.\"\"a\", \"列\")"
+    " WITH (fillfactor=70) USING INDEX TABLESPACE kx_ts2",
+    "ALTER TABLE s.\"Mixed Case\" CLUSTER ON \"x.\"\"a\"\";drop/**/y;--\"",
+    "ALTER TABLE s.\"Mixed Case\" REPLICA IDENTITY USING INDEX \"x.\"\"a\"\";drop/**/y;--\"",
+    "ALTER TABLE s.\"Mixed Case\" ADD CONSTRAINT \"制約\" CHECK (\"Id\" <> 0 AND \"列\" > 0)",
+};
+
+class ConstLoad : public kxtest::PgDatabaseTest {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        PgDatabaseTest::SetUp();
+        Database().ConnectSuperuser()->ExecSQL(u"GRANT CREATE ON TABLESPACE kx_ts2 TO "_s +
+                                               QuoteRawIdent(qEnvironmentVariable("PGUSER")));
+        for (const char* S : kConstFixture) Conn().ExecSQL(QString::fromUtf8(S));
+    }
+    // What the catalog holds of a constraint, independently of the loader.
+    QStringList Signature(const QString& Table, const QString& Name) {
+        TFDQuery Q(&Conn());
+        Q.SetSQL(
+            u"SELECT pg_get_constraintdef(CO.oid), obj_description(CO.oid, 'pg_constraint'),"
+            " I.indisclustered, I.indisreplident, IC.reltablespace, IC.reloptions::text"
+            " FROM pg_constraint CO JOIN pg_class T ON T.oid = CO.conrelid"
+            " LEFT JOIN pg_index I ON I.indexrelid = CO.conindid AND CO.contype <> 'f'"
+            " LEFT JOIN pg_class IC ON IC.oid = I.indexrelid"
+            " WHERE T.relname = :T AND CO.conname = :N"_s);
+        Q.ParamByName(u"T"_s).SetAsString(Table);
+        Q.ParamByName(u"N"_s).SetAsString(Name);
+        Q.Open();
+        QStringList Out;
+        if (!Q.Eof())
+            for (int I = 0; I < Q.FieldCount(); ++I) Out << Q.Fields(I).AsString();
+        Q.Close();
+        return Out;
+    }
+    void RunStatements(const QStringList& Lines) {
+        QStringList Block;
+        for (const QString& L : Lines) {
+            if (L.trimmed() == u";") {
+                Conn().ExecSQL(Block.join(u'\n'));
+                Block.clear();
+            } else {
+                Block << L;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ConstLoad, EveryConstraintSurvivesDropAndItsScript) {
+    TOptionGuard Options;
+    const QString Hostile = uR"(x."a";drop/**/y;--)"_s;
+    const QList<QPair<QString, QString>> Cases = {
+        {u"t"_s, u"t_pkey"_s}, {u"t"_s, u"fk1"_s},         {u"t"_s, u"fk2"_s},
+        {u"t"_s, u"ck1"_s},    {u"t"_s, u"uq"_s},          {u"t"_s, u"ex"_s},
+        {u"t"_s, u"ex2"_s},    {u"Mixed Case"_s, Hostile}, {u"Mixed Case"_s, u"制約"_s}};
+    for (const auto& [Table, Name] : Cases) {
+        SCOPED_TRACE(Name.toStdString());
+        const QStringList Before = Signature(Table, Name);
+        ASSERT_FALSE(Before.isEmpty());
+        const std::optional<TConstDefine> D =
+            LoadConstDefine(Conn(), Conn().ServerVersionNumber(), u"s"_s, Name, Table, Database().Name());
+        ASSERT_TRUE(D.has_value());
+        TConstBuildOptions O{u"\"s\"."_s, {}};
+        if (D->Type != ctForeign && D->Type != ctCheck)
+            O.StorageLines = {u"TABLESPACE "_s + QuoteRawIdent(D->Tablespace)};
+        QStringList S;
+        ConstGetSourceDrop(*D, S);
+        ConstGetSourceAdd(*D, O, S);
+        RunStatements(S);
+        EXPECT_EQ(Signature(Table, Name), Before) << S.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(ConstLoad, RecordHoldsWhatTheControlsShow) {
+    const int Ver = Conn().ServerVersionNumber();
+    std::optional<TConstDefine> Fk =
+        LoadConstDefine(Conn(), Ver, u"s"_s, u"fk1"_s, QString(), Database().Name());
+    ASSERT_TRUE(Fk);
+    EXPECT_EQ(Fk->Type, ctForeign);
+    EXPECT_EQ(Fk->Table.Text, u"t"_s);
+    EXPECT_EQ(Fk->RefTable.Text, u"p"_s);
+    EXPECT_EQ(Fk->RefIndex.Text, u"p_id_x_key"_s);  // the key fk1 references, not another FK's
+    ASSERT_EQ(Fk->Pairs.size(), 2);
+    EXPECT_EQ(Fk->Pairs[0].Column, u"a"_s);
+    EXPECT_EQ(Fk->Pairs[0].RefColumn, u"id"_s);
+    EXPECT_EQ(Fk->Pairs[1].Column, u"id"_s);
+    EXPECT_EQ(Fk->Pairs[1].RefColumn, u"x"_s);
+    EXPECT_EQ(Fk->DeleteAction, 2);
+    EXPECT_EQ(Fk->UpdateAction, 0);
+
+    std::optional<TConstDefine> Key =
+        LoadConstDefine(Conn(), Ver, u"s"_s, uR"(x."a";drop/**/y;--)"_s, u"Mixed Case"_s, Database().Name());
+    ASSERT_TRUE(Key);
+    EXPECT_EQ(Key->KeyColumns, QStringList({u"x.\"a"_s, u"列"_s}));
+    EXPECT_EQ(Key->Tablespace, u"kx_ts2"_s);
+    EXPECT_TRUE(Key->ClusterOn);
+    EXPECT_TRUE(Key->ReplicaIdentity);
+
+    std::optional<TConstDefine> Pk =
+        LoadConstDefine(Conn(), Ver, u"s"_s, u"t_pkey"_s, u"t"_s, Database().Name());
+    ASSERT_TRUE(Pk);
+    EXPECT_EQ(Pk->Tablespace, u"pg_default"_s);  // the database's default
+
+    std::optional<TConstDefine> Ex =
+        LoadConstDefine(Conn(), Ver, u"s"_s, u"ex2"_s, u"t"_s, Database().Name());
+    ASSERT_TRUE(Ex);
+    EXPECT_EQ(Ex->AccessMethod, u"BTREE"_s);
+    ASSERT_EQ(Ex->ExcludeRows.size(), 1);
+    EXPECT_EQ(Ex->ExcludeRows[0].Column, u"EXECUTE"_s);
+    EXPECT_EQ(Ex->ExcludeRows[0].Order, u"DESC"_s);
+    EXPECT_EQ(Ex->ExcludeRows[0].Nulls, u"LAST"_s);
+    EXPECT_EQ(Ex->ExcludeRows[0].OpClass, u"text_pattern_ops"_s);
+    EXPECT_EQ(Ex->ExcludeRows[0].Operator, u"="_s);
+
+    EXPECT_FALSE(LoadConstDefine(Conn(), Ver, u"s"_s, u"nosuch"_s, u"t"_s, Database().Name()));
+    EXPECT_FALSE(LoadConstDefine(Conn(), Ver, u"s"_s, u"fk1"_s, u"p"_s, Database().Name()));
+}
+
+TEST_F(ConstLoad, EveryQueryPreparesAndOldServersReadNoNewColumn) {
+    for (const int Ver : {90100, 90400, 90600, 110000, 150000}) {
+        SCOPED_TRACE(Ver);
+        const TConstQueries Q = ConstQueries(Ver);
+        QStringList Texts = {Q.Const,        Q.ConstByTable, Q.IndexColumns, Q.IndexByName,
+                             Q.IndexOptions, Q.FKPairs,      Q.ExcludeRows,  Q.TabCol,
+                             Q.SpaceDef,     Q.RefIndexList, Q.OpClasses,    Q.Operators};
+        if (Ver >= 90600) Texts << Q.AccessMethods;  // amgettuple is gone from 9.6 on
+        for (const QString& Text : Texts) {
+            TFDQuery P(&Conn());
+            P.SetSQL(Text);
+            EXPECT_NO_THROW(P.Prepare()) << Text.toStdString();
+        }
+    }
+    const TConstQueries Old = ConstQueries(90100);
+    EXPECT_TRUE(Old.Const.contains(u"false AS connoinherit"_s));
+    EXPECT_TRUE(Old.Const.contains(u"false AS indisreplident"_s));
+    EXPECT_TRUE(Old.Const.contains(u"false AS indnullsnotdistinct"_s));
+    EXPECT_TRUE(Old.IndexColumns.contains(u"I.indnatts AS nkey"_s));
+    EXPECT_TRUE(Old.AccessMethods.contains(u"oid=amgettuple"_s));
+    const TConstQueries V96 = ConstQueries(90600);
+    EXPECT_EQ(V96.AccessMethods,
+              u"SELECT UPPER(amname) FROM pg_am WHERE EXISTS (SELECT 1 FROM pg_proc WHERE oid=amhandler) AND "
+              "UPPER(amname) NOt IN ('BRIN', 'GIN') ORDER BY amname"_s);
+    EXPECT_TRUE(ConstQueries(110000).IndexColumns.contains(u"I.indnkeyatts AS nkey"_s));
+}
