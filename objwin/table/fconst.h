@@ -18,6 +18,8 @@
 #include "platform/db/fdoid.h"
 
 class TFDConnection;
+class TkxForm;
+struct TkxScriptRequest;
 
 // The type combo's indexes.
 enum TConstType { ctPrimary = 0, ctUnique = 1, ctForeign = 2, ctCheck = 3, ctExclude = 4 };
@@ -79,8 +81,8 @@ struct TConstDefine {
     // Exclusion.
     QString AccessMethod;  // upper case, as the combo shows it
     QList<TConstExcludeRow> ExcludeRows;
-    // The storage tab's tablespace as loaded (the index's, else the database's default).
-    QString Tablespace;
+    // The storage tab's tablespace (loaded: the index's, else the database's default).
+    TConstName Tablespace;
 
     // Kept parts of an existing constraint.
     bool Deferrable = false;
@@ -124,9 +126,28 @@ void ConstGetSourceDrop(const TConstDefine& D, QStringList& S);
 // The ADD CONSTRAINT statement, ";", then the kept statements (comment, CLUSTER ON, REPLICA
 // IDENTITY), each followed by ";".
 void ConstGetSourceAdd(const TConstDefine& D, const TConstBuildOptions& O, QStringList& S);
+// The storage frame's lines for a constraint: "TABLESPACE" and the tablespace when the gate is
+// open. The window's gate: ShowStorageSource for an existing constraint, or a script with the
+// script option Storage. The frame's gate: in a window (or while CallFromTbl makes it one)
+// ShowStorageSource, in a script the option Storage. Both must be open, so a statement never
+// gets "USING INDEX" without a line after it.
+struct TConstStorageGate {
+    bool Script = false;       // SourceMode smText
+    bool CallFromTbl = false;  // GlobalOption.flgCallFromTbl
+    bool ShowStorageSource = false;
+    bool ScriptStorage = false;  // GlobalScriptOption.Storage
+};
+QStringList ConstStorageLines(const TConstDefine& D, const TConstStorageGate& G);
+// The gate from the global options.
+TConstStorageGate ConstStorageGateOf(bool Script);
+
 // The words that GetStorageScript appends to the caller's "… USING INDEX " line: the storage
 // lines joined without a separator, for a primary or unique key only.
 QString ConstStorageWords(const TConstDefine& D, const TConstBuildOptions& O);
+
+// The schema prefix of a script (SourceMode smText): the quoted schema, or none by the script
+// option Owner (1: none in CompareSchema, 2: never).
+QString ConstScriptSchemaPrefix(const QString& Schema, const QString& CompareSchema);
 
 // Catalog reading. The query texts, each with its :NAME markers, for the server version; every
 // value is bound.
@@ -161,3 +182,13 @@ void LoadConstIndexColumns(TFDConnection& Conn, int DBVer, TOid IndexOid, QStrin
                            QStringList* Include);
 // The oid of the index Schema.Name (no oid when there is none).
 TOid FindConstIndex(TFDConnection& Conn, int DBVer, const QString& Schema, const QString& Name);
+
+// The class operations. GetScript writes the ADD CONSTRAINT script (no DROP) of
+// R.Schema.R.ObjectName on the table R.TableName (by schema and name only when it is empty)
+// into R.Stream; a missing constraint writes nothing. GetStorageScript appends to the last
+// line of S, the caller's "… USING INDEX " line, the storage words of a primary or unique key;
+// a missing constraint appends nothing and, when the table window is shown, says so. Both end
+// in the silent abort (EAbort).
+[[noreturn]] void ConstGetScript(const TkxScriptRequest& R);
+[[noreturn]] void ConstGetStorageScript(TkxForm* AOwner, const QString& Schema, const QString& ObjectName,
+                                        const QString& TblName, QStringList& S);

@@ -33,12 +33,13 @@ TConstQueries ConstQueries(int DBVer) {
         " LEFT JOIN pg_namespace TBNS ON TBNS.oid = TBCL.relnamespace"
         " LEFT JOIN pg_class TBFCL ON TBFCL.oid = CO.confrelid"
         " LEFT JOIN pg_namespace TBFNS ON TBFNS.oid = TBFCL.relnamespace"
-        " LEFT JOIN pg_tablespace COTS ON COTS.oid = COCL.reltablespace"_s;
+        " LEFT JOIN pg_tablespace COTS ON COTS.oid = COCL.reltablespace"
+        " WHERE CO.contype IN ('p', 'u', 'f', 'c', 'x')"_s;
     Q.Const = Select +
-              u" WHERE CONS.nspname = :SCHEMA AND CO.conname = :CONNAME AND CO.conrelid <> 0"
+              u" AND CONS.nspname = :SCHEMA AND CO.conname = :CONNAME AND CO.conrelid <> 0"
               " ORDER BY TBCL.oid"_s;
     Q.ConstByTable =
-        Select + u" WHERE TBNS.nspname = :SCHEMA AND CO.conname = :CONNAME AND TBCL.relname = :TBLNAME"_s;
+        Select + u" AND TBNS.nspname = :SCHEMA AND CO.conname = :CONNAME AND TBCL.relname = :TBLNAME"_s;
     const QString KeyCount = DBVer >= 110000 ? u"I.indnkeyatts"_s : u"I.indnatts"_s;
     Q.IndexColumns = u"SELECT K.n, A.attname, "_s + KeyCount +
                      u" AS nkey FROM pg_index I CROSS JOIN generate_series(0, I.indnatts - 1) AS K(n)"
@@ -241,10 +242,10 @@ std::optional<TConstDefine> LoadConstDefine(TFDConnection& Conn, int DBVer, cons
     Q.Close();
 
     if (D.Type == ctPrimary || D.Type == ctUnique || D.Type == ctExclude) {
-        D.Tablespace = Tablespace;
-        if (D.Tablespace.isEmpty()) {
+        D.Tablespace = {Tablespace, false};
+        if (Tablespace.isEmpty()) {
             OpenBound(Q, SQL.SpaceDef, {{u"DATABASE", Database}});
-            if (!Q.Eof()) D.Tablespace = Q.Fields(0).AsString();
+            if (!Q.Eof()) D.Tablespace.Text = Q.Fields(0).AsString();
             Q.Close();
         }
         QStringList Keys;

@@ -163,6 +163,37 @@ TEST(ConstSource, UsingIndexOnlyBeforeAStorageLine) {
     EXPECT_TRUE(ConstStorageWords(Ex, WithStorage).isEmpty());
 }
 
+TEST(ConstSource, StorageLineOnlyWhenBothGatesAreOpenSoUsingIndexNeverStandsAlone) {
+    struct Case {
+        const char* Fault;
+        bool Script, CallFromTbl, ShowStorageSource, ScriptStorage, IsNew;
+        bool Line;
+    };
+    const Case Cases[] = {
+        {"window, existing, ShowStorageSource on", false, false, true, false, false, true},
+        {"window, existing, ShowStorageSource off", false, false, false, true, false, false},
+        {"window, new constraint", false, false, true, true, true, false},
+        {"GetScript follows ShowStorageSource", true, true, true, false, false, true},
+        {"GetScript with Storage on but ShowStorageSource off writes no lone USING INDEX", true, true, false,
+         true, false, false},
+        {"table script with Storage", true, false, false, true, false, true},
+        {"table script without Storage writes no lone USING INDEX", true, false, true, false, false, false},
+    };
+    for (const Case& C : Cases) {
+        TConstDefine D = Existing(ctUnique, u"s"_s, u"t"_s, u"uq"_s);
+        D.IsNew = C.IsNew;
+        D.Tablespace = {u"kx ts"_s, false};
+        const QStringList Lines =
+            ConstStorageLines(D, {C.Script, C.CallFromTbl, C.ShowStorageSource, C.ScriptStorage});
+        EXPECT_EQ(Lines, C.Line ? QStringList{u"TABLESPACE \"kx ts\""_s} : QStringList()) << C.Fault;
+    }
+    TConstDefine Fk = Existing(ctForeign, u"s"_s, u"t"_s, u"fk"_s);
+    Fk.Tablespace = {u"kx ts"_s, false};
+    EXPECT_TRUE(ConstStorageLines(Fk, {false, false, true, true}).isEmpty());
+    TConstDefine Empty = Existing(ctPrimary, u"s"_s, u"t"_s, u"pk"_s);
+    EXPECT_TRUE(ConstStorageLines(Empty, {false, false, true, true}).isEmpty());
+}
+
 TEST(ConstSource, ExclusionElements) {
     TOptionGuard Options;
     TConstExcludeRow Expr;
@@ -313,7 +344,7 @@ TEST_F(ConstLoad, EveryConstraintSurvivesDropAndItsScript) {
         ASSERT_TRUE(D.has_value());
         TConstBuildOptions O{u"\"s\"."_s, {}};
         if (D->Type != ctForeign && D->Type != ctCheck)
-            O.StorageLines = {u"TABLESPACE "_s + QuoteRawIdent(D->Tablespace)};
+            O.StorageLines = {u"TABLESPACE "_s + D->Tablespace.Quoted()};
         QStringList S;
         ConstGetSourceDrop(*D, S);
         ConstGetSourceAdd(*D, O, S);
@@ -343,14 +374,14 @@ TEST_F(ConstLoad, RecordHoldsWhatTheControlsShow) {
         LoadConstDefine(Conn(), Ver, u"s"_s, uR"(x."a";drop/**/y;--)"_s, u"Mixed Case"_s, Database().Name());
     ASSERT_TRUE(Key);
     EXPECT_EQ(Key->KeyColumns, QStringList({u"x.\"a"_s, u"列"_s}));
-    EXPECT_EQ(Key->Tablespace, u"kx_ts2"_s);
+    EXPECT_EQ(Key->Tablespace.Text, u"kx_ts2"_s);
     EXPECT_TRUE(Key->ClusterOn);
     EXPECT_TRUE(Key->ReplicaIdentity);
 
     std::optional<TConstDefine> Pk =
         LoadConstDefine(Conn(), Ver, u"s"_s, u"t_pkey"_s, u"t"_s, Database().Name());
     ASSERT_TRUE(Pk);
-    EXPECT_EQ(Pk->Tablespace, u"pg_default"_s);  // the database's default
+    EXPECT_EQ(Pk->Tablespace.Text, u"pg_default"_s);  // the database's default
 
     std::optional<TConstDefine> Ex =
         LoadConstDefine(Conn(), Ver, u"s"_s, u"ex2"_s, u"t"_s, Database().Name());
@@ -392,4 +423,127 @@ TEST_F(ConstLoad, EveryQueryPreparesAndOldServersReadNoNewColumn) {
               u"SELECT UPPER(amname) FROM pg_am WHERE EXISTS (SELECT 1 FROM pg_proc WHERE oid=amhandler) AND "
               "UPPER(amname) NOt IN ('BRIN', 'GIN') ORDER BY amname"_s);
     EXPECT_TRUE(ConstQueries(110000).IndexColumns.contains(u"I.indnkeyatts AS nkey"_s));
+}
+
+// ---- Scripts through the connection window, on the shared fixture ----------------------------
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include "core/kxsub.h"
+#include "core/kxsub_kinds.h"
+#include "family_fixture.h"
+#include "main/fmain.h"
+#include "main/fobject.h"
+#include "main/fobject_open.h"
+#include "main/fobject_script.h"
+
+namespace {
+
+class ConstFamily : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        InitializeCoreServices();
+        GlobalOption.UseLowerName = true;
+        GlobalOption.ShowStorageSource = true;
+        GlobalOption.UpdateToCommit = true;
+        // The script writer alone, until the window is registered with it.
+        RegisterDefinitionWindow(u"TfrmConst"_s,
+                                 {TkxConstWindowCreate([](TfrmObjectIntf*, const QString&, const QString&,
+                                                          const QString&) -> QWidget* { return nullptr; }),
+                                  ConstGetScript,
+                                  {},
+                                  {}});
+        F = std::make_unique<kxtest::TFamilyDatabase>();
+        Main = std::make_unique<TfrmMain>();
+        const kxtest::PgServer& S = kxtest::Server();
+        Object = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"public"_s, S.user, S.password, 0);
+        Conn = F->Db.Connect();
+    }
+    void TearDown() override {
+        Conn.reset();
+        if (Main) Main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        F.reset();
+        RegisterDefinitionWindow(u"TfrmConst"_s, {});
+        FinalizeCoreServices();
+    }
+    QString Script(const QString& Table, const QString& Name) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        const TScriptOutcome R =
+            Object->OutputScript(okConstraint, u"s"_s, Name, &B, QString(), QString(), TOid(), Table);
+        EXPECT_TRUE(R.HasWriter);
+        EXPECT_FALSE(R.Failed) << R.Error.toStdString();
+        const QByteArray Bytes = B.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2);
+    }
+    // The constraints of schema s: table, name, and the FKs that reference it (table, name).
+    struct TConstRow {
+        QString Table, Name;
+        QList<QPair<QString, QString>> Referencing;
+    };
+    QList<TConstRow> Constraints() {
+        QList<TConstRow> Rows;
+        TFDQuery Q(Conn.get());
+        Q.Open(
+            u"SELECT T.relname, CO.conname, CO.oid FROM pg_constraint CO JOIN pg_class T ON T.oid = "
+            u"CO.conrelid"
+            " JOIN pg_namespace N ON N.oid = CO.connamespace WHERE N.nspname = 's'"
+            " AND CO.contype IN ('p', 'u', 'f', 'c', 'x') ORDER BY 1, 2"_s);
+        for (Q.First(); !Q.Eof(); Q.Next())
+            Rows << TConstRow{Q.Fields(0).AsString(), Q.Fields(1).AsString(), {}};
+        Q.Close();
+        for (TConstRow& R : Rows) {
+            Q.SetSQL(
+                u"SELECT T.relname, FK.conname FROM pg_constraint K JOIN pg_class KT ON KT.oid = K.conrelid"
+                " JOIN pg_namespace N ON N.oid = K.connamespace"
+                " JOIN pg_constraint FK ON FK.contype = 'f' AND FK.conindid = K.conindid AND K.contype IN "
+                "('p', 'u')"
+                " JOIN pg_class T ON T.oid = FK.conrelid"
+                " WHERE N.nspname = 's' AND KT.relname = :T AND K.conname = :N ORDER BY 2"_s);
+            Q.ParamByName(u"T"_s).SetAsString(R.Table);
+            Q.ParamByName(u"N"_s).SetAsString(R.Name);
+            Q.Open();
+            for (Q.First(); !Q.Eof(); Q.Next())
+                R.Referencing << qMakePair(Q.Fields(0).AsString(), Q.Fields(1).AsString());
+            Q.Close();
+        }
+        return Rows;
+    }
+
+    std::unique_ptr<kxtest::TFamilyDatabase> F;
+    std::unique_ptr<TfrmMain> Main;
+    TfrmObject* Object = nullptr;
+    std::unique_ptr<TFDConnection> Conn;
+};
+
+}  // namespace
+
+TEST_F(ConstFamily, EveryConstraintsScriptReplaysToTheSameDump) {
+    const QStringList Before = F->Dump();
+    ASSERT_FALSE(Before.isEmpty());
+    const QList<TConstRow> Rows = Constraints();
+    ASSERT_GE(Rows.size(), 9);
+    for (const TConstRow& R : Rows) {
+        SCOPED_TRACE((R.Table + u'.' + R.Name).toStdString());
+        QString Text = Script(R.Table, R.Name);
+        ASSERT_FALSE(Text.isEmpty());
+        for (const auto& [Table, Name] : R.Referencing) Text += Script(Table, Name);
+        Conn->ExecSQL(u"ALTER TABLE s."_s + QuoteRawIdent(R.Table) + u" DROP CONSTRAINT "_s +
+                      QuoteRawIdent(R.Name) + u" CASCADE"_s);
+        // The statement lists end each statement with a line ";".
+        EXPECT_EQ(F->Replay(Text), QString()) << Text.toStdString();
+        EXPECT_EQ(F->Dump(), Before) << Text.toStdString();
+    }
+}
+
+TEST_F(ConstFamily, AMissingConstraintScriptsNothing) {
+    EXPECT_TRUE(Script(u"t"_s, u"nosuch"_s).isEmpty());
+    // Named on another table, the constraint is not taken from the table that has it.
+    EXPECT_TRUE(Script(u"p"_s, u"fk1"_s).isEmpty());
+    // A constraint trigger is the trigger window's.
+    EXPECT_TRUE(Script(u"t"_s, u"trg_const"_s).isEmpty());
 }
