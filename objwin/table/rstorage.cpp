@@ -44,6 +44,11 @@ bool OwnVisible(const QWidget* W) {
     return !W->isHidden() || !W->testAttribute(Qt::WA_WState_ExplicitShowHide);
 }
 
+// A parent table as typed: each part of a qualified name quoted where it needs it.
+QString QuoteParentName(const QString& Name) {
+    return Name.contains(u'.') ? QuoteIdentList(Name, false, u"."_s) : QuoteIdent(Name);
+}
+
 // The tablespace combo fills its items when it drops down.
 class TStorageTBSCombo : public TkxComboBox {
 public:
@@ -366,8 +371,6 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
         auto Make = [&](TkxNumEdit** Edit, const char* Name) {
             *Edit = new TkxNumEdit(grpAutoVacuum);
             (*Edit)->setObjectName(QString::fromLatin1(Name));
-            // Stored values such as -1 (use the server's setting) read back as they are.
-            (*Edit)->SetAllowMinus(true);
             (*Edit)->setMaximumWidth(160);
             Params->addWidget(*Edit, R, 1);
             connect(*Edit, &TkxCustomEdit::Change, this, &TfraStorage::OnChange);
@@ -690,7 +693,7 @@ void TfraStorage::GetSourceCreate(QStringList& Source) {
         QStringList Parents;
         for (int R = 1; R < grdPartition->RowCount(); ++R) {
             const QString Cell = grdPartition->Cells(0, R);
-            if (!Cell.isEmpty()) Parents << QuoteIdent(Cell);
+            if (!Cell.isEmpty()) Parents << QuoteParentName(Cell);
         }
         if (!Parents.isEmpty()) Source << u"INHERITS ("_s + Parents.join(u", "_s) + u')';
     }
