@@ -4,6 +4,7 @@
 
 #include "core/kxmainintf.h"
 #include "core/kxsub_catalog_types.h"
+#include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 
@@ -211,6 +212,7 @@ bool TTableDefineReader::Read(const QString& Schema, const QString& Name, TTable
     ReadColumns(Define);
     ReadConstraints(Define);
     ReadPolicies(Define);
+    Define.Storage = std::make_shared<TStorageDefine>(ReadStorageDefine(FOwner, Schema, Name, 45));
     return true;
 }
 

@@ -114,7 +114,8 @@ struct TTableDefine {
     bool PoliciesRead = false;  // false before 9.5: no policy query ran
     QList<TTablePolicyDefine> Policies;
 
-    // The storage tab's values, set by the storage frame's ShowDefine; null until then.
+    // The storage tab's values: ReadStorageDefine's for a table (Read), or what the storage
+    // frame's ShowDefine read; null until then.
     std::shared_ptr<TStorageDefine> Storage;
 
     // The column of attnum AttNum, nullptr when none.
@@ -130,7 +131,7 @@ public:
     TTableDefineReader(const TTableDefineReader&) = delete;
     TTableDefineReader& operator=(const TTableDefineReader&) = delete;
 
-    // Everything: table row, columns and key, tree, policies. Returns Define.Found.
+    // Everything: table row, columns and key, tree, policies, storage. Returns Define.Found.
     bool Read(const QString& Schema, const QString& Name, TTableDefine& Define);
     // The parts, for a window that loads per tab. ReadTable clears Define first and returns
     // Found; the others need a Found table.

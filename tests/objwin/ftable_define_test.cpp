@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "dbcapture.h"
 #include "edbimitation.h"
 #include "main/fobject_fixture.h"
 #include "objwin/table/ftable_define.h"
+#include "objwin/table/rstorage.h"
 #include "platform/db/fdquery.h"
 #include "tables_fixture.h"
 
@@ -259,6 +261,33 @@ protected:
             EXPECT_EQ(D.Triggers[I].Schema, T.Schema);
         }
 
+        // Storage parameters as stored, the table's and its TOAST table's.
+        ASSERT_TRUE(D.Storage);
+        EXPECT_TRUE(D.Storage->Found);
+        const QString Toast = u"(SELECT reltoastrelid FROM pg_class WHERE oid = "_s + Rel + u')';
+        for (const auto& [Relation, Values, Enabled] :
+             {std::tuple{Rel, &D.Storage->Vacuum, D.Storage->Enabled},
+              std::tuple{Toast, &D.Storage->ToastVacuum, D.Storage->ToastEnabled}}) {
+            std::map<QString, QString> Stored;
+            for (const auto& R :
+                 Rows(C,
+                      u"SELECT O.option_name, O.option_value, "
+                      u"O.option_name = 'autovacuum_enabled' AND O.option_value::boolean "
+                      u"FROM pg_class CL, pg_options_to_table(CL.reloptions) O WHERE CL.oid = "_s +
+                          Relation,
+                      T)) {
+                Stored[R[0]] = R[1];
+                if (R[0] == u"autovacuum_enabled") {
+                    EXPECT_EQ(Enabled, R[2] == u"True");
+                }
+            }
+            for (int I = 0; I < StorageParamCount; ++I) {
+                const auto Found = Stored.find(StorageParamNames()[I]);
+                EXPECT_EQ((*Values)[size_t(I)], Found == Stored.end() ? QString() : Found->second)
+                    << StorageParamNames()[I].toStdString();
+            }
+        }
+
         // Policies against pg_policies.
         EXPECT_TRUE(D.PoliciesRead);
         const auto Policies =
@@ -425,6 +454,13 @@ TEST_F(TableDefine, DisplayTexts) {
     EXPECT_EQ(Sel.Roles[1].Name, Fixture->GroupRole());
     EXPECT_FALSE(Sel.Roles[1].CanLogin);
     EXPECT_EQ(Sel.RoleText, Fixture->LoginRole() + u", "_s + Fixture->GroupRole());
+
+    TTableDefine Av;
+    ASSERT_TRUE(Reader.Read(u"s1"_s, u"t_av"_s, Av));
+    ASSERT_TRUE(Av.Storage);
+    EXPECT_TRUE(Av.Storage->Enabled);
+    EXPECT_EQ(Av.Storage->Vacuum[5], u"2.5");  // autovacuum_vacuum_cost_delay
+    EXPECT_EQ(Av.Storage->ToastVacuum[1], u"100");
 
     TTableDefine Unlogged;
     ASSERT_TRUE(Reader.Read(u"s1"_s, u"t_unlogged"_s, Unlogged));
