@@ -32,6 +32,20 @@ const QString kNormal = u"標準"_s;
 const QString kPartition = u"継承"_s;
 const QString kTemp = u"一時表"_s;
 
+// A control named Name.
+template <class T>
+T* Named(T* Control, const QString& Name) {
+    Control->setObjectName(Name);
+    return Control;
+}
+// A control on Parent named Name with the caption Text.
+template <class T>
+T* Captioned(QWidget* Parent, const QString& Name, const QString& Text) {
+    T* Control = Named(new T(Parent), Name);
+    Control->setText(Text);
+    return Control;
+}
+
 // A widget's own enabled setting, whatever its parents' (a disabled host page disables every
 // child's isEnabled(), not their settings).
 bool OwnEnabled(const QWidget* W) {
@@ -269,18 +283,15 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     auto* Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(0, 0, 0, 0);
 
-    pnlStorageType = new QWidget(this);
-    pnlStorageType->setObjectName(u"pnlStorageType"_s);
+    pnlStorageType = Named(new QWidget(this), u"pnlStorageType"_s);
     auto* Head = new QHBoxLayout(pnlStorageType);
     lblStorageType = new QLabel(u"格納方法"_s, pnlStorageType);
-    cmbStorageType = new TkxComboBox(pnlStorageType);
-    cmbStorageType->setObjectName(u"cmbStorageType"_s);
+    cmbStorageType = Named(new TkxComboBox(pnlStorageType), u"cmbStorageType"_s);
     cmbStorageType->SetStyle(TComboBoxStyle::csDropDownList);
+    cmbStorageType->setMinimumWidth(120);
     cmbStorageType->addItem(kNormal);
     cmbStorageType->setCurrentIndex(-1);
-    chkLog = new TkxCheckBox(pnlStorageType);
-    chkLog->setObjectName(u"chkLog"_s);
-    chkLog->setText(u"ログに記録"_s);
+    chkLog = Captioned<TkxCheckBox>(pnlStorageType, u"chkLog"_s, u"ログに記録"_s);
     Head->addWidget(lblStorageType);
     Head->addWidget(cmbStorageType);
     Head->addSpacing(16);
@@ -288,37 +299,31 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     Head->addStretch(1);
     Layout->addWidget(pnlStorageType);
 
-    pagStorage = new QStackedWidget(this);
-    pagStorage->setObjectName(u"pagStorage"_s);
+    pagStorage = Named(new QStackedWidget(this), u"pagStorage"_s);
     Layout->addWidget(pagStorage, 1);
 
     // Storage area: tablespace and autovacuum.
-    tabDefault = new QWidget(pagStorage);
-    tabDefault->setObjectName(u"tabDefault"_s);
+    tabDefault = Named(new QWidget(pagStorage), u"tabDefault"_s);
     tabDefault->setWindowTitle(u"格納領域"_s);
     auto* DefLayout = new QVBoxLayout(tabDefault);
     auto* TbsRow = new QHBoxLayout;
     lblTBS = new QLabel(u"表領域"_s, tabDefault);
-    cmbTBS = new TStorageTBSCombo(this, tabDefault);
-    cmbTBS->setObjectName(u"cmbTBS"_s);
+    cmbTBS = Named(new TStorageTBSCombo(this, tabDefault), u"cmbTBS"_s);
     cmbTBS->setMaxVisibleItems(20);
     cmbTBS->setMinimumWidth(200);
     TbsRow->addWidget(lblTBS);
     TbsRow->addWidget(cmbTBS);
     TbsRow->addStretch(1);
     DefLayout->addLayout(TbsRow);
-    chkAutoVacuum = new TkxCheckBox(tabDefault);
-    chkAutoVacuum->setObjectName(u"chkAutoVacuum"_s);
-    chkAutoVacuum->setText(u"自動バキューム"_s);
+    chkAutoVacuum = Captioned<TkxCheckBox>(tabDefault, u"chkAutoVacuum"_s, u"自動バキューム"_s);
     chkAutoVacuum->hide();
     DefLayout->addWidget(chkAutoVacuum);
 
-    grpAutoVacuum = new QGroupBox(tabDefault);
-    grpAutoVacuum->setObjectName(u"grpAutoVacuum"_s);
+    grpAutoVacuum = Named(new QGroupBox(tabDefault), u"grpAutoVacuum"_s);
     grpAutoVacuum->hide();
     auto* VacLayout = new QVBoxLayout(grpAutoVacuum);
-    rdoVacuumTarget = new TStorageTargetGroup(u"バキューム対象"_s, grpAutoVacuum);
-    rdoVacuumTarget->setObjectName(u"rdoVacuumTarget"_s);
+    rdoVacuumTarget =
+        Named(new TStorageTargetGroup(u"バキューム対象"_s, grpAutoVacuum), u"rdoVacuumTarget"_s);
     rdoVacuumTarget->AddItem(u"テーブル"_s);
     rdoVacuumTarget->AddItem(u"トーストテーブル"_s);
     rdoVacuumTarget->SetItemIndex(0);
@@ -328,10 +333,8 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     VacLayout->addStretch(1);
 
     lblEnabled = new QLabel(u"自動バキュームデーモン"_s, grpAutoVacuum);
-    chkEnabled = new TkxCheckBox(grpAutoVacuum);
-    chkEnabled->setObjectName(u"chkEnabled"_s);
-    chkToastEnabled = new TkxCheckBox(grpAutoVacuum);
-    chkToastEnabled->setObjectName(u"chkToastEnabled"_s);
+    chkEnabled = Named(new TkxCheckBox(grpAutoVacuum), u"chkEnabled"_s);
+    chkToastEnabled = Named(new TkxCheckBox(grpAutoVacuum), u"chkToastEnabled"_s);
     chkToastEnabled->hide();
     Params->addWidget(lblEnabled, 0, 0);
     Params->addWidget(chkEnabled, 0, 1);
@@ -388,19 +391,13 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     pagStorage->addWidget(tabDefault);
 
     // Temporary table: ON COMMIT.
-    tabTemporary = new QWidget(pagStorage);
-    tabTemporary->setObjectName(u"tabTemporary"_s);
+    tabTemporary = Named(new QWidget(pagStorage), u"tabTemporary"_s);
     tabTemporary->setWindowTitle(u"一時表"_s);
     auto* TmpLayout = new QVBoxLayout(tabTemporary);
-    grpOnCommit = new QGroupBox(u"データ保持期間"_s, tabTemporary);
-    grpOnCommit->setObjectName(u"grpOnCommit"_s);
+    grpOnCommit = Named(new QGroupBox(u"データ保持期間"_s, tabTemporary), u"grpOnCommit"_s);
     auto* CommitLayout = new QVBoxLayout(grpOnCommit);
-    rdoTransaction = new TkxRadioButton(grpOnCommit);
-    rdoTransaction->setObjectName(u"rdoTransaction"_s);
-    rdoTransaction->setText(u"コミット後にデータ削除"_s);
-    rdoSession = new TkxRadioButton(grpOnCommit);
-    rdoSession->setObjectName(u"rdoSession"_s);
-    rdoSession->setText(u"セッション終了後にデータ削除"_s);
+    rdoTransaction = Captioned<TkxRadioButton>(grpOnCommit, u"rdoTransaction"_s, u"コミット後にデータ削除"_s);
+    rdoSession = Captioned<TkxRadioButton>(grpOnCommit, u"rdoSession"_s, u"セッション終了後にデータ削除"_s);
     CommitLayout->addWidget(rdoTransaction);
     CommitLayout->addWidget(rdoSession);
     TmpLayout->addWidget(grpOnCommit);
@@ -408,23 +405,19 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     pagStorage->addWidget(tabTemporary);
 
     // Inheritance: parent tables.
-    tabPartition = new QWidget(pagStorage);
-    tabPartition->setObjectName(u"tabPartition"_s);
+    tabPartition = Named(new QWidget(pagStorage), u"tabPartition"_s);
     tabPartition->setWindowTitle(u"パーティション"_s);
     auto* PartLayout = new QHBoxLayout(tabPartition);
-    grdPartition = new TkxStringGrid(tabPartition);
-    grdPartition->setObjectName(u"grdPartition"_s);
+    grdPartition = Named(new TkxStringGrid(tabPartition), u"grdPartition"_s);
     grdPartition->SetColCount(1);
     grdPartition->SetRowCount(2);
     grdPartition->SetFixedRows(1);
     grdPartition->SetCells(0, 0, u"親テーブル名"_s);
     grdPartition->SetColWidths(0, 400);
     auto* PartButtons = new QVBoxLayout;
-    btnPartIns = new QToolButton(tabPartition);
-    btnPartIns->setObjectName(u"btnPartIns"_s);
+    btnPartIns = Named(new QToolButton(tabPartition), u"btnPartIns"_s);
     btnPartIns->setToolTip(u"パーティションの追加"_s);
-    btnPartDel = new QToolButton(tabPartition);
-    btnPartDel->setObjectName(u"btnPartDel"_s);
+    btnPartDel = Named(new QToolButton(tabPartition), u"btnPartDel"_s);
     btnPartDel->setToolTip(u"パーティションの削除"_s);
     PartButtons->addWidget(btnPartIns);
     PartButtons->addWidget(btnPartDel);
@@ -433,12 +426,9 @@ TfraStorage::TfraStorage(QWidget* AOwner) : QWidget(AOwner) {
     PartLayout->addLayout(PartButtons);
     pagStorage->addWidget(tabPartition);
 
-    qryPartition = new TFDQuery(this);
-    qryPartition->setObjectName(u"qryPartition"_s);
-    qryVacuum = new TFDQuery(this);
-    qryVacuum->setObjectName(u"qryVacuum"_s);
-    qryStorage = new TFDQuery(this);
-    qryStorage->setObjectName(u"qryStorage"_s);
+    qryPartition = Named(new TFDQuery(this), u"qryPartition"_s);
+    qryVacuum = Named(new TFDQuery(this), u"qryVacuum"_s);
+    qryStorage = Named(new TFDQuery(this), u"qryStorage"_s);
 
     // Handlers.
     connect(cmbTBS, &TkxCustomComboBox::Change, this, &TfraStorage::OnChange);
