@@ -325,12 +325,16 @@ bool TkxForm::FormKeyDown(int Key, Qt::KeyboardModifiers Shift) {
     return false;
 }
 
+bool TkxForm::ObjectReadOnly() const {
+    return GlobalObjectReadOnly;
+}
+
 bool TkxForm::CloseQuery() {
     bool CanClose = true;
     FormCloseQuery(CanClose);
     if (FModified) {
         QMdiArea* Area = GlobalMainWindow ? GlobalMainWindow->mdiArea() : nullptr;
-        if (Area && FSubWindow && Area->activeSubWindow() != FSubWindow && !GlobalObjectReadOnly)
+        if (Area && FSubWindow && Area->activeSubWindow() != FSubWindow && !ObjectReadOnly())
             Area->setActiveSubWindow(FSubWindow);
         switch (
             ShowMsg(u"情報が変更されています。コンパイルしますか？"_qs, MB_ICONQUESTION | MB_YESNOCANCEL)) {

@@ -78,10 +78,14 @@ public:
 
     // The window-wide keys, before the focused control; true when the key is swallowed.
     virtual bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift);
-    // The close check: the window's own answer, then the question for a modified window;
-    // true closes (the window settings are saved then). A compile that fails, by raising
-    // too (its error is shown), keeps the window open.
+    // The close check: the window's own answer (FormCloseQuery) first, then the question for a
+    // modified window; true closes (the window settings are saved then). A compile that
+    // fails, by raising too (its error is shown), keeps the window open.
     bool CloseQuery();
+    // Whether the window shows an object that cannot be changed (a TOAST table): the close
+    // question then leaves the window where it is. The program-wide flag unless a window
+    // answers for itself.
+    virtual bool ObjectReadOnly() const;
     // Closes the window (its sub-window in the main window).
     void Close();
 

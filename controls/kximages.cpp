@@ -122,6 +122,10 @@ constexpr TImageDef Defs[] = {
     {93, "mimetypes/text-plain", "Tx", cCommand},
     {94, "own:database", "Cn", cDatabase},
     {95, "actions/view-list-details", "Lv", cCommand},
+    // The definition windows: the data tab's condition grid and its clearing, data generation.
+    {96, "actions/view-filter", "Wh", cCommand},
+    {103, "actions/randomize", "Gn", cCommand},
+    {117, "actions/edit-clear-all", "WC", cCommand},
     {98, "actions/document-print", "Pr", cCommand},
     {99, "actions/document-preview", "Pv", cCommand},
     {100, "actions/zoom-in", "Z+", cCommand},

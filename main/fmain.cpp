@@ -183,6 +183,24 @@ QWidget* TfrmMain::FindWindow(const QMetaObject* AClass, const QString& ACaption
     return FindMdiChild(FMdiArea, AClass, ACaption, ShowWindow);
 }
 
+QWidget* TfrmMain::FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow,
+                              const TfrmObjectIntf* Owner) {
+    const QList<QWidget*> Forms = MdiChildForms(FMdiArea);
+    for (auto It = Forms.crbegin(); It != Forms.crend(); ++It) {
+        auto* Form = qobject_cast<TkxForm*>(*It);
+        if (!Form || !Form->metaObject()->inherits(AClass) || Form->windowTitle() != ACaption ||
+            Form->OwnerForm() != Owner)
+            continue;
+        if (ShowWindow)
+            if (auto* Sub = qobject_cast<QMdiSubWindow*>(Form->parentWidget())) {
+                Sub->showNormal();
+                FMdiArea->setActiveSubWindow(Sub);
+            }
+        return Form;
+    }
+    return nullptr;
+}
+
 TfrmObjectIntf* TfrmMain::CurrentForm() {
     return ConnectionWindowOfItem(FDBName, FDBName->currentIndex());
 }

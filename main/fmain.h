@@ -29,6 +29,10 @@ public:
     QMdiArea* mdiArea() const override { return FMdiArea; }
     QList<QWidget*> MDIChildren() override;
     QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow) override;
+    // The same among the child windows of the connection window Owner only, so that two
+    // logons on one database (whose captions agree) each get their own windows.
+    QWidget* FindWindow(const QMetaObject* AClass, const QString& ACaption, bool ShowWindow,
+                        const TfrmObjectIntf* Owner);
     TfrmObjectIntf* CurrentForm() override;
     // The open connection window whose connection text equals ServerName exactly: the current
     // one first, then the children from the last child index to the first; nullptr for none.

@@ -38,14 +38,16 @@ QImage Picture(const QIcon& Icon, int Size, QIcon::Mode Mode = QIcon::Normal) {
 }
 
 // The indexes the windows name: commands of the main window, the new-object buttons, the data
-// grid frame, the column picker, the text value dialog, the object kinds and arguments.
+// grid frame, the column picker, the text value dialog, the definition windows, the object
+// kinds and arguments.
 const int UsedIndexes[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,
                            16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  26,  27,  28,  31,  32,  33,
-                           34,  35,  36,  37,  38,  39,  40,  41,  44,  45,  46,  47,  51,  52,  53,  54,
-                           55,  57,  58,  60,  61,  64,  66,  68,  69,  75,  76,  80,  81,  82,  86,  87,
-                           88,  91,  92,  93,  94,  95,  98,  105, 106, 107, 119, 120, 126, 127, 128, 129,
-                           130, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146,
-                           147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159};
+                           34,  35,  36,  37,  38,  39,  40,  41,  42,  44,  45,  46,  47,  51,  52,  53,
+                           54,  55,  57,  58,  60,  61,  64,  66,  68,  69,  75,  76,  80,  81,  82,  86,
+                           87,  88,  91,  92,  93,  94,  95,  96,  98,  103, 105, 106, 107, 117, 119, 120,
+                           126, 127, 128, 129, 130, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142,
+                           143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158,
+                           159};
 
 TEST(Images, EveryUsedIndexHasAPictureGreyedWhenDisabled) {
     for (const TImageList* List : {&ObjectImages(), &ButtonImages()}) {
