@@ -332,7 +332,7 @@ bool TkxForm::ObjectReadOnly() const {
 bool TkxForm::CloseQuery() {
     bool CanClose = true;
     FormCloseQuery(CanClose);
-    if (FModified) {
+    if (CanClose && FModified) {
         QMdiArea* Area = GlobalMainWindow ? GlobalMainWindow->mdiArea() : nullptr;
         if (Area && FSubWindow && Area->activeSubWindow() != FSubWindow && !ObjectReadOnly())
             Area->setActiveSubWindow(FSubWindow);

@@ -4,6 +4,7 @@
 #include "objwin/table/kxdefine.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -428,6 +429,17 @@ void TkxDefineForm::Reload(QObject* Sender) {
     Q_UNUSED(Sender);
     if (Modified() && ShowMsg(u"全ての変更を取り消しますか？"_s, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     pagObjectChange();
+}
+
+void TkxDefineForm::DBChange(QObject* Sender) {
+    Q_UNUSED(Sender);
+    if (IsHiddenInstance() || !GlobalMainWindow) return;
+    TfrmObjectIntf* Owner = OwnerForm();
+    if (QComboBox* Combo = GlobalMainWindow->cmbDBName(); Owner && Combo)
+        for (int I = 0; I < Combo->count(); ++I)
+            if (ConnectionWindowOfItem(Combo, I) == Owner) return;
+    SetModified(false);
+    Close();
 }
 
 void TkxDefineForm::actDeleteExecute() {

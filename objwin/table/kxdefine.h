@@ -137,6 +137,9 @@ public:
     void Compile(QObject* Sender) override;
     // actRefresh: "全ての変更を取り消しますか？" when modified, then the reload.
     void Reload(QObject* Sender) override;
+    // The connection list changed: a window whose connection window is gone closes, asking
+    // nothing (its owner's close asked already).
+    void DBChange(QObject* Sender) override;
     void LoadWindowSettings() override;
     void SaveWindowSettings() override;
 

@@ -324,6 +324,16 @@ TEST_F(DefineFrame, OneWindowPerObjectAndOwnerAndAnyNumberOfNewOnes) {
     EXPECT_EQ(Active(), Plain);
     EXPECT_EQ(Open(W2, u"s1"_s, u"t_plain"_s), nullptr);
     EXPECT_EQ(Active(), Theirs);
+
+    // Closing a logon closes its windows, a modified one too, and the other logon's stay.
+    QPointer<TTestDefine> Gone = Theirs;
+    Theirs->SetModified(true);
+    TkxMsgAnswerScope Answers(Answer(IDNO));
+    W2->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Gone.isNull());
+    EXPECT_EQ(Texts(Answers), QStringList{u"情報が変更されています。コンパイルしますか？"_s});
+    EXPECT_EQ(Windows().size(), 4);
 }
 
 TEST_F(DefineFrame, AMissingObjectOrARefusedLoadLeavesNothing) {
