@@ -221,13 +221,15 @@ protected:
     virtual void ValidateInput();
     // Step 3: the statement list, each statement followed by a line ";".
     virtual void BuildStatements(QStringList& SQL) { Q_UNUSED(SQL); }
-    // What the execution dialog's log shows of SQL (same ";" lines); SQL itself by default.
+    // What the preview and the execution dialog's log show of SQL (same ";" lines, a typed
+    // password masked); SQL itself by default.
     virtual QStringList DisplayStatements(const QStringList& SQL) const { return SQL; }
     // Step 4's icon of "変更箇所が見つかりませんでした。".
     virtual unsigned EmptyChangeIcon() const;
-    // The DDL history's object id and table name.
+    // The DDL history's object id (-1 none) and table name (the target's, for windows of
+    // objects that belong to a table).
     virtual qint64 HistoryOID() const { return -1; }
-    virtual QString HistoryTableName() const { return QString(); }
+    virtual QString HistoryTableName() const { return FTarget.TableName; }
     // Step 11: follow-up statements after the commit.
     virtual void AfterCommit() {}
     // Step 13: the reload and the object lists' reload (WM_REFRESHLIST to every connection

@@ -72,7 +72,15 @@ void TkxDefineForm::Compile(QObject* Sender) {
     }
     const QString Schema = cmbSchema->Text();
     const QString Name = txtName->text();
-    if (!TfrmDDLPreview::ShowWindow(SQL, Schema, Name)) return;
+    QStringList Display = DisplayStatements(SQL);
+    const bool OwnDisplay = Display != SQL;
+    if (OwnDisplay) {
+        // The preview is read-only: what it shows stays apart from what runs.
+        QStringList Shown = Display;
+        if (!TfrmDDLPreview::ShowWindow(Shown, Schema, Name)) return;
+    } else if (!TfrmDDLPreview::ShowWindow(SQL, Schema, Name)) {
+        return;
+    }
 
     // The history before the change; its failure ends the command.
     if (!IsNew()) Owner->SaveBeforeSource(Schema, Name, ObjType(), HistoryOID(), HistoryTableName());
@@ -82,8 +90,6 @@ void TkxDefineForm::Compile(QObject* Sender) {
     const int Levels = Db.TransactionLevels();
     Db.StartTransaction();
     try {
-        QStringList Display = DisplayStatements(SQL);
-        const bool OwnDisplay = Display != SQL;
         TfrmDDLExec::ShowWindow(Owner, SQL, OwnDisplay ? &Display : nullptr);
         TfrmDDLExec::CommitRun(Owner);
     } catch (...) {

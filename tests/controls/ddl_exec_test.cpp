@@ -22,6 +22,7 @@
 #include "core/kxsub_fderror.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
+#include "ddlsteps.h"
 #include "fakemainwindow.h"
 #include "fakeobjectwindow.h"
 #include "pgfixture.h"
@@ -91,41 +92,12 @@ protected:
         return Count(C, u"SELECT count(*) FROM pg_class WHERE relname = '"_qs + Table + u"'"_qs) == 1;
     }
 
-    // Calls Step from the event loop (also the dialog's own loops) until it answers true.
-    void Every(std::function<bool()> Step) {
-        auto* T = new QTimer(Main.get());
-        T->setInterval(0);
-        QObject::connect(T, &QTimer::timeout, [T, Step] {
-            if (!Step()) return;
-            T->stop();
-            T->deleteLater();
-        });
-        T->start();
-    }
-    static TfrmDDLExec* Dialog() {
-        const QList<TfrmDDLExec*> Open = TfrmDDLExec::OpenDialogs();
-        return Open.isEmpty() ? nullptr : Open.last();
-    }
-    static bool Stopped(TfrmDDLExec* F) { return F && !F->Running() && F->btnOK->isEnabled(); }
+    void Every(std::function<bool()> Step) { kxtest::EveryTick(Main.get(), std::move(Step)); }
+    static TfrmDDLExec* Dialog() { return kxtest::LastDDLDialog(); }
+    static bool Stopped(TfrmDDLExec* F) { return kxtest::DDLStopped(F); }
     static QString Log(TfrmDDLExec* F) { return F->txtLog->text(); }
-    // Unchecks the error stop as soon as the dialog shows.
-    void ErrorStopOff() {
-        Every([] {
-            TfrmDDLExec* F = Dialog();
-            if (!F) return false;
-            F->chkErrorStop->setChecked(false);
-            return true;
-        });
-    }
-    // At the error stop: Action, then the step is done.
-    void AtStop(std::function<void(TfrmDDLExec&)> Action) {
-        Every([Action] {
-            TfrmDDLExec* F = Dialog();
-            if (!Stopped(F)) return false;
-            Action(*F);
-            return true;
-        });
-    }
+    void ErrorStopOff() { kxtest::DDLErrorStopOff(Main.get()); }
+    void AtStop(std::function<void(TfrmDDLExec&)> Action) { kxtest::DDLAtStop(Main.get(), std::move(Action)); }
 
     // The caller of a compile: transaction, dialog, commit; roll back on any exception.
     TEnd Compile(QStringList& Lines, QStringList* Display = nullptr) {

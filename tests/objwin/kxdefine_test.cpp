@@ -29,6 +29,7 @@
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
 #include "dbcapture.h"
+#include "ddlsteps.h"
 #include "main/fobject_fixture.h"
 #include "main/fobject_open.h"
 #include "main/script_writer.h"
@@ -178,8 +179,8 @@ protected:
         QCoreApplication::processEvents();
         return W;
     }
-    TTestDefine* Open(TfrmObject* W, const QString& Schema, const QString& Name) {
-        QWidget* Form = W->OpenObject(okTable, Schema, Name, omDefine, false, 0, TOid(), QString());
+    TTestDefine* Open(TfrmObject* W, const QString& Schema, const QString& Name, TOpenMode Mode = omDefine) {
+        QWidget* Form = W->OpenObject(okTable, Schema, Name, Mode, false, 0, TOid(), QString());
         QCoreApplication::processEvents();
         return qobject_cast<TTestDefine*>(Form);
     }
@@ -200,47 +201,15 @@ protected:
         QFile F(Path);
         return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("(missing)");
     }
-    // Step runs from the event loop, also inside the dialogs' own loops, until it answers true.
-    void Every(std::function<bool()> Step) {
-        auto* T = new QTimer(Main.get());
-        T->setInterval(0);
-        QObject::connect(T, &QTimer::timeout, [T, Step] {
-            if (!Step()) return;
-            T->stop();
-            T->deleteLater();
-        });
-        T->start();
-    }
-    static TfrmDDLExec* Dialog() {
-        const QList<TfrmDDLExec*> Open = TfrmDDLExec::OpenDialogs();
-        return Open.isEmpty() ? nullptr : Open.last();
-    }
-    static bool Stopped(TfrmDDLExec* F) { return F && !F->Running() && F->btnOK->isEnabled(); }
-    static bool Finished(TfrmDDLExec* F) { return F && F->btnCancel->text() == u"終了(&X)"_s; }
-    // At the error stop: Action.
-    void AtStop(std::function<void(TfrmDDLExec&)> Action) {
-        Every([Action] {
-            TfrmDDLExec* F = Dialog();
-            if (!Stopped(F)) return false;
-            Action(*F);
-            return true;
-        });
-    }
-    // Closes the dialog once its run has ended.
+    static TfrmDDLExec* Dialog() { return kxtest::LastDDLDialog(); }
+    void AtStop(std::function<void(TfrmDDLExec&)> Action) { kxtest::DDLAtStop(Main.get(), std::move(Action)); }
+    void ErrorStopOff() { kxtest::DDLErrorStopOff(Main.get()); }
+    // Closes the dialog once its run has ended; a close refused while long work runs (an
+    // object list reloading) is tried again.
     void CloseWhenFinished() {
-        Every([] {
+        kxtest::EveryTick(Main.get(), [] {
             TfrmDDLExec* F = Dialog();
-            if (!Finished(F)) return false;
-            // Refused while long work runs (an object list reloading): tried again.
-            return F->close();
-        });
-    }
-    void ErrorStopOff() {
-        Every([] {
-            TfrmDDLExec* F = Dialog();
-            if (!F) return false;
-            F->chkErrorStop->setChecked(false);
-            return true;
+            return F && F->btnCancel->text() == u"終了(&X)"_s && F->close();
         });
     }
     // An edit: modified, and the commands follow at once (as the idle update would).
@@ -609,6 +578,15 @@ TEST_F(DefineFrame, SizesAreWrittenOnlyInTheNormalState) {
 
 TEST_F(DefineFrame, TabChangesAskWhileModifiedAndCodeChangesRunNothing) {
     TfrmObject* W = LogonNow();
+    // The open mode picks the first page; a mode without its page gives the definition tab.
+    TTestDefine* D = Open(W, u"s1"_s, u"t_ref"_s, omData);
+    ASSERT_NE(D, nullptr);
+    EXPECT_EQ(D->pagObject->currentWidget(), D->tabSecond);
+    EXPECT_EQ(D->Loads, 1);
+    TTestDefine* S = Open(W, u"s.x"_s, u"t.y"_s, omSource);
+    ASSERT_NE(S, nullptr);
+    EXPECT_EQ(S->pagObject->currentWidget(), S->tabDefine);
+
     TTestDefine* F = Open(W, u"s1"_s, u"t_plain"_s);
     ASSERT_NE(F, nullptr);
     const int LoadsBefore = F->Loads;
