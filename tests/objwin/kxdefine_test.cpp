@@ -449,7 +449,7 @@ TEST_F(DefineFrame, AnUnwritableAfterHistoryIsShownOnceAndTheCommitStands) {
     W->removeEventFilter(&Refresh);
 }
 
-TEST_F(DefineFrame, BlankStatementsMeanNoChangeAndAReload) {
+TEST_F(DefineFrame, BlankStatementsMeanNoChangeAndTheReloadAsksWhileModified) {
     TfrmObject* W = LogonNow();
     TTestDefine* F = Open(W, u"s1"_s, u"t_plain"_s);
     ASSERT_NE(F, nullptr);
@@ -466,6 +466,23 @@ TEST_F(DefineFrame, BlankStatementsMeanNoChangeAndAReload) {
     EXPECT_FALSE(F->Modified());
     EXPECT_TRUE(Sent.Starting({u"BEGIN"_s, u"SAVEPOINT"_s}).empty());
     EXPECT_FALSE(QFile::exists(Before + u"s1/TABLE/t_plain.SQL"_s));
+
+    // The reload asks only while modified; No keeps the edits.
+    Answers.Requests.clear();
+    F->actRefresh->trigger();
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    EXPECT_EQ(F->Loads, LoadsBefore + 2);
+    Modify(F);
+    Answers.Answer.Button = IDNO;
+    F->actRefresh->trigger();
+    EXPECT_EQ(Texts(Answers), QStringList{u"全ての変更を取り消しますか？"_s});
+    EXPECT_EQ(Answers.Requests[0].Flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(F->Loads, LoadsBefore + 2);
+    EXPECT_TRUE(F->Modified());
+    Answers.Answer.Button = IDYES;
+    F->actRefresh->trigger();
+    EXPECT_EQ(F->Loads, LoadsBefore + 3);
+    EXPECT_FALSE(F->Modified());
 
     // A missing name stops before anything else.
     F->txtName->setText(u"  "_s);
