@@ -114,13 +114,19 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
 
     // The numbers inside format_type's parentheses: "(20)", "(10,2)", "(3)".
     const QString Typed = u"format_type(ColInf.atttypid, ColInf.atttypmod)"_s;
+    // A default without column references (generation expressions have them) needs no
+    // deparse context over every column of the table, which costs a pg_get_expr call per
+    // column on a wide table.
+    const QString ExprRelation = u"CASE WHEN Def.adbin::text LIKE '%{VAR %' THEN Def.adrelid ELSE 0 END"_s;
     const QString Length = u"substring("_s + Typed + u" from '\\((\\d+)')"_s;
     FQ->qryColumn.SetSQL(
         u"SELECT ColInf.attname, format_type(ColInf.atttypid, NULL) AS type_name, TypOwn.rolname AS type_owner, "_s +
         Length + u" AS col_length1, substring("_s + Typed + u" from '\\(\\d+,(-?\\d+)\\)') AS col_scale, "_s +
         u"CASE WHEN ColInf.attnotnull THEN '1' ELSE '' END AS attnotnull, "
-        u"pg_get_expr(Def.adbin, Def.adrelid) AS default_value, "
-        u"col_description(ColInf.attrelid, ColInf.attnum) AS column_comment, "_s +
+        u"pg_get_expr(Def.adbin, "_s +
+        ExprRelation +
+        u") AS default_value, "
+        u"ColDesc.description AS column_comment, "_s +
         Length + u" AS col_length2, 'C' AS char_unit, "_s +
         u"CASE WHEN ColInf.attnum = ANY(PK.conkey) THEN ColInf.attname END AS key_column, "
         u"ColInf.atttypmod, ColInf.attnum, "_s +
@@ -133,6 +139,8 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
         u"LEFT JOIN pg_type Typ ON Typ.oid = ColInf.atttypid LEFT JOIN pg_roles TypOwn ON TypOwn.oid = "
         u"Typ.typowner "
         u"LEFT JOIN pg_attrdef Def ON Def.adrelid = ColInf.attrelid AND Def.adnum = ColInf.attnum "
+        u"LEFT JOIN pg_description ColDesc ON ColDesc.objoid = ColInf.attrelid "
+        u"AND ColDesc.classoid = 'pg_class'::regclass AND ColDesc.objsubid = ColInf.attnum "
         u"LEFT JOIN pg_constraint PK ON PK.conrelid = Tbl.oid AND PK.contype = 'p' "_s +
         From(90100,
              u"LEFT JOIN pg_collation Coll ON Coll.oid = ColInf.attcollation AND ColInf.attcollation <> "
@@ -154,12 +162,16 @@ TTableDefineReader::TTableDefineReader(TfrmObjectIntf& Owner)
         u"WHERE TN.nspname = :SCHEMA AND T.relname = :TABNAME ORDER BY C.conname"_s);
 
     // The indexes that back none of the table's own key, unique or exclusion constraints, with
-    // the text of each index column.
+    // the text of each index column: pg_get_indexdef's for an expression, and for a plain
+    // column the name quoted as pg_get_indexdef quotes it (each call of it deparses against
+    // every column of the table).
     FQ->qryConst2.SetSQL(
         u"SELECT N.nspname, C.relname, I.indisunique, I.indexrelid, pg_get_indexdef(I.indexrelid) AS "
         u"indexdef, "
-        u"(SELECT string_agg(pg_get_indexdef(I.indexrelid, K.k, false), ', ' ORDER BY K.k) "
-        u"FROM generate_series(1, I.indnatts) K(k)) AS index_colname "
+        u"(SELECT string_agg(CASE WHEN I.indkey[K.k - 1] = 0 THEN pg_get_indexdef(I.indexrelid, K.k, false) "
+        u"ELSE quote_ident(A.attname) END, ', ' ORDER BY K.k) FROM generate_series(1, I.indnatts) K(k) "
+        u"LEFT JOIN pg_attribute A ON A.attrelid = I.indrelid AND A.attnum = I.indkey[K.k - 1]) AS "
+        u"index_colname "
         u"FROM pg_index I JOIN pg_class C ON C.oid = I.indexrelid "
         u"JOIN pg_namespace N ON N.oid = C.relnamespace "
         u"JOIN pg_class T ON T.oid = I.indrelid JOIN pg_namespace TN ON TN.oid = T.relnamespace "

@@ -227,7 +227,9 @@ protected:
 
         // Indexes: all but those behind the table's own key, unique and exclusion constraints.
         const auto Indexes = Rows(C,
-                                  u"SELECT CL.relname, pg_get_indexdef(I.indexrelid), I.indisunique "
+                                  u"SELECT CL.relname, pg_get_indexdef(I.indexrelid), I.indisunique, "
+                                  u"(SELECT string_agg(pg_get_indexdef(I.indexrelid, K, false), ', ' ORDER BY K) "
+                                  u"FROM generate_series(1, I.indnatts) K) "
                                   u"FROM pg_index I JOIN pg_class CL ON CL.oid = I.indexrelid "
                                   u"WHERE I.indrelid = "_s +
                                       Rel +
@@ -241,9 +243,7 @@ protected:
             const QStringList& R = Indexes[size_t(I)];
             EXPECT_EQ(N.Name, R[0]);
             EXPECT_EQ(N.FullDefinition, R[1]);
-            // The column list of "CREATE INDEX ... USING am (columns)" (no INCLUDE or WHERE here).
-            const qsizetype Open = R[1].indexOf(u'(', R[1].indexOf(u" USING "));
-            EXPECT_EQ(N.Definition, R[1].mid(Open + 1, R[1].size() - Open - 2));
+            EXPECT_EQ(N.Definition, R[3]);
             EXPECT_EQ(N.KindText, R[2] == u"True" ? u"UNIQUE INDEX"_s : u"NONUNIQUE INDEX"_s);
             EXPECT_EQ(N.Schema, T.Schema);
         }
@@ -403,6 +403,12 @@ TEST_F(TableDefine, DisplayTexts) {
     EXPECT_EQ(Texts(Plain.Triggers[0]), (TNode{u"Audit \"T\""_s, u"TRIGGER"_s, QString(), u"s1"_s}));
     EXPECT_EQ(Texts(Plain.Triggers[1]), (TNode{u"t_plain_touch"_s, u"TRIGGER"_s, QString(), u"s1"_s}));
     EXPECT_EQ(Plain.Triggers[0].Image, 57);
+
+    TTableDefine Dotted;
+    ASSERT_TRUE(Reader.Read(u"s.x"_s, u"t.y"_s, Dotted));
+    ASSERT_EQ(Dotted.Indexes.size(), 1);
+    EXPECT_EQ(Texts(Dotted.Indexes[0]),
+              (TNode{u"t.y \"C d\""_s, u"UNIQUE INDEX"_s, u"\"C d\", lower(\"C d\"), \"a.b\""_s, u"s.x"_s}));
 
     TTableDefine Code;
     ASSERT_TRUE(Reader.Read(u"s1"_s, u"t_code"_s, Code));

@@ -146,6 +146,7 @@ CREATE VIEW s1.v_del AS SELECT id FROM s1.t_del;
 
 -- Dots in both names.
 CREATE TABLE "s.x"."t.y" ("a.b" integer PRIMARY KEY, "C d" text);
+CREATE UNIQUE INDEX "t.y ""C d""" ON "s.x"."t.y" ("C d" DESC, lower("C d") text_pattern_ops) INCLUDE ("a.b");
 
 -- @big
 CREATE TABLE s1.big (id bigint PRIMARY KEY, v text);
