@@ -554,15 +554,25 @@ void TfraData::qryDataAfterOpenClose() {
     ApplyKeyTitles();
 }
 
+void TfraData::SetTableName(const QString& Schema, const QString& Table) {
+    FSchemaName = Schema;
+    FObjectName = Table;
+    FTableName = Schema + u'.' + Table;
+}
+
+void TfraData::SetTableName(const QString& Value) {
+    FSchemaName.clear();
+    FObjectName = Value;
+    FTableName = Value;
+}
+
 bool TfraData::KeepsWidths() const {
-    return FKind == TfraDataOwner::TKind::Table && !FTableName.isEmpty();
+    return FKind == TfraDataOwner::TKind::Table && !FObjectName.isEmpty();
 }
 
 QString TfraData::WidthFileName() const {
     // The table's own ini file, shared with its WHERE history.
-    const qsizetype Dot = FTableName.indexOf(u'.');
-    if (Dot < 0) return WhereHistoryFileName(QString(), FTableName);
-    return WhereHistoryFileName(FTableName.left(Dot), FTableName.mid(Dot + 1));
+    return WhereHistoryFileName(FSchemaName, FObjectName);
 }
 
 QString TfraData::WidthKey(TColumn* Column) const {

@@ -77,9 +77,15 @@ public:
     const QString& SQL() const { return FSQL; }
     void SetSQL(const QString& Value);
     // The schema, a dot and the object for table-family owners; "SQL", "SQL(n)" for the SQL
-    // window's frames.
+    // window's frames. It names the output files.
     const QString& TableName() const { return FTableName; }
-    void SetTableName(const QString& Value) { FTableName = Value; }
+    // Table-family owners: the schema and the object apart, so that dotted names keep one
+    // widths file (the object's WHERE-history file).
+    void SetTableName(const QString& Schema, const QString& Table);
+    // A name without schema (the SQL window's frames).
+    void SetTableName(const QString& Value);
+    const QString& SchemaName() const { return FSchemaName; }
+    const QString& ObjectName() const { return FObjectName; }
     // True while the vertical grid is shown; setting it shows that grid.
     bool GridType() const { return FGridType; }
     void SetGridType(bool Value);
@@ -232,6 +238,8 @@ private:
     TfraDataOwner::TKind FKind;
     QString FSQL;
     QString FTableName;
+    QString FSchemaName;
+    QString FObjectName;
     QString FSort;
     bool FDesc = false;
     bool FGridType = false;

@@ -273,7 +273,7 @@ TEST_F(ResultExport, OtherOwnersAreAskedToReloadBeforeAReReadExport) {
     TReloadingOwner Owner(Logon(u"public"_s));
     Owner.Frame = new TfraData(&Owner, &Owner);
     Owner.Frame->SetSQL(u"select count(*) from public.t"_s);
-    Owner.Frame->SetTableName(u"public.t"_s);
+    Owner.Frame->SetTableName(u"public"_s, u"t"_s);
     Owner.Frame->Prepare();
     Owner.Frame->Open();
     Conn().ExecSQL(u"insert into public.t values (1), (2)"_s);

@@ -169,7 +169,7 @@ protected:
         const QString SQL = QStringLiteral("select id, b, t from s.big order by id");
         Frame->SetSQL(SQL);
         if (Kind == TfraDataOwner::TKind::Table) {
-            Frame->SetTableName(QStringLiteral("s.big"));
+            Frame->SetTableName(QStringLiteral("s"), QStringLiteral("big"));
             Frame->SetPrimary({QStringLiteral("id")});
             Frame->Prepare();
             Frame->Open();

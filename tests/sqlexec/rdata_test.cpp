@@ -116,9 +116,10 @@ protected:
         return *Frame;
     }
     // The table window's way: SQL, TableName, Primary, Prepare, Open.
-    void Show(const QString& SQL, const QString& Table = QStringLiteral("s.t")) {
+    void Show(const QString& SQL, const QString& Schema = QStringLiteral("s"),
+              const QString& Table = QStringLiteral("t")) {
         Frame->SetSQL(SQL);
-        Frame->SetTableName(Table);
+        Frame->SetTableName(Schema, Table);
         Frame->SetPrimary({QStringLiteral("id")});
         Frame->Prepare();
         Frame->Open();
@@ -468,6 +469,18 @@ TEST_F(FraDataTest, ColumnWidthsLiveInTheTablesIniFile) {
     Frame.release();
     Owner.reset();
     EXPECT_TRUE(TMemIniFile(IniFile(), nullptr).ValueExists(u"COLWIDTH_V"_qs, u"c"_qs));
+
+    // Dotted names keep one file: "s.x"."t.y" is not "s"."x.t.y".
+    Make(TfraDataOwner::TKind::Table);
+    Show(QStringLiteral("select id, a from s.t"), QStringLiteral("s.x"), QStringLiteral("t.y"));
+    EXPECT_EQ(Frame->TableName(), u"s.x.t.y"_qs) << "the output files' base name";
+    Frame->grdData1->Columns().Items(0)->SetWidth(44);
+    Frame->Prepare();
+    const QString Dotted = WhereHistoryFileName(QStringLiteral("s.x"), QStringLiteral("t.y"));
+    EXPECT_EQ(TMemIniFile(Dotted, nullptr).ReadInteger(u"COLWIDTH_V"_qs, u"id"_qs, 0), 44);
+    EXPECT_FALSE(QFile::exists(WhereHistoryFileName(QStringLiteral("s"), QStringLiteral("x.t.y"))));
+    Show(QStringLiteral("select id, a from s.t"), QStringLiteral("s.x"), QStringLiteral("t.y"));
+    EXPECT_EQ(Frame->grdData1->Columns().Items(0)->Width(), 44);
 
     // 100 columns or more: nothing is written.
     QFile::remove(IniFile());
