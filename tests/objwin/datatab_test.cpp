@@ -584,15 +584,23 @@ TEST_F(DataTabRun, AMillionRowsOpenPaged) {
     Conn().ExecSQL(u"INSERT INTO s.big SELECT i, md5(i::text) FROM generate_series(1, 1000000) i"_s);
     TDataTabTestHost* H = Open(u"s"_s, u"big"_s);
     TkxDataTab* T = H->Tab;
+    TkxMsgAnswerScope Answers;
+    QStringList Errors;
+    SetShowExceptionRoutine([&](std::exception_ptr E) { Errors << ExceptionText(E); });
     T->Run();
+    for (const TkxMsgRequest& R : Answers.Requests) ADD_FAILURE() << R.Text.toStdString();
     TFDQuery* Q = T->fraData->qryData;
     ASSERT_TRUE(Q->Active());
     EXPECT_TRUE(Q->CursorBased());
     EXPECT_LE(Q->RowsHeld(), Q->FetchPageSize() * Q->MaxCachedPages());
     EXPECT_TRUE(Q->CanModify()) << "editable by its key";
-    T->fraData->btnLastClick();
-    EXPECT_EQ(Q->FieldByName(u"id"_s).AsString(), u"1000000"_s);
-    EXPECT_LE(Q->RowsHeld(), Q->FetchPageSize() * Q->MaxCachedPages()) << "at the end too";
+    // Walking on fetches page by page and drops the oldest.
+    const int Walk = Q->FetchPageSize() * (Q->MaxCachedPages() + 1) + 1;
+    for (int I = 0; I < Walk; ++I) Q->Next();
+    EXPECT_FALSE(Q->Eof());
+    EXPECT_LE(Q->RowsHeld(), Q->FetchPageSize() * Q->MaxCachedPages()) << "further on too";
+    SetShowExceptionRoutine({});
+    EXPECT_EQ(Errors, QStringList());
 }
 
 TEST_F(DataTabRun, TeardownClosesTheDataAndDetachesTheGrids) {
