@@ -2,6 +2,7 @@
 
 #include "objwin/table/frule_source.h"
 
+#include "objwin/table/ftrigger_source.h"
 #include "platform/db/fdquery.h"
 
 QString RuleQuerySQL(int DBVer) {
@@ -27,7 +28,7 @@ bool RuleLoad(TFDConnection& Conn, int DBVer, const QString& Schema, const QStri
     Q.ParamByName(QStringLiteral("SCHEMA")).SetAsString(Schema);
     Q.ParamByName(QStringLiteral("TABLE")).SetAsString(Table);
     Q.ParamByName(QStringLiteral("RULE")).SetAsString(Name);
-    Q.Open();
+    WithCatalogSearchPath(Conn, [&Q] { Q.Open(); });
     if (Q.Eof()) return false;
     auto F = [&Q](const char* Field) { return Q.FieldByName(QString::fromLatin1(Field)).AsString(); };
     D.Schema = F("nspname");

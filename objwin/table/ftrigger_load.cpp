@@ -57,11 +57,38 @@ TFDQuery& OpenBound(TFDQuery& Q, const QString& Sql,
 
 }  // namespace
 
+void WithCatalogSearchPath(TFDConnection& Conn, const std::function<void()>& Read) {
+    TFDQuery Q(&Conn);
+    Q.Open(QStringLiteral("SELECT current_setting('search_path')"));
+    const QString Saved = Q.Fields(0).AsString();
+    Q.Close();
+    auto Set = [&Q](const QString& Path) {
+        Q.SetSQL(QStringLiteral("SELECT set_config('search_path', :PATH, false)"));
+        Q.ParamByName(QStringLiteral("PATH")).SetAsString(Path);
+        Q.Open();
+        Q.Close();
+    };
+    Set(QStringLiteral("pg_catalog"));
+    try {
+        Read();
+    } catch (...) {
+        Set(Saved);
+        throw;
+    }
+    Set(Saved);
+}
+
 bool TriggerLoad(TFDConnection& Conn, int DBVer, const QString& Schema, const QString& Table,
                  const QString& Name, TTriggerDefine& D) {
     TFDQuery Q(&Conn);
-    OpenBound(Q, TriggerQuerySQL(DBVer), {{u"OWNER", Schema}, {u"TRGNM", Name}, {u"TBLNM", Table}});
-    if (Q.Eof()) return false;
+    QString Definition;
+    bool Found = false;
+    WithCatalogSearchPath(Conn, [&] {
+        OpenBound(Q, TriggerQuerySQL(DBVer), {{u"OWNER", Schema}, {u"TRGNM", Name}, {u"TBLNM", Table}});
+        Found = !Q.Eof();
+        if (Found) Definition = Q.FieldByName(QStringLiteral("StrCre")).AsString();
+    });
+    if (!Found) return false;
     auto F = [&Q](const char* Field) -> TFDField& { return Q.FieldByName(QString::fromLatin1(Field)); };
     D.Name = F("tgname").AsString();
     D.Table = F("relname").AsString();
@@ -80,7 +107,7 @@ bool TriggerLoad(TFDConnection& Conn, int DBVer, const QString& Schema, const QS
     D.FuncName = F("proname").AsString();
     D.RawFunc = true;
     D.Param = TriggerArgsText(TriggerArgsOfHex(F("tgargs").AsString(), F("tgnargs").AsInteger()));
-    D.When = GroupAfter(F("StrCre").AsString(), u"WHEN");
+    D.When = GroupAfter(Definition, u"WHEN");
     D.OldTable = F("tgoldtable").AsString();
     D.NewTable = F("tgnewtable").AsString();
     D.Comment = F("comment").AsString();

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TFDConnection;
 
 enum class TTriggerTiming { Before, After, Instead };
@@ -74,6 +76,11 @@ void TriggerSourceKept(const TTriggerDefine& D, const QString& SchemaPrefix, QSt
 QString TriggerQuerySQL(int DBVer);
 // The name of column ColNo of the table with oid TblOid; parameters :TBLOID, :COLNO.
 QString TriggerColumnSQL();
+
+// Runs Read with the session's search_path set to pg_catalog alone, so that the server prints
+// every other name qualified (a script read in one session replays in any other); the path is
+// set back afterwards, also when Read raises.
+void WithCatalogSearchPath(TFDConnection& Conn, const std::function<void()>& Read);
 
 // Reads the trigger Name of Schema.Table into D (its names, RawNames set): false when the
 // catalog has no such trigger of a table or view.

@@ -1,0 +1,118 @@
+#pragma once
+// TfrmTrigger: the definition window of one trigger of a table or view (kind 57). Its controls
+// map to and from a TTriggerDefine; the statements are that record's (ftrigger_source.h). A
+// compile of an existing trigger drops and creates it again in one transaction.
+
+#include <functional>
+
+#include "controls/kxstdctl.h"
+#include "objwin/table/ftrigger_source.h"
+#include "objwin/table/kxdefine.h"
+
+class QGroupBox;
+class QLabel;
+class QToolButton;
+class TfraCross;
+class TfraMemo;
+class TkxCheckBox;
+class TkxRadioButton;
+
+// An editable combo that runs OnDropDown (under the dispatch guard) before its list opens.
+class TkxDropDownComboBox : public TkxComboBox {
+    Q_OBJECT
+public:
+    explicit TkxDropDownComboBox(QWidget* Parent = nullptr);
+    std::function<void()> OnDropDown;
+
+protected:
+    void showPopup() override;
+};
+
+class TfrmTrigger : public TkxDefineForm {
+    Q_OBJECT
+public:
+    TfrmTrigger(TfrmObjectIntf* AOwner, TSourceMode Mode);
+
+    // The registered constructor and script writer of "TfrmTrigger".
+    static QWidget* Open(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
+                         TOpenMode OpenMode, const QString& TableName);
+    static void GetScript(const TkxScriptRequest& R);
+
+    // The record of the controls (with the loaded trigger's kept parts), and back.
+    TTriggerDefine Define() const;
+    void ShowDefine(const TTriggerDefine& D);
+    // The loaded trigger (its kept parts); empty while new.
+    const TTriggerDefine& Loaded() const { return FLoaded; }
+
+    void GetSourceCreate(QStringList& Lines) const;
+    QString GetSourceDrop() const;
+    // The enabled states and the emptied combos that follow the options (see the .cpp).
+    void SetControlStates();
+    // "TABLE", "VIEW", "MATERIALIZED VIEW" or empty.
+    QString GetRelationKind(const QString& Table, const QString& Schema);
+
+    TkxComboBox* cmbTableName;
+    QWidget* grpHead;
+    TkxRadioButton* rdoBefore;
+    TkxRadioButton* rdoAfter;
+    TkxRadioButton* rdoInstead;
+    TkxCheckBox* chkInsert;
+    TkxCheckBox* chkUpdate;
+    TkxCheckBox* chkDelete;
+    TkxCheckBox* chkTruncate;
+    TkxCheckBox* chkRow;
+    QLabel* lblUpdCol;
+    TkxStrEdit* txtUpdCol;
+    QToolButton* btnField;
+    QLabel* lblWhen;
+    TkxStrEdit* txtWhen;
+    TkxCheckBox* chkConstraint;
+    QGroupBox* grpConstraint;
+    QLabel* lblRefSkm;
+    TkxComboBox* cmbRefSkm;
+    QLabel* lblRefTblNm;
+    TkxComboBox* cmbRefTblNm;
+    QGroupBox* grpDefTiming;
+    TkxCheckBox* chkDeferrable;
+    TkxRadioButton* rdoSentence;
+    TkxRadioButton* rdoTran;
+    QGroupBox* grpFnc;
+    TkxComboBox* cmbFncSkm;
+    TkxComboBox* cmbFncNm;
+    QLabel* lblParam;
+    TkxStrEdit* txtParam;
+    TfraMemo* fraMemo;
+    TfraCross* fraCross;
+
+protected:
+    void SetTargetControls(const TkxDefineTarget& Target) override;
+    TkxDefineTarget CaptionTarget() const override;
+    void ChangedIsNew() override;
+    void LoadObject() override;
+    // ExecuteSQL's list form between StartTransaction and CommitRun (not the execution window).
+    void Compile(QObject* Sender) override;
+    void ValidateInput() override;
+    QString DropStatement(bool Cascade) const override;
+    QString HistoryTableName() const override { return cmbTableName->Text(); }
+    QStringList ScriptLines() const override;
+    TkxMemo* CodeAssistEditor(TkxMemo* Asking) const override;
+
+private:
+    void BuildControls();
+    void OnChangeSetVisible();
+    void OnChangeVaChk(QObject* Sender);
+    void cmbTableNameDropDown();
+    void cmbRefTblNmDropDown();
+    void cmbFncNmDropDown();
+    void SchemaDropDown(TkxComboBox* Combo);
+    void btnFieldClick();
+    QStringList LoadFunctionList(const QString& Schema, const QString& Name = QString());
+    void SaveControls();
+    // Whether the parts from 9.1 are offered: from that server version, and always in a script.
+    bool VersionParts() const;
+
+    TTriggerDefine FLoaded;
+    bool L_blnIsLoad = true;
+};
+
+void RegisterTriggerWindow();
