@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -270,8 +271,9 @@ TEST(DataTabSelect, RebuildFollowsTheColumns) {
 // ---------------------------------------------------------------------------------------------
 // The tab in a window of a real connection window
 
-// The window the tab stands in: its column grid (name 1, type 2, comment 6, an empty last row)
-// and key read from the catalog by its loader; Reload runs the tab, as on the data tab.
+// The window the tab stands in: its column grid (name 1, type 2 without its size, comment 6, an
+// empty last row) and key read from the catalog by its loader; Reload runs the tab, as on the
+// data tab.
 class TDataTabTestHost : public TkxForm, public TDataTabHost {
 public:
     TDataTabTestHost(TfrmObject* Owner, const QString& Schema, const QString& Name)
@@ -298,7 +300,7 @@ public:
         ++Loads;
         TFDQuery Q(&OwnerForm()->dbsMain());
         Q.SetSQL(
-            u"SELECT a.attname, format_type(a.atttypid, a.atttypmod), coalesce(col_description(a.attrelid, "
+            u"SELECT a.attname, format_type(a.atttypid, NULL), coalesce(col_description(a.attrelid, "
             u"a.attnum), ''), coalesce(a.attnum = ANY (i.indkey), false) FROM pg_attribute a LEFT JOIN "
             u"pg_index i ON i.indrelid = a.attrelid AND i.indisprimary WHERE a.attrelid = "
             u"(quote_ident(:S) || '.' || quote_ident(:N))::regclass AND a.attnum > 0 AND NOT a.attisdropped "
@@ -597,6 +599,100 @@ TEST_F(DataTabRun, AMillionRowsOpenPaged) {
     EXPECT_LE(Q->PagesHeld(), 1);
     SetShowExceptionRoutine({});
     EXPECT_EQ(Errors, QStringList());
+}
+
+TEST_F(DataTabRun, HostileNamesRunWithEitherQuotingOption) {
+    Conn().ExecSQL(u"CREATE SCHEMA \"s.x\""_s);
+    Conn().ExecSQL(
+        uR"(CREATE TABLE "s.x"."T ""y""" ("Mixed Case" int PRIMARY KEY, "has""quote" varchar(20), )"
+        uR"("dot.ted" int, "select" text, plain int))"_s);
+    Conn().ExecSQL(
+        uR"(INSERT INTO "s.x"."T ""y""" SELECT i, 'v' || i % 4, i % 3, 's''' || i, i FROM )"
+        uR"(generate_series(1, 30) i)"_s);
+    for (const bool Lower : {true, false}) {
+        SCOPED_TRACE(Lower);
+        GlobalOption.UseLowerName = Lower;
+        TDataTabTestHost* H = Open(u"s.x"_s, u"T \"y\""_s);
+        TkxDataTab* T = H->Tab;
+        H->DataTabLoad();
+        TDataTabState S;
+        TDataTabCondition C;
+        C.Name = u"has\"quote"_s;
+        C.Like = u"v"_s;  // quoted and wrapped by the run
+        S.Conditions << C;
+        C = {};
+        C.Name = u"dot.ted"_s;
+        C.Sort = u"desc"_s;
+        S.Conditions << C;
+        C = {};
+        C.Name = u"select"_s;
+        C.NotEqual = u"s'1"_s;
+        C.Sort = u"2"_s;
+        S.Conditions << C;
+        C = {};
+        C.Name = u"plain"_s;
+        C.Lower = u"3"_s;
+        C.Sort = u"1"_s;
+        S.Conditions << C;
+        Fill(T, S);
+        T->Run();
+        const QString P = Lower ? uR"("plain")"_s : u"plain"_s;
+        EXPECT_EQ(T->fraData->SQL(),
+                  uR"(SELECT "Mixed Case", "has""quote", "dot.ted", "select", "plain" FROM "s.x"."T ""y""")"
+                  uR"( WHERE "has""quote" LIKE '%v%' AND "select" <> 's''1' AND )"_s +
+                      P + uR"( >= 3  ORDER BY "dot.ted" DESC,)"_s + P + uR"(,"select")"_s);
+        ASSERT_TRUE(T->fraData->qryData->Active());
+        const QList<QStringList> Read = Independent(T->fraData->SQL());
+        EXPECT_EQ(Rows(*T->fraData->qryData), Read);
+        EXPECT_EQ(Read.size(), 28);
+    }
+}
+
+TEST_F(DataTabRun, EnterInTheComboRunsAndTheGridToggles) {
+    GlobalOption.ShowWhereGrid = true;
+    TDataTabTestHost* H = Open(u"s"_s, u"t"_s);
+    TkxDataTab* T = H->Tab;
+    EXPECT_TRUE(T->btnWhere->isChecked());
+    EXPECT_FALSE(T->grdWhere->isHidden());
+    EXPECT_TRUE(T->btnExec->text().isEmpty()) << "the table's button has its hint only";
+    EXPECT_EQ(T->btnExec->toolTip(), u"データを表示"_s);
+    const int Loads = H->Loads;
+    T->cmbWhere->setFocus();
+    T->cmbWhere->SetText(u"a = 7"_s);
+    QTest::keyClick(T->cmbWhere->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(H->Loads, Loads + 1);
+    ASSERT_TRUE(T->fraData->qryData->Active());
+    EXPECT_EQ(T->fraData->qryData->RecordCount(), 1);
+    EXPECT_EQ(T->cmbWhere->count(), 1) << "recorded once, not inserted by the combo";
+    EXPECT_EQ(T->grdWhere->Row(), 1);
+    EXPECT_EQ(T->grdWhere->Col(), 2);
+
+    // The grid off: the condition line alone.
+    T->btnWhere->click();
+    EXPECT_TRUE(T->grdWhere->isHidden());
+    EXPECT_TRUE(T->btnGrdWhereClear->isHidden());
+    EXPECT_TRUE(T->btnExecSQL->isHidden());
+    EXPECT_EQ(T->pnlWhere->height(), 24);
+    T->btnWhere->click();
+    EXPECT_FALSE(T->grdWhere->isHidden());
+    EXPECT_GE(T->pnlWhere->height(), 5 * 24);
+
+    // Clearing asks; names and comments stay.
+    T->grdWhere->SetCells(T->EqualCol(), 1, u"1"_s);
+    T->grdWhere->SetCells(T->SortCol(), 3, u"1"_s);
+    {
+        TkxMsgAnswerScope No(TkxMsgAnswer{IDNO, {}, {}});
+        T->btnGrdWhereClearClick();
+        ASSERT_EQ(No.Requests.size(), 1);
+        EXPECT_EQ(No.Requests[0].Text, u"抽出条件・ソート順をクリアしますか？"_s);
+        EXPECT_EQ(T->grdWhere->Cells(T->EqualCol(), 1), u"1"_s);
+    }
+    TkxMsgAnswerScope Yes(TkxMsgAnswer{IDYES, {}, {}});
+    T->btnGrdWhereClearClick();
+    EXPECT_TRUE(T->grdWhere->Cells(T->EqualCol(), 1).isEmpty());
+    EXPECT_TRUE(T->grdWhere->Cells(T->SortCol(), 3).isEmpty());
+    EXPECT_EQ(T->grdWhere->Cells(0, 3), u"c"_s);
+    EXPECT_EQ(T->grdWhere->Cells(1, 3), u"the text"_s);
 }
 
 TEST_F(DataTabRun, TeardownClosesTheDataAndDetachesTheGrids) {
