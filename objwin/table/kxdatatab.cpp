@@ -143,15 +143,8 @@ void TkxDataTab::BuildControls() {
     grdWhere->OnSelectCell = [this](QObject*, int ACol, int ARow, bool& CanSelect) {
         grdWhereSelectCell(ACol, ARow, CanSelect);
     };
-    grdWhere->OnDrawCell = [this](QObject*, int ACol, int ARow, const QRect& Rect, TGridDrawState,
-                                  QPainter* Painter) {
-        // The name (and comment) cells look fixed.
-        if (ARow < 1 || ACol > EqualCol() - 1 || !Painter) return;
-        Painter->fillRect(Rect, palette().color(QPalette::Button));
-        Painter->setPen(palette().color(QPalette::WindowText));
-        Painter->drawText(Rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          grdWhere->Cells(ACol, ARow));
-    };
+    grdWhere->OnDrawCell = [this](QObject*, int ACol, int ARow, const QRect& Rect, TGridDrawState State,
+                                  QPainter* Painter) { grdWhereDrawCell(ACol, ARow, Rect, State, Painter); };
 
     fraData = new TfraData(splWhere, this);
     fraData->setObjectName(u"fraData"_s);
@@ -397,6 +390,17 @@ void TkxDataTab::grdWhereSelectCell(int ACol, int ARow, bool& CanSelect) {
     } else {
         grdWhere->SetOptions(grdWhere->Options() | goEditing);
     }
+}
+
+void TkxDataTab::grdWhereDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State,
+                                  QPainter* Painter) {
+    Q_UNUSED(State);
+    // The name (and comment) cells look fixed.
+    if (ARow < 1 || ACol >= EqualCol() || !Painter) return;
+    Painter->fillRect(Rect, palette().color(QPalette::Button));
+    Painter->setPen(palette().color(QPalette::WindowText));
+    Painter->drawText(Rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      grdWhere->Cells(ACol, ARow));
 }
 
 void TkxDataTab::fraDatabtnExcelClick() {

@@ -3,7 +3,10 @@
 // the columns shown, types conditions into a grid with one row per column, adds a remembered
 // free condition and a row limit; the tab builds one SELECT from them and shows its rows in the
 // data grid frame (fraData), or copies the statement. The window kinds differ only by
-// TDataTabKind; the window that holds the tab answers TDataTabHost.
+// TDataTabKind; the window that holds the tab answers TDataTabHost. The window makes the tab on
+// its tabData once its owner is set, calls RebuildConditions from its loader, Run when the data
+// tab is or becomes the active page (also from its Reload there), and Teardown from FormClose
+// once the close goes ahead.
 //
 // The statement itself is built by the free functions below over a plain TDataTabState, without
 // any control.
@@ -13,10 +16,13 @@
 #include <QVector>
 #include <QWidget>
 
+#include "platform/ui/grid.h"
 #include "sqlexec/rdata.h"
 
 class QKeyEvent;
 class QLabel;
+class QPainter;
+class QRect;
 class QSplitter;
 class QToolButton;
 class TfraData;
@@ -178,6 +184,7 @@ public:
     void cmbWhereKeyPress(QChar& Key);
     void txtRecordKeyDown(int& Key, Qt::KeyboardModifiers Shift);
     void grdWhereSelectCell(int ACol, int ARow, bool& CanSelect);
+    void grdWhereDrawCell(int ACol, int ARow, const QRect& Rect, TGridDrawState State, QPainter* Painter);
     void fraDatabtnExcelClick();
     void fraDatabtnCopyClick();
     // The layout of the condition line (part of the window's FormResize).
