@@ -115,11 +115,8 @@ struct TConstBuildOptions {
 
 // The CHECK line of an editor text: each line break, the one after the last line included,
 // becomes a blank; text whose first "(" closes at its last ")" is written after "CHECK ",
-// any other text inside "CHECK (" and ")".
+// any other text inside "CHECK (" and ")" (quoted names, literals and comments stepped over).
 QString ConstCheckLine(const QString& EditorText);
-// True when the trimmed text begins with "(" and that parenthesis closes at its last character
-// (quoted names, literals and comments stepped over).
-bool IsWhollyEnclosed(const QString& Text);
 
 // "ALTER TABLE schema.table DROP CONSTRAINT name", ";".
 void ConstGetSourceDrop(const TConstDefine& D, QStringList& S);

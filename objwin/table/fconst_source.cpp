@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/kxsub_quote.h"
+#include "core/kxsub_scan.h"
 #include "objwin/table/fconst.h"
 
 using namespace Qt::StringLiterals;
@@ -108,7 +109,7 @@ QString ConstCheckLine(const QString& EditorText) {
     QStringList Lines = EditorText.split(QRegularExpression(u"\r\n|\n|\r"_s));
     if (Lines.size() > 1 && Lines.last().isEmpty()) Lines.removeLast();
     const QString Text = Lines.join(u' ') + u' ';
-    if (IsWhollyEnclosed(Text)) return u"CHECK "_s + Text;
+    if (IsEnclosed(Text)) return u"CHECK "_s + Text;
     return u"CHECK ("_s + Text + u')';
 }
 
@@ -167,21 +168,3 @@ QString ConstStorageWords(const TConstDefine& D, const TConstBuildOptions& O) {
     return O.StorageLines.join(QString());
 }
 
-bool IsWhollyEnclosed(const QString& Text) {
-    const QString T = Text.trimmed();
-    if (!T.startsWith(u'(') || !T.endsWith(u')')) return false;
-    int Depth = 0;
-    for (qsizetype I = 0; I < T.size(); ++I) {
-        const QChar C = T.at(I);
-        if (C == u'\'' || C == u'"') {
-            const qsizetype End = T.indexOf(C, I + 1);
-            if (End < 0) return false;
-            I = End;
-        } else if (C == u'(') {
-            ++Depth;
-        } else if (C == u')') {
-            if (--Depth == 0) return I == T.size() - 1;
-        }
-    }
-    return false;
-}

@@ -66,6 +66,7 @@ TEST(ConstSource, CheckLineEnclosesOnlyWhatIsNotWhollyEnclosed) {
          u"CHECK ((a = ')') OR (b = '(') )"_s},
         {"a parenthesis in a quoted name does not close", u"(\"a)\" > 0)"_s, u"CHECK (\"a)\" > 0) "_s},
         {"Japanese text", u"(\"列（一）\" <> '値')"_s, u"CHECK (\"列（一）\" <> '値') "_s},
+        {"a parenthesis in a comment does not close", u"(a > 0 /* ) */)"_s, u"CHECK (a > 0 /* ) */) "_s},
         {"a call is not enclosed", u"f(a) AND g(b)"_s, u"CHECK (f(a) AND g(b) )"_s},
     };
     for (const Case& C : Cases) EXPECT_EQ(ConstCheckLine(C.Text), C.Line) << C.Fault;
