@@ -189,3 +189,136 @@ TOid FindConstIndex(TFDConnection& Conn, int DBVer, const QString& Schema, const
 [[noreturn]] void ConstGetScript(const TkxScriptRequest& R);
 [[noreturn]] void ConstGetStorageScript(TkxForm* AOwner, const QString& Schema, const QString& ObjectName,
                                         const QString& TblName, QStringList& S);
+
+// ---- The window ------------------------------------------------------------------------------
+
+#include <QPair>
+
+#include "objwin/table/kxdefine.h"
+
+class QGroupBox;
+class QListWidget;
+class QStackedWidget;
+class QToolButton;
+class TStorageTargetGroup;
+class TfraStorage;
+class TkxComboBox;
+class TkxListBox;
+class TkxMemo;
+class TkxStringGrid;
+
+// Registers "TfrmConst" (kind 66) with its constructor and GetScript.
+void RegisterConstWindow();
+
+class TfrmConst : public TkxDefineForm {
+    Q_OBJECT
+public:
+    TfrmConst(TfrmObjectIntf* AOwner, TSourceMode Mode);
+    ~TfrmConst() override;
+
+    // Opens the window on Schema.ObjectName of TableName (an empty name: a new constraint on
+    // TableName); always on the definition tab.
+    static TfrmConst* Create(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
+                             const QString& TableName);
+
+    // The record of what the controls hold now, with the loaded constraint's kept parts.
+    TConstDefine Define() const;
+    // What the last load read (nothing for a new constraint).
+    const TConstDefine& LoadedDefine() const { return FLoaded; }
+
+    void LoadDefine();
+    void LoadTableColumns();
+    void LoadIndexColumns();
+    void GetSourceAdd(QStringList& S) const;
+    void GetSourceDrop(QStringList& S) const;
+
+    // Handlers.
+    void cmbConstTypeChange();
+    void cmbTableNameExit();
+    void cmbTableNameDropDown();
+    void cmbRefSchemaDropDown();
+    void cmbRefTableDropDown();
+    void cmbRefIndexDropDown();
+    void cmbRefSchemaExit();
+    void cmbAccessMethodDropDown();
+    void cmbAccessMethodChange();
+    void btnInsAllClick();
+    void btnInsClick();
+    void btnDelClick();
+    void btnDelAllClick();
+    void btnGridInsClick();
+    void btnGridDelClick();
+    void grdForeignGetPickListitems(int ACol, int ARow, QStringList& Items);
+    void grdExcludeGetPickListitems(int ACol, int ARow, QStringList& Items);
+
+    // Controls, by their names.
+    QLabel* lblTableName;
+    TkxComboBox* cmbTableName;
+    QWidget* pnlObj;
+    TkxComboBox* cmbConstType;
+    QWidget* tabStorage;
+    TfraStorage* fraStorage;
+    QStackedWidget* pagType;
+    QWidget* tabPrimary;
+    QWidget* tabUnique;
+    QWidget* tabForeign;
+    QWidget* tabCheck;
+    QWidget* tabExclude;
+    QWidget* pnlIndexTop;
+    QWidget* pnlIndex;
+    TkxListBox* lstIdxCol;
+    TkxListBox* lstTabCol;
+    QToolButton* btnInsAll;
+    QToolButton* btnIns;
+    QToolButton* btnDel;
+    QToolButton* btnDelAll;
+    TkxComboBox* cmbRefSchema;
+    TkxComboBox* cmbRefTable;
+    TkxComboBox* cmbRefIndex;
+    TStorageTargetGroup* rdoUpdateAction;
+    TStorageTargetGroup* rdoDeleteAction;
+    TkxStringGrid* grdForeign;
+    TkxMemo* txtCheck;
+    QWidget* pnlExclude;
+    TkxComboBox* cmbAccessMethod;
+    TkxStringGrid* grdExclude;
+    QToolButton* btnGridIns;
+    QToolButton* btnGridDel;
+
+protected:
+    void SetTargetControls(const TkxDefineTarget& Target) override;
+    QWidget* PageOfMode(TOpenMode Mode) const override;
+    TkxDefineTarget CaptionTarget() const override;
+    void LoadObject() override { LoadDefine(); }
+    void ValidateInput() override;
+    void BuildStatements(QStringList& SQL) override;
+    QString HistoryTableName() const override;
+    void ReloadAfterCompile() override;
+    bool WaitAfterRollback() const override { return false; }
+    bool CompileEnabled() const override { return Modified(); }
+    bool DeleteEnabled() const override { return !IsNew(); }
+    bool CanDelete() const override { return !IsNew(); }
+    bool DeleteAsksCascade() const override { return false; }
+    QString DropStatement(bool Cascade) const override;
+    void AfterDelete() override;
+
+public:
+    void ChangedIsNew() override;
+
+private:
+    void BuildControls();
+    QWidget* BuildKeyPage();
+    QWidget* BuildForeignPage();
+    QWidget* BuildExcludePage();
+    void ShowDefine(const TConstDefine& D);
+    // A combo's name: raw when it is the loaded value or one of its catalog items.
+    TConstName ComboName(const TkxComboBox* Combo, const QString& Loaded) const;
+    void SetStorageTabVisible(bool Visible);
+    void FillForeignFromIndex();
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    QString FTableName;                      // the table given to the constructor; empty in a script instance
+    QString FLastTable;                      // the table the column list was read for
+    QPair<QString, QString> FRefIndexShown;  // the referenced schema and index the grid shows
+    TConstDefine FLoaded;
+};

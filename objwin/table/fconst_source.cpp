@@ -167,4 +167,3 @@ QString ConstStorageWords(const TConstDefine& D, const TConstBuildOptions& O) {
     if (D.Type != ctPrimary && D.Type != ctUnique) return QString();
     return O.StorageLines.join(QString());
 }
-

@@ -431,13 +431,22 @@ TEST_F(ConstLoad, EveryQueryPreparesAndOldServersReadNoNewColumn) {
 #include <QBuffer>
 #include <QCoreApplication>
 
+#include "controls/fddlexec.h"
+#include "controls/kxgrid.h"
+#include "controls/kxmemo.h"
+#include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_kinds.h"
+#include "core/kxsub_msg.h"
 #include "family_fixture.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_open.h"
 #include "main/fobject_script.h"
+#include "objwin/table/rstorage.h"
+#include "platform/ui/application.h"
+#include "platform/ui/msgbox.h"
+#include "support/dbcapture.h"
 
 namespace {
 
@@ -446,24 +455,31 @@ protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         InitializeCoreServices();
+        RegisterConstWindow();
+        F = std::make_unique<kxtest::TFamilyDatabase>();
+        Main = std::make_unique<TfrmMain>();
+        // The main window loads the options; the test's own come after.
         GlobalOption.UseLowerName = true;
         GlobalOption.ShowStorageSource = true;
         GlobalOption.UpdateToCommit = true;
-        // The script writer alone, until the window is registered with it.
-        RegisterDefinitionWindow(u"TfrmConst"_s,
-                                 {TkxConstWindowCreate([](TfrmObjectIntf*, const QString&, const QString&,
-                                                          const QString&) -> QWidget* { return nullptr; }),
-                                  ConstGetScript,
-                                  {},
-                                  {}});
-        F = std::make_unique<kxtest::TFamilyDatabase>();
-        Main = std::make_unique<TfrmMain>();
+        GlobalOption.ShowDDL = false;
+        GlobalOption.CloseDDL = true;
+        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+        GlobalScriptOption.NullLine = false;
         const kxtest::PgServer& S = kxtest::Server();
         Object = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"public"_s, S.user, S.password, 0);
         Conn = F->Db.Connect();
+        Main->resize(1100, 800);
+        Main->show();
+        SetShowExceptionRoutine([this](std::exception_ptr E) { Errors << ExceptionText(E); });
     }
     void TearDown() override {
+        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        SetShowExceptionRoutine({});
         Conn.reset();
+        if (Main)
+            for (QWidget* C : Main->MDIChildren())
+                if (auto* K = qobject_cast<TkxForm*>(C)) K->SetModified(false);
         if (Main) Main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Main.reset();
@@ -515,8 +531,20 @@ protected:
         return Rows;
     }
 
+    TfrmConst* Open(const QString& Table, const QString& Name) {
+        QWidget* W = Object->OpenObject(okConstraint, u"s"_s, Name, omDefine, false, 0, TOid(), Table);
+        QCoreApplication::processEvents();
+        return qobject_cast<TfrmConst*>(W);
+    }
+    static QStringList AddLines(const TfrmConst* W) {
+        QStringList S;
+        W->GetSourceAdd(S);
+        return S;
+    }
+
     std::unique_ptr<kxtest::TFamilyDatabase> F;
     std::unique_ptr<TfrmMain> Main;
+    QStringList Errors;
     TfrmObject* Object = nullptr;
     std::unique_ptr<TFDConnection> Conn;
 };
@@ -547,4 +575,149 @@ TEST_F(ConstFamily, AMissingConstraintScriptsNothing) {
     EXPECT_TRUE(Script(u"p"_s, u"fk1"_s).isEmpty());
     // A constraint trigger is the trigger window's.
     EXPECT_TRUE(Script(u"t"_s, u"trg_const"_s).isEmpty());
+}
+
+TEST_F(ConstFamily, ANewForeignKeyGivesExactlyItsStatement) {
+    TfrmConst* W = Open(u"t"_s, QString());
+    ASSERT_NE(W, nullptr);
+    EXPECT_EQ(W->windowTitle(), u"CONSTRAINT - 新規"_s);
+    EXPECT_TRUE(W->pnlObj->isEnabled());
+    W->txtName->setText(u"fk_new"_s);
+    W->cmbConstType->setCurrentIndex(ctForeign);
+    W->cmbConstTypeChange();
+    EXPECT_FALSE(W->pagObject->isTabVisible(W->pagObject->indexOf(W->tabStorage)));
+    EXPECT_EQ(W->cmbRefSchema->Text(), u"s"_s);
+    W->cmbRefTable->SetText(u"p"_s);
+    W->cmbRefIndexDropDown();
+    EXPECT_GE(W->cmbRefIndex->findText(u"p_id_x_key"_s), 0);
+    W->cmbRefIndex->SetText(u"p_pkey"_s);
+    W->cmbRefSchemaExit();
+    EXPECT_EQ(W->grdForeign->Cells(0, 1), u"id"_s);
+    QStringList Items;
+    W->grdForeignGetPickListitems(1, 1, Items);
+    EXPECT_EQ(Items, QStringList({u"id"_s, u"a"_s, u"b"_s, u"c"_s, u"r"_s, u"EXECUTE"_s}));
+    W->grdForeign->SetCells(1, 1, u"a"_s);
+    W->rdoDeleteAction->SetItemIndex(2);
+    EXPECT_EQ(AddLines(W),
+              QStringList({u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk_new\""_s,
+                           u"FOREIGN KEY (\"a\") REFERENCES \"s\".\"p\"(\"id\") ON UPDATE NO ACTION ON "
+                           "DELETE CASCADE"_s,
+                           u";"_s}));
+    W->SetModified(true);
+    W->Compile(W);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_FALSE(W->IsNew());
+    EXPECT_TRUE(F->Dump().contains(
+        u"    ADD CONSTRAINT fk_new FOREIGN KEY (a) REFERENCES s.p(id) ON DELETE CASCADE;"_s));
+}
+
+TEST_F(ConstFamily, Fk1SetToRestrictKeepsEverythingElse) {
+    const QStringList Before = F->Dump();
+    TfrmConst* W = Open(u"t"_s, u"fk1"_s);
+    ASSERT_NE(W, nullptr);
+    EXPECT_FALSE(W->pnlObj->isEnabled());
+    EXPECT_EQ(W->cmbConstType->currentIndex(), ctForeign);
+    EXPECT_EQ(W->cmbRefIndex->Text(), u"p_id_x_key"_s);
+    EXPECT_EQ(W->rdoDeleteAction->ItemIndex(), 2);
+    W->rdoDeleteAction->SetItemIndex(1);
+    QStringList S;
+    W->GetSourceDrop(S);
+    W->GetSourceAdd(S);
+    EXPECT_EQ(S,
+              QStringList({u"ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"fk1\""_s, u";"_s,
+                           u"ALTER TABLE \"s\".\"t\" ADD CONSTRAINT \"fk1\""_s,
+                           u"FOREIGN KEY (\"a\", \"id\") REFERENCES \"s\".\"p\"(\"id\", \"x\") MATCH FULL ON "
+                           "UPDATE NO ACTION ON DELETE RESTRICT"_s,
+                           u"DEFERRABLE INITIALLY DEFERRED"_s, u"NOT VALID"_s, u";"_s}));
+    W->SetModified(true);
+    W->Compile(W);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    QStringList Expected = Before;
+    for (QString& L : Expected)
+        if (L.contains(u"fk1 FOREIGN KEY"_s)) L.replace(u"ON DELETE CASCADE"_s, u"ON DELETE RESTRICT"_s);
+    EXPECT_NE(Expected, Before);
+    EXPECT_EQ(F->Dump(), Expected);
+    EXPECT_FALSE(W->Modified());
+    EXPECT_EQ(W->rdoDeleteAction->ItemIndex(), 1);
+}
+
+TEST_F(ConstFamily, EveryConstraintReCreatedByCompileWithoutAnEditGivesTheSameDump) {
+    const QStringList Before = F->Dump();
+    for (const TConstRow& R : Constraints()) {
+        // A key that foreign keys reference cannot be dropped without them.
+        if (!R.Referencing.isEmpty()) continue;
+        SCOPED_TRACE((R.Table + u'.' + R.Name).toStdString());
+        TfrmConst* W = Open(R.Table, R.Name);
+        ASSERT_NE(W, nullptr);
+        kxtest::TStatementCapture Sent;
+        W->Compile(W);
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+        EXPECT_FALSE(Sent.Starting({u"ALTER TABLE"_s}).empty());
+        EXPECT_EQ(F->Dump(), Before);
+        W->Close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ConstFamily, ValidationInThePartsOrder) {
+    TfrmConst* W = Open(QString(), QString());
+    ASSERT_NE(W, nullptr);
+    TkxMsgAnswerScope Answers;
+    auto Try = [&] {
+        W->SetModified(true);
+        try {
+            W->Compile(W);
+        } catch (const EAbort&) {
+        }
+        return Answers.Requests.isEmpty() ? QString() : Answers.Requests.takeLast().Text;
+    };
+    EXPECT_EQ(Try(), u"テーブルを設定して下さい。"_s);
+    W->cmbTableName->SetText(u"t"_s);
+    W->cmbConstType->setCurrentIndex(ctForeign);
+    W->cmbConstTypeChange();
+    W->cmbRefSchema->SetText(QString());
+    EXPECT_EQ(Try(), u"スキーマを設定して下さい。"_s);
+    W->cmbRefSchema->SetText(u"s"_s);
+    EXPECT_EQ(Try(), u"親テーブルを設定して下さい。"_s);
+    W->cmbRefTable->SetText(u"p"_s);
+    EXPECT_EQ(Try(), u"インデックスを設定して下さい。"_s);
+    W->cmbRefIndex->SetText(u"p_pkey"_s);
+    EXPECT_EQ(Try(), u"名前を入力して下さい。"_s);
+    W->txtName->setText(u"k"_s);
+    W->cmbSchema->SetText(QString());
+    EXPECT_EQ(Try(), u"スキーマ名を入力して下さい。"_s);
+    W->cmbSchema->SetText(u"s"_s);
+    W->cmbConstType->setCurrentIndex(ctPrimary);
+    W->cmbConstTypeChange();
+    EXPECT_EQ(Try(), u"列を指定して下さい。"_s);
+    EXPECT_TRUE(F->Dump().filter(u"CONSTRAINT k "_s).isEmpty());
+}
+
+TEST_F(ConstFamily, AMissingConstraintOpensNoWindow) {
+    TkxMsgAnswerScope Answers;
+    EXPECT_EQ(Open(u"t"_s, u"nosuch"_s), nullptr);
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests[0].Text, u"定義情報を読み込めませんでした。"_s);
+    for (QWidget* C : Main->MDIChildren()) EXPECT_EQ(qobject_cast<TfrmConst*>(C), nullptr);
+}
+
+TEST_F(ConstFamily, StorageScriptAppendsOnlyTheStorageWords) {
+    TfrmConst* Table = Open(u"t"_s, u"t_pkey"_s);  // stands for the table window: a shown form
+    ASSERT_NE(Table, nullptr);
+    EXPECT_EQ(Table->lstIdxCol->count(), 1);
+    EXPECT_EQ(Table->fraStorage->cmbTBS->Text(), u"pg_default"_s);
+    QStringList S{u"CREATE TABLE s.t2 ("_s, u"    CONSTRAINT t_pkey PRIMARY KEY (id) USING INDEX "_s};
+    EXPECT_THROW(ConstGetStorageScript(Table, u"s"_s, u"t_pkey"_s, u"t"_s, S), EAbort);
+    EXPECT_EQ(S.last(), u"    CONSTRAINT t_pkey PRIMARY KEY (id) USING INDEX TABLESPACE \"pg_default\""_s);
+    EXPECT_EQ(S.size(), 2);
+    // The unique key's deferral is no storage word; a foreign key gives none.
+    S = QStringList{u"x "_s};
+    EXPECT_THROW(ConstGetStorageScript(Table, u"s"_s, u"uq"_s, u"t"_s, S), EAbort);
+    EXPECT_EQ(S, QStringList{u"x TABLESPACE \"pg_default\""_s});
+    EXPECT_THROW(ConstGetStorageScript(Table, u"s"_s, u"fk1"_s, u"t"_s, S), EAbort);
+    EXPECT_EQ(S, QStringList{u"x TABLESPACE \"pg_default\""_s});
+    TkxMsgAnswerScope Answers;
+    EXPECT_THROW(ConstGetStorageScript(Table, u"s"_s, u"nosuch"_s, u"t"_s, S), EAbort);
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests[0].Text, u"定義情報を読み込めませんでした。"_s);
 }
