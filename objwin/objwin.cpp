@@ -1,3 +1,12 @@
 #include "objwin/objwin.h"
 
-void RegisterObjWinWindows() {}
+#include "main/fobject_open.h"
+#include "objwin/table/ftable.h"
+
+void RegisterObjWinWindows() {
+    // The table window (kinds 45 and 73). Its script writer comes with the table's DDL; until
+    // then the script commands say that the kind has none.
+    TkxDefinitionWindow Table;
+    Table.Create = TkxTableWindowCreate(&TfrmTable::Open);
+    RegisterDefinitionWindow(u"TfrmTable"_qs, std::move(Table));
+}
