@@ -1,6 +1,7 @@
 #include "objwin/objwin.h"
 
 #include "main/fobject_open.h"
+#include "objwin/table/fpolicy.h"
 #include "objwin/table/ftable.h"
 
 void RegisterObjWinWindows() {
@@ -9,4 +10,5 @@ void RegisterObjWinWindows() {
     TkxDefinitionWindow Table;
     Table.Create = TkxTableWindowCreate(&TfrmTable::Open);
     RegisterDefinitionWindow(u"TfrmTable"_qs, std::move(Table));
+    RegisterPolicyWindow();
 }
