@@ -31,6 +31,7 @@
 #include "objwin/table/ftable.h"
 #include "objwin/table/kxdatatab.h"
 #include "objwin/table/rstorage.h"
+#include "sqlexec/rcross.h"
 #include "sqlexec/rgrant.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
@@ -328,6 +329,25 @@ TEST_F(TableWindow, RowPoliciesWithTheirRoles) {
     for (const auto& E : Expected) EXPECT_TRUE(Roles.contains(E)) << qPrintable(E.second);
     EXPECT_FALSE(T->txtSecurity->Lines.Text().isEmpty());
     EXPECT_TRUE(T->btnPolicyOpen->isHidden());
+}
+
+// The privilege and dependency tabs load their frames for the table when they become active.
+TEST_F(TableWindow, PrivilegeAndDependencyTabs) {
+    TfrmObject* W = Logon();
+    TkxMsgAnswerScope Answers;
+    TfrmTable* T = DoubleClick(W, u"s1"_qs, u"t_plain"_qs);
+    ASSERT_NE(T, nullptr);
+    T->pagObject->setCurrentWidget(T->tabGrant);
+    EXPECT_NE(T->fraGrant->FindItem(Tables->GroupRole()), nullptr);
+    EXPECT_NE(T->fraGrant->FindItem(Tables->LoginRole()), nullptr);
+
+    TfrmTable* D = DoubleClick(W, u"s1"_qs, u"t_del"_qs);
+    ASSERT_NE(D, nullptr);
+    D->pagObject->setCurrentWidget(D->tabCross);
+    bool View = false;
+    for (QTreeWidgetItemIterator It(D->fraCross->lstTree2); *It; ++It) View |= (*It)->text(0).contains(u"v_del"_qs);
+    EXPECT_TRUE(View);
+    EXPECT_TRUE(Answers.Requests.isEmpty());
 }
 
 TEST_F(TableWindow, MissingTableLeavesNoWindow) {
