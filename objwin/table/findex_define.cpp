@@ -176,10 +176,11 @@ QStringList GetSourceDrop(const TIndexDefine& D) {
 }
 
 TIndexCheck CheckIndexDefine(const TIndexDefine& D, bool DefineTab) {
-    if (D.Name.isEmpty()) return {TIndexField::Name, u"名前を入力して下さい。"_qs};
-    if (D.Schema.isEmpty()) return {TIndexField::Schema, u"スキーマ名を入力して下さい。"_qs};
+    if (TrimBlanks(D.Name).isEmpty()) return {TIndexField::Name, u"名前を入力して下さい。"_qs};
+    if (TrimBlanks(D.Schema).isEmpty()) return {TIndexField::Schema, u"スキーマ名を入力して下さい。"_qs};
     if (!DefineTab) return {};
-    if (D.Edit.TableName.isEmpty()) return {TIndexField::Table, u"テーブル名を入力して下さい。"_qs};
+    if (TrimBlanks(D.Edit.TableName).isEmpty())
+        return {TIndexField::Table, u"テーブル名を入力して下さい。"_qs};
     if (D.Edit.IndexType == 0) {
         if (D.Edit.Columns.isEmpty()) return {TIndexField::Columns, u"インデックス列を指定して下さい。"_qs};
         if (D.Edit.Method == u"hash"_qs && D.Edit.Columns.size() > 1)

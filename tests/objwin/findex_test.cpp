@@ -5,18 +5,43 @@
 
 #include <functional>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
+#include "controls/fddlexec.h"
+#include "controls/kxmemo.h"
+#include "controls/kxstdctl.h"
 #include "core/kxsub.h"
+#include "core/kxsub_kinds.h"
+#include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
+#include "core/kxsub_records.h"
+#include "dbcapture.h"
 #include "family_fixture.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
+#include "main/fobject_open.h"
+#include "objwin/table/findex.h"
 #include "objwin/table/findex_define.h"
+#include "objwin/table/rstorage.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/actionlist.h"
+#include "platform/ui/msgbox.h"
+#include "sqlexec/rmemo.h"
+
+static void PrintTo(const QString& S, std::ostream* Out) {
+    *Out << '"' << S.toStdString() << '"';
+}
+static void PrintTo(const QStringList& S, std::ostream* Out) {
+    *Out << "\n  " << S.join(u"\n  "_qs).toStdString() << "\n";
+}
 
 namespace {
 
@@ -276,22 +301,115 @@ protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         InitializeCoreServices();
-        GlobalOption.UpdateToCommit = true;
+        RegisterIndexWindow();
         F = std::make_unique<kxtest::TFamilyDatabase>();
         Main = std::make_unique<TfrmMain>();
+        // The main window has read the stored options.
+        GlobalOption.UpdateToCommit = true;
+        GlobalOption.UseLowerName = true;
+        GlobalOption.ShowStorageSource = true;
+        GlobalOption.ShowDDL = false;
+        GlobalOption.CloseDDL = true;
+        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+        // Scripts name the schema, so that psql replays them as they are.
+        GlobalScriptOption.Owner = 0;
+        Main->resize(1100, 800);
+        Main->show();
+        SetShowExceptionRoutine([this](std::exception_ptr E) { Errors << ExceptionText(E); });
+        W = Logon();
+    }
+    TfrmObject* Logon() {
         const kxtest::PgServer& S = kxtest::Server();
-        W = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"s"_qs, S.user, S.password, 0x00F0CAA6);
+        auto* Window =
+            new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"s"_qs, S.user, S.password, 0x00F0CAA6);
+        QCoreApplication::processEvents();
+        return Window;
     }
     void TearDown() override {
+        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        SetShowExceptionRoutine({});
+        RegisterDefinitionWindow(u"TfrmIndex"_qs, {});
         if (Main) Main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Main.reset();
         FinalizeCoreServices();
         F.reset();
     }
+    TfrmIndex* Open(const QString& Name, TOpenMode Mode = omDefine, const QString& Schema = u"s"_qs) {
+        QWidget* Form = W->OpenObject(okIndex, Schema, Name, Mode, false, 0, TOid(), QString());
+        QCoreApplication::processEvents();
+        return qobject_cast<TfrmIndex*>(Form);
+    }
+    // The script OutputScript writes for the index.
+    QString Script(const QString& Name) {
+        QBuffer Buffer;
+        Buffer.open(QIODevice::WriteOnly);
+        const TScriptOutcome R = W->OutputScript(okIndex, u"s"_qs, Name, &Buffer, {}, {}, TOid(), QString());
+        EXPECT_TRUE(R.HasWriter && !R.Failed) << R.Error.toStdString();
+        const QByteArray Bytes = Buffer.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2);
+    }
+    // The definition statements among those sent, lines joined by LF.
+    static QStringList Ddl(const kxtest::TStatementCapture& Sent) {
+        QStringList R;
+        for (QString T : Sent.Texts()) {
+            T.replace(u"\r\n"_qs, u"\n"_qs);
+            for (const char16_t* W : {u"CREATE", u"DROP", u"ALTER", u"COMMENT"})
+                if (T.startsWith(QString::fromUtf16(W) + u' ')) R << T;
+        }
+        return R;
+    }
+    // Step runs from the event loop, also inside the dialogs' own loops, until it answers true.
+    void Every(std::function<bool()> Step) {
+        auto* T = new QTimer(Main.get());
+        T->setInterval(0);
+        QObject::connect(T, &QTimer::timeout, [T, Step] {
+            if (!Step()) return;
+            T->stop();
+            T->deleteLater();
+        });
+        T->start();
+    }
+    static TfrmDDLExec* Dialog() {
+        const QList<TfrmDDLExec*> Open = TfrmDDLExec::OpenDialogs();
+        return Open.isEmpty() ? nullptr : Open.last();
+    }
+    // Compiles; a dialog that stops at an error is closed there, one that finished is closed.
+    void Compile(TfrmIndex* Form) {
+        Log.clear();
+        Every([this] {
+            TfrmDDLExec* D = Dialog();
+            const bool Stopped = D && !D->Running() && D->ErrorCount() > 0;
+            const bool Finished = D && D->btnCancel->text() == u"終了(&X)"_qs;
+            if (Stopped || Finished) {
+                Log = D->txtLog->Lines.Text();
+                D->close();
+            }
+            return Stopped || Finished;
+        });
+        Form->actList->UpdateActions();
+        ASSERT_TRUE(Form->actCompile->isEnabled());
+        Form->actCompile->trigger();
+        QCoreApplication::processEvents();
+    }
+    // The answer that lets the execution dialog close at its error stop.
+    static TkxMsgAnswer Yes() {
+        TkxMsgAnswer A;
+        A.Button = IDYES;
+        return A;
+    }
+    QString Scalar(const QString& Sql) {
+        auto C = F->Db.Connect();
+        TFDQuery Q(C.get());
+        Q.Open(Sql);
+        return Q.Eof() ? QString() : Q.Fields(0).AsString();
+    }
+
     std::unique_ptr<kxtest::TFamilyDatabase> F;
     std::unique_ptr<TfrmMain> Main;
     TfrmObject* W = nullptr;
+    QStringList Errors;
+    QString Log;  // the execution dialog's log at its close
 };
 
 TEST_F(IndexServer, EveryQueryOfEveryVersionPrepares) {
@@ -365,20 +483,191 @@ const QStringList FamilyIndexes = {u"i1"_qs,     u"i2"_qs,       u"i3"_qs,
                                    u"i4"_qs,     u"i_hash"_qs,   u"i_gin"_qs,
                                    u"i_brin"_qs, u"i_spgist"_qs, u"x.\"a\";drop/**/y;--"_qs};
 
-TEST_F(IndexServer, EveryFixtureIndexSurvivesItsScript) {
+TEST_F(IndexServer, EveryFixtureIndexSurvivesItsScriptAndARecreateThroughItsWindow) {
     const QStringList Before = F->Dump();
     auto Conn = F->Db.Connect();
     for (const QString& Name : FamilyIndexes) {
-        TIndexDefine D = LoadIndexDefine(*W, u"s"_qs, Name, QString());
-        ASSERT_TRUE(D.Found) << Name.toStdString();
-        TIndexSourceContext C;
-        C.Script = true;
-        C.TablePrefix = C.IndexPrefix = u"\"s\"."_qs;
-        const QString Script = GetSourceCreate(D, C).join(u'\n') + u'\n';
+        SCOPED_TRACE(Name.toStdString());
+        const QString Text = Script(Name);
+        ASSERT_TRUE(Text.startsWith(u"CREATE "_qs)) << Text.toStdString();
         Conn->ExecSQL(u"DROP INDEX s."_qs + QuoteRawIdent(Name));
-        EXPECT_EQ(F->Replay(Script), QString()) << Script.toStdString();
-        EXPECT_EQ(F->Dump(), Before) << Script.toStdString();
+        EXPECT_EQ(F->Replay(Text), QString()) << Text.toStdString();
+        EXPECT_EQ(F->Dump(), Before) << Text.toStdString();
+
+        // From the source tab with no edit: the DROP, then the editor's lines.
+        TfrmIndex* Form = Open(Name, omSource);
+        ASSERT_NE(Form, nullptr);
+        const QStringList Source = Form->fraMemo->txtSQL->Lines.Text().split(u"\r\n"_qs);
+        kxtest::TStatementCapture Sent;
+        Compile(Form);
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+        QStringList Expected{u"DROP INDEX \"s\"."_qs + QuoteRawIdent(Name)};
+        QString Block;
+        for (const QString& L : Source) {
+            if (L == u";"_qs) {
+                Expected << Block;
+                Block.clear();
+            } else {
+                Block += (Block.isEmpty() ? QString() : u"\n"_qs) + L;
+            }
+        }
+        EXPECT_EQ(Ddl(Sent), Expected);
+        EXPECT_EQ(F->Dump(), Before);
+        Form->Close();
+        QCoreApplication::processEvents();
     }
+}
+
+TEST_F(IndexServer, NewIndexMoveAndSourceTabGiveTheirExactStatements) {
+    TkxMsgAnswerScope Answers(Yes());
+    // A new unique index on a, b.
+    TfrmIndex* New =
+        qobject_cast<TfrmIndex*>(TfrmIndex::ShowWindow(W, u"s"_qs, QString(), omDefine, u"t"_qs));
+    ASSERT_NE(New, nullptr);
+    EXPECT_FALSE(New->pagObject->isTabVisible(New->pagObject->indexOf(New->tabStorage)));
+    New->txtName->setText(u"i"_qs);
+    New->cmbTableNameExit();
+    ASSERT_EQ(New->lstTabCol->count(), 6);
+    New->lstTabCol->item(1)->setSelected(true);
+    New->lstTabCol->item(2)->setSelected(true);
+    New->btnInsClick();
+    New->btnInsClick();  // listed columns are not added twice
+    New->chkUnique->click();
+    kxtest::TStatementCapture Sent;
+    Compile(New);
+    EXPECT_EQ(Ddl(Sent),
+              QStringList{u"CREATE UNIQUE INDEX \"i\"\nON \"s\".\"t\"\nUSING btree\n(\"a\", \"b\")"_qs});
+    EXPECT_FALSE(New->IsNew());
+    EXPECT_TRUE(New->pagObject->isTabVisible(New->pagObject->indexOf(New->tabStorage)));
+
+    // Moving i2 is one ALTER (the sandbox's second tablespace, lent to the test role meanwhile).
+    auto Super = F->Db.ConnectSuperuser();
+    const QString Role = QuoteRawIdent(kxtest::Server().user);
+    Super->ExecSQL(u"GRANT CREATE ON TABLESPACE kx_ts2 TO "_qs + Role);
+    struct TRevoke {
+        TFDConnection* C;
+        QString Role;
+        ~TRevoke() { C->ExecSQL(u"REVOKE CREATE ON TABLESPACE kx_ts2 FROM "_qs + Role); }
+    } Revoke{Super.get(), Role};
+    TfrmIndex* I2 = Open(u"i2"_qs);
+    ASSERT_NE(I2, nullptr);
+    EXPECT_FALSE(I2->rdoBtree->isChecked() || I2->rdoHash->isChecked() || I2->rdoBrin->isChecked());
+    I2->fraStorage->cmbTBS->SetText(u"kx_ts2"_qs);
+    I2->SetModified(true);
+    Sent.Clear();
+    Compile(I2);
+    EXPECT_EQ(Ddl(Sent), QStringList{u"ALTER INDEX \"s\".\"i2\" SET TABLESPACE \"kx_ts2\""_qs})
+        << Log.toStdString();
+    EXPECT_EQ(Scalar(u"SELECT T.spcname FROM pg_class C JOIN pg_tablespace T ON T.oid = C.reltablespace"
+                     " WHERE C.oid = 's.i2'::regclass"_qs),
+              u"kx_ts2"_qs)
+        << Log.toStdString();
+
+    // i1 from its source tab.
+    TfrmIndex* I1 = Open(u"i1"_qs, omSource);
+    ASSERT_NE(I1, nullptr);
+    Sent.Clear();
+    Compile(I1);
+    EXPECT_EQ(Ddl(Sent), (QStringList{u"DROP INDEX \"s\".\"i1\""_qs,
+                                      u"CREATE INDEX \"i1\"\nON \"s\".\"t\"\nUSING btree\n"
+                                      "(\"a\" DESC NULLS LAST, \"b\" COLLATE \"C\" text_pattern_ops)\n"
+                                      "INCLUDE (\"c\")\nTABLESPACE \"pg_default\"\nWHERE (a > 0)"_qs,
+                                      u"COMMENT ON INDEX \"s\".\"i1\" IS 'i1 の説明'"_qs}));
+    I1->Close();
+    QCoreApplication::processEvents();
+
+    // Adding id on the definition tab keeps the listed columns' decorations.
+    I1 = Open(u"i1"_qs);
+    ASSERT_NE(I1, nullptr);
+    EXPECT_EQ(I1->lstIdxCol->count(), 2);
+    I1->lstTabCol->item(0)->setSelected(true);
+    I1->btnInsClick();
+    EXPECT_TRUE(I1->Modified());
+    EXPECT_TRUE(I1->NeedsCreate());
+    const QStringList Create = I1->GetSourceCreate();
+    EXPECT_EQ(Create.value(3), u"(\"a\" DESC NULLS LAST, \"b\" COLLATE \"C\" text_pattern_ops, \"id\")"_qs);
+    EXPECT_EQ(Create.value(4), u"INCLUDE (\"c\")"_qs);
+    for (const TkxMsgRequest& M : Answers.Requests) ADD_FAILURE() << M.Text.toStdString();
+    I1->SetModified(false);
+}
+
+TEST_F(IndexServer, AUniqueRecreateOverDuplicatesLeavesTheOldIndex) {
+    auto Conn = F->Db.Connect();
+    Conn->ExecSQL(u"INSERT INTO s.p (id, x) VALUES (1, 1), (2, 2)"_qs);
+    Conn->ExecSQL(u"INSERT INTO s.t (id, a, b) VALUES (1, 1, 'X'), (2, 2, 'x')"_qs);
+    const QStringList Before = F->Dump();
+    TkxMsgAnswerScope Answers(Yes());
+    TfrmIndex* I3 = Open(u"i3"_qs);
+    ASSERT_NE(I3, nullptr);
+    I3->chkUnique->click();
+    EXPECT_TRUE(I3->rdoBtree->isChecked());
+    kxtest::TStatementCapture Sent;
+    Compile(I3);
+    // The DROP ran, the CREATE failed; the close at the error stop rolled both back.
+    const QStringList Sentddl = Ddl(Sent);
+    ASSERT_EQ(Sentddl.size(), 2) << Sentddl.join(u"\n;\n"_qs).toStdString();
+    EXPECT_EQ(Sentddl[0], u"DROP INDEX \"s\".\"i3\""_qs);
+    EXPECT_TRUE(Sentddl[1].startsWith(u"CREATE UNIQUE INDEX \"i3\""_qs));
+    EXPECT_TRUE(I3->Modified());
+    EXPECT_EQ(F->Dump(), Before);
+    EXPECT_EQ(Scalar(u"SELECT indisunique FROM pg_index WHERE indexrelid = 's.i3'::regclass"_qs),
+              u"False"_qs);
+    I3->SetModified(false);
+}
+
+TEST_F(IndexServer, MissingAndToastIndexes) {
+    {
+        TkxMsgAnswerScope Answers;
+        EXPECT_EQ(Open(u"nosuch"_qs), nullptr);
+        ASSERT_EQ(Answers.Requests.size(), 1);
+        EXPECT_EQ(Answers.Requests[0].Text, u"定義情報を読み込めませんでした。"_qs);
+    }
+    {
+        TkxMsgAnswerScope Answers;
+        QBuffer Buffer;
+        Buffer.open(QIODevice::WriteOnly);
+        const TScriptOutcome R =
+            W->OutputScript(okIndex, u"s"_qs, u"nosuch"_qs, &Buffer, {}, {}, TOid(), QString());
+        EXPECT_FALSE(R.Failed);
+        EXPECT_TRUE(Buffer.data().isEmpty());
+        EXPECT_TRUE(Answers.Requests.isEmpty());
+    }
+    const QString Toast = Scalar(
+        u"SELECT I.relname FROM pg_class T JOIN pg_index X ON X.indrelid = T.reltoastrelid"
+        " JOIN pg_class I ON I.oid = X.indexrelid WHERE T.oid = 's.t'::regclass"_qs);
+    ASSERT_FALSE(Toast.isEmpty());
+    TfrmIndex* Form = Open(Toast, omDefine, u"pg_toast"_qs);
+    ASSERT_NE(Form, nullptr);
+    Form->SetModified(true);
+    Form->actList->UpdateActions();
+    EXPECT_TRUE(Form->ObjectReadOnly());
+    EXPECT_FALSE(Form->actCompile->isEnabled());
+    EXPECT_FALSE(Form->actDelete->isEnabled());
+    // Another index window is not read-only.
+    TfrmIndex* Plain = Open(u"i2"_qs);
+    ASSERT_NE(Plain, nullptr);
+    Plain->actList->UpdateActions();
+    EXPECT_TRUE(Plain->actDelete->isEnabled());
+    EXPECT_TRUE(Form->ObjectReadOnly());
+    Form->SetModified(false);
+}
+
+TEST_F(IndexServer, OldServersReadWithTheirOwnTexts) {
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 9.4.26 on x86_64-pc-linux-gnu");
+    TfrmObject* Old = Logon();
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    ASSERT_EQ(Old->DBVer(), 90426);
+    W = Old;
+    kxtest::TStatementCapture Sent;
+    TfrmIndex* Form = Open(u"i1"_qs);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_FALSE(Form->CurrentDefine().BrinVisible);
+    EXPECT_TRUE(Form->CurrentDefine().MViewTables);
+    const QString All = Sent.Texts().join(u'\n');
+    for (const char16_t* Newer : {u"I.indnkeyatts", u"I.indnullsnotdistinct", u"IA.attoptions", u"'I'"})
+        EXPECT_FALSE(All.contains(QString::fromUtf16(Newer))) << QString::fromUtf16(Newer).toStdString();
+    // Without INCLUDE on such a server every attribute is a key.
+    EXPECT_EQ(Form->lstIdxCol->count(), 3);
 }
 
 }  // namespace
