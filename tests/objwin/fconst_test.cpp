@@ -721,3 +721,64 @@ TEST_F(ConstFamily, StorageScriptAppendsOnlyTheStorageWords) {
     ASSERT_EQ(Answers.Requests.size(), 1);
     EXPECT_EQ(Answers.Requests[0].Text, u"定義情報を読み込めませんでした。"_s);
 }
+
+TEST_F(ConstFamily, DeleteDropsTheConstraintWithoutCascade) {
+    TfrmConst* W = Open(u"t"_s, u"ck1"_s);
+    ASSERT_NE(W, nullptr);
+    TkxMsgAnswer Yes;
+    Yes.Button = IDYES;
+    TkxMsgAnswerScope Answers(Yes);
+    kxtest::TStatementCapture Sent;
+    W->actDeleteExecute();
+    ASSERT_EQ(Answers.Requests.size(), 2);
+    EXPECT_EQ(Answers.Requests[0].Kind, TkxMsgKind::Msg);
+    EXPECT_EQ(Answers.Requests[0].Text, u"オブジェクトを削除しますか？"_s);
+    EXPECT_EQ(Answers.Requests[1].Text, u"オブジェクトが削除されました。"_s);
+    EXPECT_TRUE(Sent.Texts().contains(u"ALTER TABLE \"s\".\"t\" DROP CONSTRAINT \"ck1\""_s))
+        << Sent.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(F->Dump().filter(u"ck1"_s).isEmpty());
+}
+
+TEST_F(ConstLoad, OldServersReadWhatTheyHad) {
+    // 9.1: no NO INHERIT, no INCLUDE (every index column is a key), no NULLS NOT DISTINCT.
+    Conn().ExecSQL(u"ALTER TABLE s.t ADD CONSTRAINT uq2 UNIQUE NULLS NOT DISTINCT (b) INCLUDE (c)"_s);
+    const QString Db = Database().Name();
+    std::optional<TConstDefine> Ck = LoadConstDefine(Conn(), 90100, u"s"_s, u"ck1"_s, u"t"_s, Db);
+    ASSERT_TRUE(Ck);
+    EXPECT_FALSE(Ck->NoInherit);
+    std::optional<TConstDefine> Uq = LoadConstDefine(Conn(), 100000, u"s"_s, u"uq2"_s, u"t"_s, Db);
+    ASSERT_TRUE(Uq);
+    EXPECT_EQ(Uq->KeyColumns, QStringList({u"b"_s, u"c"_s}));
+    EXPECT_TRUE(Uq->IncludeColumns.isEmpty());
+    EXPECT_FALSE(Uq->NullsNotDistinct);
+    Uq = LoadConstDefine(Conn(), 150000, u"s"_s, u"uq2"_s, u"t"_s, Db);
+    ASSERT_TRUE(Uq);
+    EXPECT_EQ(Uq->KeyColumns, QStringList{u"b"_s});
+    EXPECT_EQ(Uq->IncludeColumns, QStringList{u"c"_s});
+    EXPECT_TRUE(Uq->NullsNotDistinct);
+}
+
+TEST_F(ConstFamily, BeforeNineSixTheAccessMethodsAreThoseWithATupleFetch) {
+    qputenv("KXP_FORCE_SERVER_VERSION", "PostgreSQL 9.5.25 on x86_64-pc-linux-gnu");
+    const kxtest::PgServer& S = kxtest::Server();
+    auto* Old = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"public"_s, S.user, S.password, 0);
+    qunsetenv("KXP_FORCE_SERVER_VERSION");
+    ASSERT_EQ(Old->DBVer(), 90525);
+    QWidget* Form = Old->OpenObject(okConstraint, u"s"_s, QString(), omDefine, false, 0, TOid(), u"t"_s);
+    auto* W = qobject_cast<TfrmConst*>(Form);
+    ASSERT_NE(W, nullptr);
+    W->cmbConstType->setCurrentIndex(ctExclude);
+    kxtest::TStatementCapture Sent;
+    // The 9.5 catalog column is gone from this server: the text is what counts.
+    EXPECT_ANY_THROW(W->cmbConstTypeChange());
+    EXPECT_FALSE(Sent.Texts()
+                     .filter(u"SELECT UPPER(amname) FROM pg_am WHERE EXISTS (SELECT 1 FROM pg_proc WHERE "
+                             "oid=amgettuple) ORDER BY amname"_s)
+                     .isEmpty())
+        << Sent.Texts().join(u'\n').toStdString();
+    EXPECT_TRUE(W->pagObject->isTabVisible(W->pagObject->indexOf(W->tabStorage)));
+    // An existing check loads with what 9.5 has: its NO INHERIT is kept.
+    QWidget* Ck = Old->OpenObject(okConstraint, u"s"_s, u"ck1"_s, omDefine, false, 0, TOid(), u"t"_s);
+    ASSERT_NE(qobject_cast<TfrmConst*>(Ck), nullptr);
+    EXPECT_EQ(AddLines(qobject_cast<TfrmConst*>(Ck)).at(1), u"CHECK (a < 100) NO INHERIT"_s);
+}
