@@ -782,3 +782,55 @@ TEST_F(ConstFamily, BeforeNineSixTheAccessMethodsAreThoseWithATupleFetch) {
     ASSERT_NE(qobject_cast<TfrmConst*>(Ck), nullptr);
     EXPECT_EQ(AddLines(qobject_cast<TfrmConst*>(Ck)).at(1), u"CHECK (a < 100) NO INHERIT"_s);
 }
+
+// ---- Screen grabs on a real X server, for a reviewer's eye ----------------------------------
+
+#include <QDir>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "support/xvfb.h"
+
+TEST(ConstScreens, OnAnXServer) {
+    KX_REQUIRE_SERVER();
+    kxtest::TXvfb Server;
+    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
+    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(u"screenshots"_s);
+    QDir().mkpath(Dir);
+    QProcess Inner;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    Env.insert(u"DISPLAY"_s, Server.Display());
+    Env.insert(u"KX_SCREENS_DIR"_s, Dir);
+    Inner.setProcessEnvironment(Env);
+    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
+    Inner.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ConstFamily.ScreenGrabs"_s});
+    ASSERT_TRUE(Inner.waitForFinished(120000));
+    EXPECT_EQ(Inner.exitCode(), 0);
+}
+
+// Runs only inside ConstScreens.OnAnXServer.
+TEST_F(ConstFamily, ScreenGrabs) {
+    const QString Dir = qEnvironmentVariable("KX_SCREENS_DIR");
+    if (Dir.isEmpty()) GTEST_SKIP() << "run by ConstScreens.OnAnXServer";
+    const QList<QPair<QString, QString>> Shots = {{u"fk1"_s, u"constraint-foreign-key.png"_s},
+                                                  {u"uq"_s, u"constraint-unique.png"_s},
+                                                  {u"ex"_s, u"constraint-exclude.png"_s},
+                                                  {u"ck1"_s, u"constraint-check.png"_s}};
+    for (const auto& [Name, File] : Shots) {
+        TfrmConst* W = Open(u"t"_s, Name);
+        ASSERT_NE(W, nullptr);
+        if (QMdiSubWindow* Sub = W->SubWindow()) Sub->showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+        QTest::qWait(200);
+        const QImage Shot = Main->grab().toImage();
+        EXPECT_TRUE(Shot.save(QDir(Dir).filePath(File)));
+        // A shown window, not an empty frame: the definition tab's page holds the type's page.
+        EXPECT_EQ(W->pagType->currentIndex(), W->cmbConstType->currentIndex());
+        W->Close();
+        QCoreApplication::processEvents();
+    }
+}
