@@ -1,8 +1,11 @@
 #include "objwin/objwin.h"
 
 #include "main/fobject_open.h"
+#include "objwin/table/fconst.h"
 #include "objwin/table/fpolicy.h"
+#include "objwin/table/frule.h"
 #include "objwin/table/ftable.h"
+#include "objwin/table/ftrigger.h"
 
 void RegisterObjWinWindows() {
     // The table window (kinds 45 and 73). Its script writer comes with the table's DDL; until
@@ -11,4 +14,7 @@ void RegisterObjWinWindows() {
     Table.Create = TkxTableWindowCreate(&TfrmTable::Open);
     RegisterDefinitionWindow(u"TfrmTable"_qs, std::move(Table));
     RegisterPolicyWindow();
+    RegisterConstWindow();
+    RegisterTriggerWindow();
+    RegisterRuleWindow();
 }
