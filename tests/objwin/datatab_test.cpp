@@ -7,12 +7,15 @@
 #include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
 
+#include "controls/ffldlist.h"
 #include "controls/kxdbgridh.h"
 #include "controls/kxdbgridv.h"
 #include "controls/kxforms.h"
@@ -693,6 +696,40 @@ TEST_F(DataTabRun, EnterInTheComboRunsAndTheGridToggles) {
     EXPECT_TRUE(T->grdWhere->Cells(T->SortCol(), 3).isEmpty());
     EXPECT_EQ(T->grdWhere->Cells(0, 3), u"c"_s);
     EXPECT_EQ(T->grdWhere->Cells(1, 3), u"the text"_s);
+}
+
+TEST_F(DataTabRun, TheColumnChoiceReloadsWithTheChosenColumns) {
+    TDataTabTestHost* H = Open(u"s"_s, u"t"_s);
+    TkxDataTab* T = H->Tab;
+    T->Run();
+    EXPECT_EQ(T->ShowFld(), (QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s}));
+    // Picks d, then a, in the dialog and confirms.
+    bool Picked = false;
+    QTimer Pick;
+    QObject::connect(&Pick, &QTimer::timeout, [&] {
+        auto* D = qobject_cast<TfrmFieldList*>(QApplication::activeModalWidget());
+        if (!D || !D->isVisible()) return;
+        Pick.stop();
+        D->btnDelAllClick();
+        for (const QString& Name : {u"d"_s, u"a"_s}) {
+            const QList<QListWidgetItem*> Items = D->lstAll->findItems(Name, Qt::MatchExactly);
+            if (Items.isEmpty()) break;
+            D->lstAll->clearSelection();
+            Items.first()->setSelected(true);
+            D->lstAll->setCurrentItem(Items.first());
+            D->btnInsClick();
+        }
+        Picked = true;
+        D->btnSelectClick();
+    });
+    Pick.start(20);
+    kxtest::TStatementCapture Capture;
+    T->btnFieldClick();
+    EXPECT_TRUE(Picked);
+    EXPECT_EQ(T->ShowFld(), (QStringList{u"d"_s, u"a"_s}));
+    EXPECT_EQ(T->fraData->SQL(), uR"(SELECT "d", "a" FROM "s"."t")"_s) << "run again through the reload";
+    ASSERT_TRUE(T->fraData->qryData->Active());
+    EXPECT_EQ(T->fraData->qryData->FieldCount(), 2);
 }
 
 TEST_F(DataTabRun, TeardownClosesTheDataAndDetachesTheGrids) {
