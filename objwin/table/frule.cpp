@@ -24,32 +24,15 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList MemoLines(TkxMemo* Memo) {
-    QStringList L;
-    for (int I = 0; I < Memo->Lines.Count(); ++I) L << Memo->Lines[I];
-    return L;
-}
-
-}  // namespace
-
-TfrmRule::TfrmRule(TfrmObjectIntf* AOwner, TSourceMode Mode) : TkxDefineForm(AOwner, okRule, Mode) {
+TfrmRule::TfrmRule(TfrmObjectIntf* AOwner, TSourceMode Mode)
+    : TkxTableObjectForm(AOwner, okRule, Mode, "cmbTable") {
     mnuTool->setTitle(u"RULE(&O)"_s);
     BuildControls();
 }
 
 void TfrmRule::BuildControls() {
-    auto* Names = static_cast<QHBoxLayout*>(pnlName->layout());
-    auto* lblTable = new QLabel(u"テーブル"_s, pnlName);
-    cmbTable = new TkxDropDownComboBox(pnlName);
-    cmbTable->setObjectName(u"cmbTable"_s);
+    cmbTable = TableCombo();
     cmbTable->OnDropDown = [this] { cmbTableDropDown(); };
-    cmbTable->setMinimumWidth(160);
-    lblTable->setBuddy(cmbTable);
-    Names->addSpacing(8);
-    Names->addWidget(lblTable);
-    Names->addWidget(cmbTable, 1);
 
     auto* Page = new QVBoxLayout(tabDefine);
     auto* Top = new QHBoxLayout;
@@ -98,19 +81,6 @@ void TfrmRule::BuildControls() {
     txtAction = Editor("txtAction", u"アクションSQL"_s);
     Page->addWidget(Split, 1);
 
-    tabSource = AddPage(u"tabSource"_s, u"ソース"_s);
-    auto* SL = new QVBoxLayout(tabSource);
-    SL->setContentsMargins(0, 0, 0, 0);
-    fraMemo = new TfraMemo(tabSource);
-    fraMemo->setObjectName(u"fraMemo"_s);
-    SL->addWidget(fraMemo);
-    tabCross = AddPage(u"tabCross"_s, u"相関"_s);
-    auto* XL = new QVBoxLayout(tabCross);
-    XL->setContentsMargins(0, 0, 0, 0);
-    fraCross = new TfraCross(tabCross);
-    fraCross->setObjectName(u"fraCross"_s);
-    XL->addWidget(fraCross);
-
     auto Change = [this] {
         if (!FLoading) Onchange();
     };
@@ -131,27 +101,6 @@ QWidget* TfrmRule::Open(TfrmObjectIntf* AOwner, const QString& Schema, const QSt
 
 void TfrmRule::GetScript(const TkxScriptRequest& R) {
     WriteScript<TfrmRule>(R);
-}
-
-void TfrmRule::SetTargetControls(const TkxDefineTarget& Target) {
-    TkxDefineForm::SetTargetControls(Target);
-    cmbTable->SetText(Target.TableName);
-}
-
-TkxDefineTarget TfrmRule::CaptionTarget() const {
-    TkxDefineTarget T = TkxDefineForm::CaptionTarget();
-    T.TableName = cmbTable->Text();
-    return T;
-}
-
-void TfrmRule::ChangedIsNew() {
-    TkxDefineForm::ChangedIsNew();
-    for (QWidget* Tab : {tabSource, tabCross}) pagObject->setTabVisible(pagObject->indexOf(Tab), !IsNew());
-    if (IsNew() && !IsHiddenInstance()) cmbTable->setFocus();
-}
-
-QStringList TfrmRule::ScriptLines() const {
-    return MemoLines(fraMemo->txtSQL);
 }
 
 TkxMemo* TfrmRule::CodeAssistEditor(TkxMemo* Asking) const {
@@ -200,9 +149,7 @@ void TfrmRule::ShowDefine(const TRuleDefine& D) {
 
 void TfrmRule::GetSourceCreate(QStringList& Lines) const {
     TkxWaitCursor Wait(crSQLWait);
-    TfrmObjectIntf* Owner = OwnerForm();
-    const QString MetaDef = Owner ? Owner->dbsMain().Params().Value(u"MetaDefSchema"_s) : QString();
-    RuleSourceCreate(Define(), GetSchemaPrefixEx(cmbSchema->Text(), MetaDef), Lines);
+    RuleSourceCreate(Define(), GetSchemaPrefixEx(cmbSchema->Text(), MetaDefSchema()), Lines);
 }
 
 void TfrmRule::GetSourceDrop(QStringList& Lines, bool Cascade) const {
@@ -268,16 +215,11 @@ void TfrmRule::LoadObject() {
     cmbSchema->Save();
     cmbTable->Save();
     txtName->Save();
-    if (SourceTabActive() || IsHiddenInstance()) {
+    ShowLoadedSource([this] {
         QStringList Lines;
         GetSourceCreate(Lines);
-        fraMemo->txtSQL->Lines.SetText(Lines.join(u"\r\n"_s));
-        fraMemo->txtSQL->ClearUndo();
-        fraMemo->txtSQL->setCursorPosition(0, 0);
-        if (!IsHiddenInstance()) fraMemo->ShowData();
-    }
-    if (pagObject->currentWidget() == tabCross)
-        fraCross->ShowData(cmbSchema->Text(), txtName->text(), cmbTable->Text(), QString());
+        return Lines;
+    });
 }
 
 // ---- Compile and delete
@@ -307,10 +249,6 @@ void TfrmRule::BuildStatements(QStringList& SQL) {
 
 unsigned TfrmRule::EmptyChangeIcon() const {
     return MB_ICONWARNING;
-}
-
-QString TfrmRule::HistoryTableName() const {
-    return cmbTable->Text();
 }
 
 void TfrmRule::ReloadAfterCompile() {

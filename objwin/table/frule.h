@@ -4,14 +4,11 @@
 // An existing rule is dropped and created again through the frame's compile pipeline.
 
 #include "objwin/table/frule_source.h"
-#include "objwin/table/kxdefine.h"
+#include "objwin/table/ftrigger.h"
 
-class TfraCross;
-class TfraMemo;
-class TkxDropDownComboBox;
 class TkxRadioButton;
 
-class TfrmRule : public TkxDefineForm {
+class TfrmRule : public TkxTableObjectForm {
     Q_OBJECT
 public:
     TfrmRule(TfrmObjectIntf* AOwner, TSourceMode Mode);
@@ -38,23 +35,16 @@ public:
     TkxRadioButton* rdoInstead;
     TkxMemo* txtWhere;
     TkxMemo* txtAction;
-    TfraMemo* fraMemo;
-    TfraCross* fraCross;
 
 protected:
-    void SetTargetControls(const TkxDefineTarget& Target) override;
-    TkxDefineTarget CaptionTarget() const override;
-    void ChangedIsNew() override;
     void LoadObject() override;
     void ValidateInput() override;
     void BuildStatements(QStringList& SQL) override;
     unsigned EmptyChangeIcon() const override;
-    QString HistoryTableName() const override;
     void ReloadAfterCompile() override;
     bool WaitAfterRollback() const override { return false; }
     QString DropStatement(bool Cascade) const override;
     void AfterDelete() override;
-    QStringList ScriptLines() const override;
     TkxMemo* CodeAssistEditor(TkxMemo* Asking) const override;
 
 private:

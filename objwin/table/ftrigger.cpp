@@ -57,19 +57,87 @@ T* Named(T* W, const char* Name) {
 
 }  // namespace
 
-TfrmTrigger::TfrmTrigger(TfrmObjectIntf* AOwner, TSourceMode Mode) : TkxDefineForm(AOwner, okTrigger, Mode) {
+// ---- The shared part
+
+TkxTableObjectForm::TkxTableObjectForm(TfrmObjectIntf* AOwner, int Kind, TSourceMode Mode,
+                                       const char* TableComboName)
+    : TkxDefineForm(AOwner, Kind, Mode) {
+    auto* Names = static_cast<QHBoxLayout*>(pnlName->layout());
+    auto* lblTable = new QLabel(u"テーブル"_s, pnlName);
+    FTable = NewCombo(pnlName, TableComboName, {});
+    FTable->setMinimumWidth(160);
+    lblTable->setBuddy(FTable);
+    Names->addSpacing(8);
+    Names->addWidget(lblTable);
+    Names->addWidget(FTable, 1);
+
+    tabSource = AddPage(u"tabSource"_s, u"ソース"_s);
+    auto* SL = new QVBoxLayout(tabSource);
+    SL->setContentsMargins(0, 0, 0, 0);
+    fraMemo = Named(new TfraMemo(tabSource), "fraMemo");
+    SL->addWidget(fraMemo);
+    tabCross = AddPage(u"tabCross"_s, u"相関"_s);
+    auto* XL = new QVBoxLayout(tabCross);
+    XL->setContentsMargins(0, 0, 0, 0);
+    fraCross = Named(new TfraCross(tabCross), "fraCross");
+    XL->addWidget(fraCross);
+}
+
+void TkxTableObjectForm::SetTargetControls(const TkxDefineTarget& Target) {
+    TkxDefineForm::SetTargetControls(Target);
+    FTable->SetText(Target.TableName);
+}
+
+TkxDefineTarget TkxTableObjectForm::CaptionTarget() const {
+    TkxDefineTarget T = TkxDefineForm::CaptionTarget();
+    T.TableName = FTable->Text();
+    return T;
+}
+
+void TkxTableObjectForm::ChangedIsNew() {
+    TkxDefineForm::ChangedIsNew();
+    for (QWidget* Tab : {tabSource, tabCross}) pagObject->setTabVisible(pagObject->indexOf(Tab), !IsNew());
+    if (IsNew() && !IsHiddenInstance()) FTable->setFocus();
+}
+
+QString TkxTableObjectForm::HistoryTableName() const {
+    return FTable->Text();
+}
+
+QStringList TkxTableObjectForm::ScriptLines() const {
+    QStringList L;
+    for (int I = 0; I < fraMemo->txtSQL->Lines.Count(); ++I) L << fraMemo->txtSQL->Lines[I];
+    return L;
+}
+
+void TkxTableObjectForm::ShowLoadedSource(const std::function<QStringList()>& Lines) {
+    if (SourceTabActive() || IsHiddenInstance()) {
+        fraMemo->txtSQL->Lines.SetText(Lines().join(u"\r\n"_s));
+        fraMemo->txtSQL->ClearUndo();
+        fraMemo->txtSQL->setCursorPosition(0, 0);
+        if (!IsHiddenInstance()) fraMemo->ShowData();
+    }
+    if (pagObject->currentWidget() == tabCross)
+        fraCross->ShowData(cmbSchema->Text(), txtName->text(), FTable->Text(), QString());
+}
+
+QString TkxTableObjectForm::MetaDefSchema() const {
+    TfrmObjectIntf* Owner = OwnerForm();
+    return Owner ? Owner->dbsMain().Params().Value(u"MetaDefSchema"_s) : QString();
+}
+
+// ---- The trigger window
+
+TfrmTrigger::TfrmTrigger(TfrmObjectIntf* AOwner, TSourceMode Mode)
+    : TkxTableObjectForm(AOwner, okTrigger, Mode, "cmbTableName") {
     mnuTool->setTitle(u"TRIGGER(&O)"_s);
     BuildControls();
+    resize(800, 720);  // the definition tab's groups at their full height
 }
 
 void TfrmTrigger::BuildControls() {
-    auto* Names = static_cast<QHBoxLayout*>(pnlName->layout());
-    auto* lblTable = new QLabel(u"テーブル"_s, pnlName);
-    cmbTableName = NewCombo(pnlName, "cmbTableName", [this] { cmbTableNameDropDown(); });
-    lblTable->setBuddy(cmbTableName);
-    Names->addSpacing(8);
-    Names->addWidget(lblTable);
-    Names->addWidget(cmbTableName, 1);
+    cmbTableName = TableCombo();
+    cmbTableName->OnDropDown = [this] { cmbTableNameDropDown(); };
 
     auto* Page = new QVBoxLayout(tabDefine);
     auto* Head = new QGroupBox(u"起動条件"_s, tabDefine);
@@ -178,17 +246,6 @@ void TfrmTrigger::BuildControls() {
     FL->addWidget(txtParam, 1, 1, 1, 3);
     G->addWidget(grpFnc, 6, 0, 1, 2);
 
-    tabSource = AddPage(u"tabSource"_s, u"ソース"_s);
-    auto* SL = new QVBoxLayout(tabSource);
-    SL->setContentsMargins(0, 0, 0, 0);
-    fraMemo = Named(new TfraMemo(tabSource), "fraMemo");
-    SL->addWidget(fraMemo);
-    tabCross = AddPage(u"tabCross"_s, u"相関"_s);
-    auto* XL = new QVBoxLayout(tabCross);
-    XL->setContentsMargins(0, 0, 0, 0);
-    fraCross = Named(new TfraCross(tabCross), "fraCross");
-    XL->addWidget(fraCross);
-
     // Change handlers; none acts during the first load.
     auto Change = [this] {
         if (!L_blnIsLoad) Onchange();
@@ -223,34 +280,15 @@ void TfrmTrigger::GetScript(const TkxScriptRequest& R) {
 }
 
 void TfrmTrigger::SetTargetControls(const TkxDefineTarget& Target) {
-    TkxDefineForm::SetTargetControls(Target);
+    TkxTableObjectForm::SetTargetControls(Target);
     cmbRefSkm->SetText(Target.Schema);
     cmbFncSkm->SetText(Target.Schema);
-    cmbTableName->SetText(Target.TableName);
-}
-
-TkxDefineTarget TfrmTrigger::CaptionTarget() const {
-    TkxDefineTarget T = TkxDefineForm::CaptionTarget();
-    T.TableName = cmbTableName->Text();
-    return T;
-}
-
-void TfrmTrigger::ChangedIsNew() {
-    TkxDefineForm::ChangedIsNew();
-    for (QWidget* Tab : {tabSource, tabCross}) pagObject->setTabVisible(pagObject->indexOf(Tab), !IsNew());
-    if (IsNew() && !IsHiddenInstance()) cmbTableName->setFocus();
 }
 
 bool TfrmTrigger::VersionParts() const {
     if (IsHiddenInstance()) return true;
     TfrmObjectIntf* Owner = OwnerForm();
     return !Owner || Owner->DBVer() >= 90100;
-}
-
-QStringList TfrmTrigger::ScriptLines() const {
-    QStringList L;
-    for (int I = 0; I < fraMemo->txtSQL->Lines.Count(); ++I) L << fraMemo->txtSQL->Lines[I];
-    return L;
 }
 
 TkxMemo* TfrmTrigger::CodeAssistEditor(TkxMemo* Asking) const {
@@ -315,9 +353,7 @@ void TfrmTrigger::ShowDefine(const TTriggerDefine& D) {
 
 void TfrmTrigger::GetSourceCreate(QStringList& Lines) const {
     TkxWaitCursor Wait(crSQLWait);
-    TfrmObjectIntf* Owner = OwnerForm();
-    const QString MetaDef = Owner ? Owner->dbsMain().Params().Value(u"MetaDefSchema"_s) : QString();
-    TriggerSourceCreate(Define(), GetSchemaPrefixEx(cmbSchema->Text(), MetaDef), Lines);
+    TriggerSourceCreate(Define(), GetSchemaPrefixEx(cmbSchema->Text(), MetaDefSchema()), Lines);
 }
 
 QString TfrmTrigger::GetSourceDrop() const {
@@ -331,7 +367,9 @@ QString TfrmTrigger::DropStatement(bool Cascade) const {
 // ---- Loading
 
 void TfrmTrigger::SaveControls() {
-    for (TkxComboBox* C : {cmbSchema, cmbTableName, cmbRefSkm, cmbRefTblNm, cmbFncSkm, cmbFncNm}) C->Save();
+    for (TkxComboBox* C : std::initializer_list<TkxComboBox*>{cmbSchema, cmbTableName, cmbRefSkm, cmbRefTblNm,
+                                                              cmbFncSkm, cmbFncNm})
+        C->Save();
     for (TkxStrEdit* E : {txtName, txtUpdCol, txtWhen, txtParam}) E->Save();
     for (TkxCheckBox* C :
          {chkInsert, chkUpdate, chkDelete, chkTruncate, chkRow, chkConstraint, chkDeferrable})
@@ -361,16 +399,11 @@ void TfrmTrigger::LoadObject() {
     L_blnIsLoad = false;
     SaveControls();
 
-    if (SourceTabActive() || IsHiddenInstance()) {
+    ShowLoadedSource([this] {
         QStringList Lines;
         GetSourceCreate(Lines);
-        fraMemo->txtSQL->Lines.SetText(Lines.join(u"\r\n"_s));
-        fraMemo->txtSQL->ClearUndo();
-        fraMemo->txtSQL->setCursorPosition(0, 0);
-        if (!IsHiddenInstance()) fraMemo->ShowData();
-    }
-    if (pagObject->currentWidget() == tabCross)
-        fraCross->ShowData(cmbSchema->Text(), txtName->text(), cmbTableName->Text(), QString());
+        return Lines;
+    });
 }
 
 // ---- Control states
@@ -380,11 +413,7 @@ QString TfrmTrigger::GetRelationKind(const QString& Table, const QString& Schema
     if (!Owner || Table.isEmpty()) return {};
     TFDQuery Q(&Owner->dbsMain());
     Q.SetCachedStatement(true);
-    Q.SetSQL(
-        u"SELECT CASE WHEN C.relkind IN ('r', 'f', 't', 'p') THEN 'TABLE' WHEN C.relkind = 'v' THEN 'VIEW'\n"
-        "            WHEN C.relkind = 'm' THEN 'MATERIALIZED VIEW' END\n"
-        "FROM pg_class AS C JOIN pg_namespace AS N ON N.oid = C.relnamespace\n"
-        "WHERE N.nspname = :OWNER AND C.relname = :TBLNM AND C.relkind IN ('r', 'f', 't', 'p', 'v', 'm')"_s);
+    Q.SetSQL(TriggerRelationKindSQL());
     Q.ParamByName(u"OWNER"_s).SetAsString(Schema);
     Q.ParamByName(u"TBLNM"_s).SetAsString(Table);
     Q.Open();
@@ -565,13 +594,7 @@ QStringList TfrmTrigger::LoadFunctionList(const QString& Schema, const QString& 
     if (!Owner) return {};
     TFDQuery Q(&Owner->dbsMain());
     Q.SetCachedStatement(true);
-    Q.SetSQL(
-        u"SELECT Prc.proname\n"
-        "FROM pg_proc AS Prc\n"
-        "LEFT JOIN pg_namespace AS Nms ON Prc.pronamespace = Nms.oid\n"
-        "LEFT JOIN pg_type AS Typ ON Prc.prorettype = Typ.oid\n"
-        "WHERE Nms.nspname = :SCHEMA AND Typ.typname = :TYPENM\n"_s +
-        (Name.isEmpty() ? QString() : u"AND Prc.proname = :FNCNM\n"_s) + u"ORDER BY Prc.proname"_s);
+    Q.SetSQL(TriggerFunctionListSQL(!Name.isEmpty()));
     Q.ParamByName(u"SCHEMA"_s).SetAsString(Schema);
     Q.ParamByName(u"TYPENM"_s).SetAsString(u"trigger"_s);
     if (!Name.isEmpty()) Q.ParamByName(u"FNCNM"_s).SetAsString(Name);

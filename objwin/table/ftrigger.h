@@ -28,7 +28,34 @@ protected:
     void showPopup() override;
 };
 
-class TfrmTrigger : public TkxDefineForm {
+// What the trigger and rule windows share: the table combo of the name panel, the source and
+// dependency tabs (hidden while new) and what a load writes into them.
+class TkxTableObjectForm : public TkxDefineForm {
+    Q_OBJECT
+public:
+    TkxTableObjectForm(TfrmObjectIntf* AOwner, int Kind, TSourceMode Mode, const char* TableComboName);
+
+    TfraMemo* fraMemo;
+    TfraCross* fraCross;
+
+protected:
+    TkxDropDownComboBox* TableCombo() const { return FTable; }
+    void SetTargetControls(const TkxDefineTarget& Target) override;
+    TkxDefineTarget CaptionTarget() const override;
+    void ChangedIsNew() override;
+    QString HistoryTableName() const override;
+    QStringList ScriptLines() const override;
+    // The end of a load: Lines (a function giving the statement) into the source editor when
+    // the source tab is active or the script is written, and the dependency tab's data.
+    void ShowLoadedSource(const std::function<QStringList()>& Lines);
+    // The connection's MetaDefSchema, against which the schema prefix is chosen.
+    QString MetaDefSchema() const;
+
+private:
+    TkxDropDownComboBox* FTable;
+};
+
+class TfrmTrigger : public TkxTableObjectForm {
     Q_OBJECT
 public:
     TfrmTrigger(TfrmObjectIntf* AOwner, TSourceMode Mode);
@@ -51,7 +78,7 @@ public:
     // "TABLE", "VIEW", "MATERIALIZED VIEW" or empty.
     QString GetRelationKind(const QString& Table, const QString& Schema);
 
-    TkxComboBox* cmbTableName;
+    TkxDropDownComboBox* cmbTableName;
     QWidget* grpHead;
     TkxRadioButton* rdoBefore;
     TkxRadioButton* rdoAfter;
@@ -81,20 +108,14 @@ public:
     TkxComboBox* cmbFncNm;
     QLabel* lblParam;
     TkxStrEdit* txtParam;
-    TfraMemo* fraMemo;
-    TfraCross* fraCross;
 
 protected:
     void SetTargetControls(const TkxDefineTarget& Target) override;
-    TkxDefineTarget CaptionTarget() const override;
-    void ChangedIsNew() override;
     void LoadObject() override;
     // ExecuteSQL's list form between StartTransaction and CommitRun (not the execution window).
     void Compile(QObject* Sender) override;
     void ValidateInput() override;
     QString DropStatement(bool Cascade) const override;
-    QString HistoryTableName() const override { return cmbTableName->Text(); }
-    QStringList ScriptLines() const override;
     TkxMemo* CodeAssistEditor(TkxMemo* Asking) const override;
 
 private:

@@ -43,6 +43,25 @@ QString TriggerColumnSQL() {
         "  AND attnum = CAST(:COLNO AS smallint)");
 }
 
+QString TriggerRelationKindSQL() {
+    return QStringLiteral(
+        "SELECT CASE WHEN C.relkind IN ('r', 'f', 't', 'p') THEN 'TABLE' WHEN C.relkind = 'v' THEN 'VIEW'\n"
+        "            WHEN C.relkind = 'm' THEN 'MATERIALIZED VIEW' END\n"
+        "FROM pg_class AS C JOIN pg_namespace AS N ON N.oid = C.relnamespace\n"
+        "WHERE N.nspname = :OWNER AND C.relname = :TBLNM AND C.relkind IN ('r', 'f', 't', 'p', 'v', 'm')");
+}
+
+QString TriggerFunctionListSQL(bool ByName) {
+    return QStringLiteral(
+               "SELECT Prc.proname\n"
+               "FROM pg_proc AS Prc\n"
+               "LEFT JOIN pg_namespace AS Nms ON Prc.pronamespace = Nms.oid\n"
+               "LEFT JOIN pg_type AS Typ ON Prc.prorettype = Typ.oid\n"
+               "WHERE Nms.nspname = :SCHEMA AND Typ.typname = :TYPENM\n") +
+           (ByName ? QStringLiteral("AND Prc.proname = :FNCNM\n") : QString()) +
+           QStringLiteral("ORDER BY Prc.proname");
+}
+
 namespace {
 
 TFDQuery& OpenBound(TFDQuery& Q, const QString& Sql,

@@ -77,6 +77,11 @@ QString TriggerQuerySQL(int DBVer);
 // The name of column ColNo of the table with oid TblOid; parameters :TBLOID, :COLNO.
 QString TriggerColumnSQL();
 
+// The window's kind test of a relation ("TABLE", "VIEW", "MATERIALIZED VIEW"); :OWNER, :TBLNM.
+QString TriggerRelationKindSQL();
+// The functions returning trigger of a schema; :SCHEMA, :TYPENM, with ByName also :FNCNM.
+QString TriggerFunctionListSQL(bool ByName);
+
 // Runs Read with the session's search_path set to pg_catalog alone, so that the server prints
 // every other name qualified (a script read in one session replays in any other); the path is
 // set back afterwards, also when Read raises.

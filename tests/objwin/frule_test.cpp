@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/kxsub_options.h"
-#include "family_fixture.h"
+#include "ftrigger_fixture.h"
 #include "objwin/table/frule_source.h"
 
 using namespace Qt::StringLiterals;
@@ -109,11 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                    u" SELECT t.id\n   FROM s.t;"_s}));
 // clang-format on
 
-struct TFixtureRule {
-    const char* Table;
-    const char* Name;
-};
-
 TEST(RuleRead, ReadsTheCatalogAndReplaysToTheSameDump) {
     KX_REQUIRE_SERVER();
     const bool SavedLower = GlobalOption.UseLowerName;
@@ -138,8 +133,7 @@ TEST(RuleRead, ReadsTheCatalogAndReplaysToTheSameDump) {
     EXPECT_FALSE(RuleLoad(*Conn, 150000, u"s"_s, u"t"_s, u"r1"_s, Missing));
 
     const QStringList Before = F.Dump();
-    const TFixtureRule Cases[] = {{"q", "r1"}, {"q", "r2"}, {"Mixed Case", "x.\"a\";drop/**/y;--"}};
-    for (const TFixtureRule& C : Cases) {
+    for (const kxtest::TFamilyObject& C : kxtest::FamilyRules) {
         TRuleDefine D;
         ASSERT_TRUE(
             RuleLoad(*Conn, 150000, u"s"_s, QString::fromUtf8(C.Table), QString::fromUtf8(C.Name), D));

@@ -22,12 +22,6 @@ namespace {
 
 using RuleWindow = kxtest::TFamilyWindows;
 
-struct TFixtureRule {
-    const char* Table;
-    const char* Name;
-};
-const TFixtureRule FixtureRules[] = {{"q", "r1"}, {"q", "r2"}, {"Mixed Case", "x.\"a\";drop/**/y;--"}};
-
 TEST_F(RuleWindow, LoadsTheConditionWhole) {
     TkxMsgAnswerScope Answers;
     TfrmRule* R = Open<TfrmRule>(okRule, u"q"_s, u"r1"_s);
@@ -42,7 +36,7 @@ TEST_F(RuleWindow, LoadsTheConditionWhole) {
 
 TEST_F(RuleWindow, EveryFixtureRuleSurvivesItsScriptAndARecreate) {
     const QStringList Before = F->Dump();
-    for (const TFixtureRule& C : FixtureRules) {
+    for (const kxtest::TFamilyObject& C : kxtest::FamilyRules) {
         const QString Table = QString::fromUtf8(C.Table), Name = QString::fromUtf8(C.Name);
         const QString S = Script(okRule, Table, Name);
         EXPECT_TRUE(S.startsWith(u"CREATE OR REPLACE RULE "_s + QuoteRawIdent(Name) + u" AS\r\n"_s))

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -26,6 +25,19 @@
 #include "platform/ui/msgbox.h"
 
 namespace kxtest {
+
+// The triggers and rules of family.sql, by table and name.
+struct TFamilyObject {
+    const char* Table;
+    const char* Name;
+};
+inline constexpr TFamilyObject FamilyTriggers[] = {{"t", "trg_after_update"},
+                                                   {"t", "trg2"},
+                                                   {"t", "trg_const"},
+                                                   {"v", "trg_view"},
+                                                   {"Mixed Case", "x.\"a\";drop/**/y;--"}};
+inline constexpr TFamilyObject FamilyRules[] = {
+    {"q", "r1"}, {"q", "r2"}, {"Mixed Case", "x.\"a\";drop/**/y;--"}};
 
 class TFamilyWindows : public ::testing::Test {
 protected:
@@ -91,17 +103,6 @@ protected:
             (On ? On : W)->OpenObject(Kind, QStringLiteral("s"), Name, Mode, false, 0, TOid(), Table);
         QCoreApplication::processEvents();
         return qobject_cast<T*>(Form);
-    }
-    // Step runs from the event loop, also inside modal loops, until it answers true.
-    void Every(std::function<bool()> Step) {
-        auto* T = new QTimer(Main.get());
-        T->setInterval(0);
-        QObject::connect(T, &QTimer::timeout, [T, Step] {
-            if (!Step()) return;
-            T->stop();
-            T->deleteLater();
-        });
-        T->start();
     }
     // The DDL among the sent statements.
     static QStringList DDL(const TStatementCapture& Sent) {

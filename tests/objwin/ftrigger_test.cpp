@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/kxsub_options.h"
-#include "family_fixture.h"
+#include "ftrigger_fixture.h"
+#include "objwin/table/frule_source.h"
 #include "objwin/table/ftrigger_source.h"
 #include "platform/db/fdquery.h"
 
@@ -176,16 +177,6 @@ TEST(TriggerType, FromTgType) {
 
 // ---- The reader on the fixture
 
-struct TFixtureTrigger {
-    const char* Table;
-    const char* Name;
-};
-const TFixtureTrigger FixtureTriggers[] = {{"t", "trg_after_update"},
-                                           {"t", "trg2"},
-                                           {"t", "trg_const"},
-                                           {"v", "trg_view"},
-                                           {"Mixed Case", "x.\"a\";drop/**/y;--"}};
-
 TTriggerDefine Read(TFDConnection& Conn, const QString& Table, const QString& Name, int DBVer = 150000) {
     TTriggerDefine D;
     EXPECT_TRUE(TriggerLoad(Conn, DBVer, u"s"_s, Table, Name, D)) << Name.toStdString();
@@ -227,8 +218,18 @@ TEST(TriggerRead, ReadsTheCatalogAndReplaysToTheSameDump) {
     TTriggerDefine Missing;
     EXPECT_FALSE(TriggerLoad(*Conn, 150000, u"s"_s, u"v"_s, u"trg2"_s, Missing));
 
+    // Every query text of the window, each version's, is taken by the server.
+    for (const QString& Sql : {TriggerQuerySQL(90000), TriggerQuerySQL(100000), TriggerQuerySQL(150000),
+                               TriggerColumnSQL(), TriggerRelationKindSQL(), TriggerFunctionListSQL(false),
+                               TriggerFunctionListSQL(true), RuleQuerySQL(90000)}) {
+        TFDQuery P(Conn.get());
+        P.SetSQL(Sql);
+        EXPECT_NO_THROW(P.Prepare()) << Sql.toStdString();
+    }
+    EXPECT_FALSE(TriggerQuerySQL(90600).contains(u"TrgInf.tgoldtable"_s));
+
     const QStringList Before = F.Dump();
-    for (const TFixtureTrigger& C : FixtureTriggers) {
+    for (const kxtest::TFamilyObject& C : kxtest::FamilyTriggers) {
         const QString Table = QString::fromUtf8(C.Table), Name = QString::fromUtf8(C.Name);
         const TTriggerDefine D = Read(*Conn, Table, Name);
         QStringList Create;

@@ -32,16 +32,6 @@ namespace {
 
 using TriggerWindow = kxtest::TFamilyWindows;
 
-struct TFixtureTrigger {
-    const char* Table;
-    const char* Name;
-};
-const TFixtureTrigger FixtureTriggers[] = {{"t", "trg_after_update"},
-                                           {"t", "trg2"},
-                                           {"t", "trg_const"},
-                                           {"v", "trg_view"},
-                                           {"Mixed Case", "x.\"a\";drop/**/y;--"}};
-
 TEST_F(TriggerWindow, LoadsTheFixtureTrigger) {
     TkxMsgAnswerScope Answers;
     TfrmTrigger* T = Open<TfrmTrigger>(okTrigger, u"t"_s, u"trg_after_update"_s);
@@ -60,7 +50,7 @@ TEST_F(TriggerWindow, LoadsTheFixtureTrigger) {
 
 TEST_F(TriggerWindow, EveryFixtureTriggerSurvivesItsScriptAndARecreate) {
     const QStringList Before = F->Dump();
-    for (const TFixtureTrigger& C : FixtureTriggers) {
+    for (const kxtest::TFamilyObject& C : kxtest::FamilyTriggers) {
         const QString Table = QString::fromUtf8(C.Table), Name = QString::fromUtf8(C.Name);
         const QString S = Script(okTrigger, Table, Name);
         EXPECT_TRUE(S.startsWith(u"CREATE "_s)) << S.toStdString();
