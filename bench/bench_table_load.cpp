@@ -1,0 +1,176 @@
+// Opening the table window on a wide table: s.wide with 1,600 columns (a third commented, a
+// tenth with defaults), a three-column key, 20 indexes, checks, foreign keys, triggers and a
+// parent, opened through the connection window's open command until the window has painted;
+// against `psql -X -c '\d+ s.wide'` in the same run, interleaved pair by pair.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+
+#include <libpq-fe.h>
+
+#include "bench/benchdb.h"
+#include "bench/benchpaint.h"
+#include "controls/kxforms.h"
+#include "core/kxsub.h"
+#include "core/kxsub_options.h"
+#include "main/fmain.h"
+#include "main/fobject.h"
+#include "main/fobject_open.h"
+#include "objwin/objwin.h"
+#include "objwin/table/ftable_define.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+constexpr int Columns = 1600;  // the parent's one and the table's own
+
+bool BuildSchema(PGconn* C) {
+    std::string Wide = "CREATE TABLE s.wide (";
+    const char* Types[] = {"integer", "text", "varchar(20)", "numeric(10,2)", "timestamp(3) with time zone"};
+    for (int I = 1; I < Columns; ++I) {
+        if (I > 1) Wide += ", ";
+        Wide += "c" + std::to_string(I) + ' ' + (I <= 3 ? "integer" : Types[I % 5]);
+        if (I % 10 == 0) Wide += " DEFAULT 0";  // an integer column
+    }
+    Wide += ", PRIMARY KEY (c1, c2, c3)";
+    for (int I = 1; I <= 3; ++I)
+        Wide += ", CONSTRAINT wide_fk" + std::to_string(I) + " FOREIGN KEY (c" + std::to_string(5 * I) +
+                ") REFERENCES s.ref" + std::to_string(I) + " (id)";
+    for (int I = 1; I <= 4; ++I)
+        Wide += ", CONSTRAINT wide_chk" + std::to_string(I) + " CHECK (c" + std::to_string(5 * I) +
+                " > 0 OR c" + std::to_string(5 * I + 5) + " IS NOT NULL)";
+    Wide += ") INHERITS (s.parent)";
+    if (!benchdb::Exec(C, "CREATE SCHEMA s") || !benchdb::Exec(C, "CREATE TABLE s.parent (p0 integer)"))
+        return false;
+    for (int I = 1; I <= 3; ++I)
+        if (!benchdb::Exec(C, "CREATE TABLE s.ref" + std::to_string(I) + " (id integer PRIMARY KEY)"))
+            return false;
+    if (!benchdb::Exec(C, Wide)) return false;
+    std::string Comments = "DO $b$ BEGIN FOR i IN 1 .. " + std::to_string(Columns - 1) +
+                           " BY 3 LOOP EXECUTE format('COMMENT ON COLUMN s.wide.c%s IS %L', i, "
+                           "'column ' || i || ' of the wide table'); END LOOP; END $b$";
+    if (!benchdb::Exec(C, Comments)) return false;
+    for (int I = 1; I <= 20; ++I) {
+        const std::string N = std::to_string(I);
+        const std::string Cols =
+            I % 4 == 0 ? "c" + std::to_string(10 * I + 1) + ", lower(c" + std::to_string(10 * I + 1) + ")"
+                       : "c" + std::to_string(10 * I + 1) + ", c" + std::to_string(10 * I + 6);
+        if (!benchdb::Exec(C, "CREATE INDEX wide_ix" + N + " ON s.wide (" + Cols + ")")) return false;
+    }
+    if (!benchdb::Exec(C,
+                       "CREATE FUNCTION s.touch() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$f$ BEGIN RETURN NEW; END $f$"))
+        return false;
+    for (int I = 1; I <= 3; ++I)
+        if (!benchdb::Exec(C, "CREATE TRIGGER wide_tg" + std::to_string(I) +
+                                  " BEFORE INSERT ON s.wide FOR EACH ROW EXECUTE FUNCTION s.touch()"))
+            return false;
+    return benchdb::Exec(C, "COMMENT ON TABLE s.wide IS 'the wide table'") &&
+           benchdb::Exec(C, "ANALYZE s.wide");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString Config = QDir::tempPath() + QStringLiteral("/kxb_table_load_%1").arg(getpid());
+    QDir().mkpath(Config);
+    if (qEnvironmentVariableIsEmpty("KXP_CONFIG_DIR")) qputenv("KXP_CONFIG_DIR", Config.toUtf8());
+    QApplication App(argc, argv);
+    benchdb::TScratchDb Db;
+    const auto BuildStart = Clock::now();
+    if (!Db.Open("kxb_table_load_") || !BuildSchema(Db.Conn)) return 1;
+    std::printf("schema built in %.1f s\n", Seconds(BuildStart));
+    std::fflush(stdout);
+
+    InitializeCoreServices();
+    RegisterObjWinWindows();
+    if (!HasDefinitionWindow(QStringLiteral("TfrmTable"))) {
+        std::fprintf(stderr, "the table window is not registered\n");
+        FinalizeCoreServices();
+        QDir(Config).removeRecursively();
+        return 1;
+    }
+    constexpr int Pairs = 10;
+    std::vector<double> Ratios, OpenTimes, PsqlTimes;
+    int Failed = 0;
+    {
+        auto Main = std::make_unique<TfrmMain>();
+        Main->resize(1280, 900);
+        Main->show();
+        GlobalOption.UpdateToCommit = true;
+        auto* Window =
+            new TfrmObject(Main.get(), qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
+                           QString::fromStdString(Db.Name), QStringLiteral("public"),
+                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0);
+        // The catalog reads alone, for where the time goes.
+        std::vector<double> ReadTimes;
+        {
+            TTableDefineReader Reader(*Window);
+            for (int I = 0; I < 6; ++I) {
+                TTableDefine Define;
+                const auto Start = Clock::now();
+                Reader.Read(QStringLiteral("s"), QStringLiteral("wide"), Define);
+                if (I > 0) ReadTimes.push_back(Seconds(Start));
+                if (Define.Columns.size() != Columns) ++Failed;
+            }
+        }
+        std::printf("catalog reads alone median %.3f s\n", benchdb::Median(ReadTimes));
+        std::fflush(stdout);
+        const QStringList Psql{QStringLiteral("-d"), QString::fromStdString(Db.Name), QStringLiteral("-c"),
+                               QStringLiteral("\\d+ s.wide")};
+        for (int I = 0; I < Pairs + 1; ++I) {  // the first pair warms both up
+            benchpaint::TPaintCounter Painted;
+            auto Start = Clock::now();
+            QPointer<QWidget> Table = Window->OpenObject(45, QStringLiteral("s"), QStringLiteral("wide"),
+                                                         omDefine, false, 0, TOid(), QString());
+            if (!Table) {
+                std::fprintf(stderr, "the table window did not open\n");
+                ++Failed;
+                break;
+            }
+            Table->installEventFilter(&Painted);
+            if (!Painted.WaitPainted(0)) ++Failed;
+            const double Open = Seconds(Start);
+            Table->removeEventFilter(&Painted);
+            Table->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            const double P = benchdb::PsqlSeconds(Psql);
+            if (P <= 0) ++Failed;
+            if (I == 0) continue;
+            OpenTimes.push_back(Open);
+            PsqlTimes.push_back(P);
+            Ratios.push_back(Open / P);
+        }
+        Main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FinalizeCoreServices();
+    QDir(Config).removeRecursively();
+    if (Ratios.empty()) return 1;
+
+    const double Ratio = benchdb::Median(Ratios);
+    const double Mn = *std::min_element(Ratios.begin(), Ratios.end());
+    const double Mx = *std::max_element(Ratios.begin(), Ratios.end());
+    std::printf("open until painted median %.3f s, psql \\d+ median %.3f s (%d pairs)\n",
+                benchdb::Median(OpenTimes), benchdb::Median(PsqlTimes), int(Ratios.size()));
+    std::printf("table window open / psql \\d+: %.2f (min %.2f, max %.2f), target <= 3%s\n", Ratio, Mn, Mx,
+                Ratio <= 3 ? "" : "  over target");
+    return Failed == 0 ? 0 : 1;
+}
