@@ -38,6 +38,10 @@ protected:
         InitializeCoreServices();
         F = std::make_unique<kxtest::TFamilyDatabase>();
         Conn = F->Db.Connect();
+        // Commit on every edit (the default): a compile is committed when it ends, so the
+        // catalog reads and dumps of the test's own connection see it.
+        Saved = GlobalOption;
+        GlobalOption.UpdateToCommit = true;
         GlobalOption.ShowDDL = false;
         RegisterPolicyWindow();
         Main = std::make_unique<TfrmMain>();
@@ -57,6 +61,7 @@ protected:
         RegisterDefinitionWindow(u"TfrmPolicy"_s, {});
         Conn.reset();
         F.reset();
+        GlobalOption = Saved;
         FinalizeCoreServices();
     }
 
@@ -101,6 +106,7 @@ protected:
     std::unique_ptr<TFDConnection> Conn;
     std::unique_ptr<TfrmMain> Main;
     TfrmObject* Window = nullptr;
+    TkxOption Saved;
 };
 
 TEST_F(PolicyWindow, ShowsThePolicyAndItsScriptsReplayToTheSameDump) {
