@@ -21,12 +21,14 @@
 #include "bench/benchdb.h"
 #include "bench/benchpaint.h"
 #include "controls/kxforms.h"
+#include "controls/kxgrid.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_open.h"
 #include "objwin/objwin.h"
+#include "objwin/table/ftable.h"
 #include "objwin/table/ftable_define.h"
 
 namespace {
@@ -144,6 +146,11 @@ int main(int argc, char** argv) {
                 ++Failed;
                 break;
             }
+            // The whole table is what was read and shown.
+            const auto* Shown = dynamic_cast<const TfrmTable*>(Table.data());
+            if (!Shown || Shown->Define().Columns.size() != Columns || Shown->Define().Indexes.size() != 20 ||
+                Shown->grdColumn->RowCount() != Columns + 2)
+                ++Failed;
             Table->installEventFilter(&Painted);
             if (!Painted.WaitPainted(0)) ++Failed;
             const double Open = Seconds(Start);
@@ -172,5 +179,6 @@ int main(int argc, char** argv) {
                 benchdb::Median(OpenTimes), benchdb::Median(PsqlTimes), int(Ratios.size()));
     std::printf("table window open / psql \\d+: %.2f (min %.2f, max %.2f), target <= 3%s\n", Ratio, Mn, Mx,
                 Ratio <= 3 ? "" : "  over target");
+    if (Failed) std::printf("%d checks failed\n", Failed);
     return Failed == 0 ? 0 : 1;
 }
