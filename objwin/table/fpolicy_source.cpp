@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "core/kxsub_quote.h"
+#include "objwin/table/ftrigger_source.h"
 #include "platform/db/fdquery.h"
 
 namespace {
@@ -115,7 +116,8 @@ bool ReadPolicyDefine(TFDQuery& Query, int DBVer, TPolicyDefine& D) {
     Query.ParamByName(QStringLiteral("TBLNM")).SetAsString(D.Table);
     Query.ParamByName(QStringLiteral("POLNM")).SetAsString(D.Name);
     TFDQueryCloser Closer(Query);
-    Query.Open();
+    // The expressions name every schema whatever the session's search path.
+    WithCatalogSearchPath(*Query.Connection(), [&Query] { Query.Open(); });
     if (Query.Eof()) return false;
     D.RawNames = true;
     D.Command = PolicyCommandOfCode(Query.Fields(1).AsString());

@@ -54,6 +54,19 @@ TEST(PolicyRead, ReadsWhatTheCatalogHoldsAndReplaysToTheSameDump) {
     EXPECT_TRUE(Checked(P2.Users).isEmpty() && Checked(P2.Roles).isEmpty());
     EXPECT_EQ(P2.WithCheck, QStringLiteral("(c IS NOT NULL)"));
 
+    // Logged on with schema s, the expressions still name it, and the session keeps its path.
+    Conn->ExecSQL(QStringLiteral("CREATE FUNCTION s.ok(integer) RETURNS boolean LANGUAGE sql AS 'SELECT $1 > 0'"));
+    Conn->ExecSQL(QStringLiteral("CREATE POLICY p3 ON s.q USING (s.ok(id))"));
+    Conn->ExecSQL(QStringLiteral("SET search_path = s"));
+    EXPECT_EQ(Read(*Conn, QStringLiteral("q"), QStringLiteral("p3")).Using, QStringLiteral("s.ok(id)"));
+    {
+        TFDQuery Path(Conn.get());
+        Path.Open(QStringLiteral("SHOW search_path"));
+        EXPECT_EQ(Path.Fields(0).AsString(), QStringLiteral("s"));
+    }
+    Conn->ExecSQL(QStringLiteral("DROP POLICY p3 ON s.q"));
+    Conn->ExecSQL(QStringLiteral("DROP FUNCTION s.ok(integer)"));
+
     // Before version 10 there is no mode to read.
     EXPECT_FALSE(Read(*Conn, QStringLiteral("q"), QStringLiteral("p1"), 90600).Restrictive);
 
