@@ -447,6 +447,7 @@ TEST_F(ConstLoad, EveryQueryPreparesAndOldServersReadNoNewColumn) {
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 #include "support/dbcapture.h"
+#include "support/ddlsteps.h"
 
 namespace {
 
@@ -833,4 +834,33 @@ TEST_F(ConstFamily, ScreenGrabs) {
         W->Close();
         QCoreApplication::processEvents();
     }
+}
+
+TEST_F(ConstFamily, AFailedReCreateLeavesTheOldConstraint) {
+    const QStringList Before = F->Dump();
+    Conn->ExecSQL(u"INSERT INTO s.p VALUES (50, 0)"_s);
+    Conn->ExecSQL(u"INSERT INTO s.t (id, a) VALUES (0, 50)"_s);
+    // Closing the execution dialog at its stop is confirmed.
+    TkxMsgAnswer Yes;
+    Yes.Button = IDYES;
+    TkxMsgAnswerScope Answers(Yes);
+    // The ADD fails after the DROP: the rows break the new check.
+    TfrmConst* Ck = Open(u"t"_s, u"ck1"_s);
+    ASSERT_NE(Ck, nullptr);
+    Ck->txtCheck->Lines.SetText(u"a < 10"_s);
+    Ck->SetModified(true);
+    kxtest::DDLAtStop(Main.get(), [](TfrmDDLExec& D) { D.close(); });
+    Ck->Compile(Ck);
+    EXPECT_TRUE(Ck->Modified());
+    EXPECT_EQ(Ck->txtCheck->Lines.Text(), u"a < 10"_s);
+    // The DROP fails: foreign keys reference the key.
+    TfrmConst* Key = Open(u"p"_s, u"p_pkey"_s);
+    ASSERT_NE(Key, nullptr);
+    Key->SetModified(true);
+    kxtest::DDLAtStop(Main.get(), [](TfrmDDLExec& D) { D.close(); });
+    Key->Compile(Key);
+    EXPECT_TRUE(TfrmDDLExec::OpenDialogs().isEmpty());
+    Conn->ExecSQL(u"DELETE FROM s.t"_s);
+    Conn->ExecSQL(u"DELETE FROM s.p"_s);
+    EXPECT_EQ(F->Dump(), Before);
 }
