@@ -2,6 +2,7 @@
 
 #include "main/fobject_open.h"
 #include "objwin/table/fconst.h"
+#include "objwin/table/findex.h"
 #include "objwin/table/fpolicy.h"
 #include "objwin/table/frule.h"
 #include "objwin/table/ftable.h"
@@ -13,6 +14,7 @@ void RegisterObjWinWindows() {
     TkxDefinitionWindow Table;
     Table.Create = TkxTableWindowCreate(&TfrmTable::Open);
     RegisterDefinitionWindow(u"TfrmTable"_qs, std::move(Table));
+    RegisterIndexWindow();
     RegisterPolicyWindow();
     RegisterConstWindow();
     RegisterTriggerWindow();
