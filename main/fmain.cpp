@@ -113,6 +113,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    // The children go after this body; their deactivation must not merge menus into a main
+    // window that is half gone.
+    disconnect(FMdiArea, nullptr, this, nullptr);
     TfrmLogon::SetCreateConnectionRoutine({});
     if (GlobalMainWindow == this) {
         SetChildWindowsHook({});

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -268,3 +269,26 @@ TEST_F(ConnectionCombo, TwoConnectionsOfOneTextAreToldApartInTheComboAndOnTheTas
 }
 
 }  // namespace
+
+// A child with menus of its own, maximised, still open when the main window is destroyed.
+class TMenuChild : public TkxForm, public TkxMergedMenus {
+public:
+    explicit TMenuChild(QObject* Owner) : TkxForm(Owner), FMenu(new QMenu(u"CHILD(&O)"_qs, this)) {
+        FMenu->menuAction()->setProperty("groupIndex", 2);
+    }
+    QList<QMenu*> MergedMenus() const override { return {FMenu}; }
+
+private:
+    QMenu* FMenu;
+};
+
+TEST_F(ChildOrder, DestroyingTheMainWindowWithAMaximisedChildThatMergesMenus) {
+    TfrmObject* W = Logon(u"public"_qs);
+    auto* Child = CreateForm<TMenuChild>(W);
+    Child->show();
+    ASSERT_NE(SubOf(Child), nullptr);
+    SubOf(Child)->showMaximized();
+    QCoreApplication::processEvents();
+    Main.reset();
+    SUCCEED();
+}
