@@ -263,7 +263,7 @@ void KeptSettings(const TTableState& S, const TTarget& T, const QList<const TTab
             Lines << Column + u" SET ("_s + OptionList(S, K->Options, u"="_s) + u')' << u";"_s;
         if (!K->FdwOptions.isEmpty())
             Lines << Column + u" OPTIONS ("_s + OptionList(S, K->FdwOptions, u" "_s) + u')' << u";"_s;
-        if (!K->OwnedSeqName.isEmpty() && !S.UnderOtherName())
+        if (!K->OwnedSeqName.isEmpty() && !S.UnderOtherName() && !S.WithoutOwnedBy)
             Owned << u"ALTER SEQUENCE "_s + S.SchemaPrefix(K->OwnedSeqSchema, S.MetaDefSchema) +
                          S.QuoteName(K->OwnedSeqName) + u" OWNED BY "_s + T.Full() + u'.' + S.QuoteColumn(R);
     }

@@ -126,6 +126,13 @@ struct TTableState {
     bool CopyIndex = false;
     // The script writer writes the ATTACH of a partition itself, after the indexes.
     bool WithoutAttach = false;
+    // The rebuild writes the sequences' OWNED BY itself, after the owner.
+    bool WithoutOwnedBy = false;
+    bool SourceTabActive = false;
+    // The storage frame's ALTER parts: IsCreate, GetSourceAlterN's items, GetSourceAlterV's and
+    // GetSourceAlterP's statements.
+    bool StorageIsCreate = false;
+    QStringList StorageAlterN, StorageAlterV, StorageAlterP;
 
     bool Script() const { return SourceMode == TSourceMode::smText; }
     bool UnderOtherName() const { return !CopySchema.isEmpty() && !CopyTable.isEmpty(); }
