@@ -60,11 +60,12 @@ const QString CatalogSql =
     u"AND K.conrelid <> C.oid AND K.conparentid = 0), "
     u"'rules', (SELECT json_agg(W.rulename ORDER BY W.rulename) FROM pg_rewrite W "
     u"WHERE W.ev_class = C.oid AND W.rulename <> '_RETURN'), "
-    u"'identities', (SELECT json_agg(json_build_array(A.attnum, "
-    u"(pg_sequence_last_value(S.oid) + Q.seqincrement)::text)) FROM pg_attribute A "
+    u"'identities', (SELECT json_agg(json_build_array(A.attnum, SN.nspname, S.relname, "
+    u"Q.seqincrement::text)) FROM pg_attribute A "
     u"JOIN pg_depend D ON D.classid = 'pg_class'::regclass AND D.refclassid = 'pg_class'::regclass "
     u"AND D.refobjid = C.oid AND D.refobjsubid = A.attnum AND D.deptype = 'i' "
     u"JOIN pg_class S ON S.oid = D.objid AND S.relkind = 'S' JOIN pg_sequence Q ON Q.seqrelid = S.oid "
+    u"JOIN pg_namespace SN ON SN.oid = S.relnamespace "
     u"WHERE A.attrelid = C.oid AND A.attidentity <> ''), "
     u"'dependents', (SELECT json_agg(X.d ORDER BY X.d) FROM ("_s +
     DependentsSql + u") X(d))"
@@ -150,10 +151,14 @@ TTableRebuildCatalog ReadRebuildCatalog(TFDConnection& Connection, TOid Table) {
     C.Rules = Texts(O.value(u"rules"_s));
     for (const QJsonValue& V : O.value(u"identities"_s).toArray()) {
         const QJsonArray A = V.toArray();
+        TFDQuery S(&Connection);
+        S.SetSQL(u"SELECT last_value::text, is_called FROM "_s + QuoteRawIdent(A.at(1).toString()) + u'.' +
+                 QuoteRawIdent(A.at(2).toString()));
+        S.Open();
         TTableIdentityNext I;
         I.AttNum = A.at(0).toInt();
-        I.Used = !A.at(1).isNull();
-        I.Next = A.at(1).toString().toLongLong();
+        I.Next = S.Fields(0).AsString().toLongLong() +
+                 (S.Fields(1).AsBoolean() ? A.at(3).toString().toLongLong() : 0);
         C.Identities << I;
     }
     C.Dependents = Texts(O.value(u"dependents"_s));
@@ -324,7 +329,7 @@ TTableRebuild BuildRebuild(const TTableState& S, const TTableRebuildCatalog& C, 
               << u";"_s;
         }
         for (const TTableIdentityNext& I : C.Identities)
-            if (const TTableGridRow* Row = RowOfAttNum(I.AttNum); Row && I.Used)
+            if (const TTableGridRow* Row = RowOfAttNum(I.AttNum))
                 L << u"ALTER TABLE "_s + Table + u" ALTER COLUMN "_s + S.QuoteColumn(*Row) + u" RESTART WITH "_s +
                          QString::number(I.Next)
                   << u";"_s;

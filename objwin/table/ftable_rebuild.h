@@ -30,8 +30,7 @@ struct TTableColumnAcl {
 // An identity column's sequence: where the new one restarts.
 struct TTableIdentityNext {
     int AttNum = 0;
-    bool Used = false;  // the old sequence gave a value
-    qint64 Next = 0;    // the value the old sequence would give next
+    qint64 Next = 0;  // the value the old sequence would give next
 };
 
 // What the rebuild reads of the table in one catalog query.
@@ -52,7 +51,8 @@ struct TTableRebuildCatalog {
     QStringList Dependents;
 };
 
-// Reads Table (an oid) on Connection. Catalog errors raise.
+// Reads Table (an oid) on Connection, and the next value of each identity sequence. Catalog
+// errors raise.
 TTableRebuildCatalog ReadRebuildCatalog(TFDConnection& Connection, TOid Table);
 
 // The refusal lines of a catalog read (empty when the table can be re-created), after

@@ -11,6 +11,7 @@
 #include "main/fobject_fixture.h"
 #include "objwin/table/ftable_alter.h"
 #include "objwin/table/ftable_create.h"
+#include "objwin/table/fpolicy.h"
 #include "objwin/table/ftable_rebuild.h"
 #include "platform/db/fdquery.h"
 #include "sqlfixture.h"
@@ -130,7 +131,7 @@ TEST(TableRebuild, StatementOrder) {
     C.Acl = {u"kx_o=arwdDxt/kx_o"_s};
     C.ColumnAcls = {{3, {u"kx_b=r/kx_o"_s}}, {4, {u"kx_b=r/kx_o"_s}}};
     C.ReferencingKeys = {{TOid(7), u"o s"_s, u"o"_s, u"o_f_fk"_s}};
-    C.Identities = {{2, true, 11}};
+    C.Identities = {{2, 11}};
     TTableDependents Deps;
     Deps.Objects = {u"CREATE INDEX i ON app.\"Mixed Case\" (id)"_s, u";"_s};
     Deps.Keys = {u"ALTER TABLE \"o s\".o ADD CONSTRAINT o_f_fk FOREIGN KEY (x) REFERENCES app.\"Mixed Case\"(id)"_s, u";"_s};
@@ -290,7 +291,11 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
         u"INSERT INTO app.\"Mixed Case\" (gone, note) VALUES ('a', 'O''Brien'), ('b', '日本語'), (NULL, 'x');"
         u"COMMENT ON TABLE app.\"Mixed Case\" IS 'テーブル';"
         u"COMMENT ON COLUMN app.\"Mixed Case\".note IS 'メモ';"
-        u"GRANT SELECT ON app.\"Mixed Case\" TO PUBLIC;"_s;
+        u"GRANT SELECT ON app.\"Mixed Case\" TO PUBLIC;"
+        u"CREATE POLICY \"p'1\" ON app.\"Mixed Case\" AS RESTRICTIVE FOR UPDATE USING (note <> $$a;b$$);"
+        u"CREATE POLICY p2 ON app.\"Mixed Case\" USING (true);"
+        u"ALTER TABLE app.\"Mixed Case\" ENABLE ROW LEVEL SECURITY;"
+        u"ALTER TABLE app.\"Mixed Case\" FORCE ROW LEVEL SECURITY;"_s;
     const QString Column = u"GRANT UPDATE (note) ON app.\"Mixed Case\" TO PUBLIC"_s;
     for (const QString& S : kxtest::SplitSqlScript(Fixture)) {
         Conn().ExecSQL(S);
@@ -298,31 +303,41 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
     }
     Conn().ExecSQL(Column);
     CB->ExecSQL(Column);
-    CB->ExecSQL(u"ALTER TABLE app.\"Mixed Case\" DROP COLUMN gone"_s);
 
+    RegisterPolicyWindow();
     TfrmObject* Window = Logon(u"public"_s);
     ASSERT_NE(Window, nullptr);
-    TTableDefineReader Reader(*Window);
-    TTableDefine D;
-    ASSERT_TRUE(Reader.Read(u"app"_s, u"Mixed Case"_s, D));
-    TTableKept K;
-    ReadTableKept(Window->dbsMain(), Window->DBVer(), D.Oid, K);
-    TTableState S = TableStateFromDefine(D, K);
-    S.Rows.removeAt(2);
-    ASSERT_TRUE(NeedsCreate(S));
-    const TTableRebuildCatalog C = ReadRebuildCatalog(Window->dbsMain(), D.Oid);
-    ASSERT_TRUE(RebuildRefusal(C).isEmpty());
-    const TTableDependents Deps = CollectDependents(Window, S, C);
-    EXPECT_TRUE(Deps.Missing.isEmpty()) << Deps.Missing.join(u'\n').toStdString();
-    const TTableRebuild R = BuildRebuild(S, C, Deps, true, QDateTime::currentDateTime());
-    ASSERT_EQ(RunStatements(Window->dbsMain(), R.Statements), QString()) << R.Statements.join(u'\n').toStdString();
-    ASSERT_EQ(RunStatements(Window->dbsMain(), R.AfterCommit), QString());
-
+    // Rebuilds the table without the column at Position through Run (the window's connection,
+    // or a superuser's: the table then goes back to its owner).
+    auto Rebuild = [&](int Position, TFDConnection& Run) {
+        TTableDefineReader Reader(*Window);
+        TTableDefine D;
+        ASSERT_TRUE(Reader.Read(u"app"_s, u"Mixed Case"_s, D));
+        TTableKept K;
+        ReadTableKept(Window->dbsMain(), Window->DBVer(), D.Oid, K);
+        TTableState S = TableStateFromDefine(D, K);
+        S.Rows.removeAt(Position - 1);
+        ASSERT_TRUE(NeedsCreate(S));
+        const TTableRebuildCatalog C = ReadRebuildCatalog(Run, D.Oid);
+        ASSERT_TRUE(RebuildRefusal(C).isEmpty()) << RebuildRefusal(C).join(u'\n').toStdString();
+        const TTableDependents Deps = CollectDependents(Window, S, C);
+        EXPECT_TRUE(Deps.Missing.isEmpty()) << Deps.Missing.join(u'\n').toStdString();
+        EXPECT_EQ(Deps.Policies.count(u";"_s), 2);
+        const TTableRebuild R = BuildRebuild(S, C, Deps, true, QDateTime::currentDateTime());
+        ASSERT_EQ(RunStatements(Run, R.Statements), QString()) << R.Statements.join(u'\n').toStdString();
+        ASSERT_EQ(RunStatements(Run, R.AfterCommit), QString());
+    };
+    Rebuild(3, Window->dbsMain());
+    CB->ExecSQL(u"ALTER TABLE app.\"Mixed Case\" DROP COLUMN gone"_s);
+    EXPECT_LINES(kxtest::DumpSchema(Database(), u"app"_s), kxtest::DumpSchema(B, u"app"_s));
+    auto Super = Database().ConnectSuperuser();
+    Rebuild(4, *Super);
+    CB->ExecSQL(u"ALTER TABLE app.\"Mixed Case\" DROP COLUMN g"_s);
     const QString Next = u"INSERT INTO app.\"Mixed Case\" (note) VALUES ('new')"_s;
     Conn().ExecSQL(Next);
     CB->ExecSQL(Next);
-    EXPECT_EQ(kxtest::DumpSchema(Database(), u"app"_s), kxtest::DumpSchema(B, u"app"_s));
-    const QString Rows = u"SELECT string_agg(format('%s|%s|%s|%s', id, \"user\", note, g), ';' ORDER BY id) "
+    EXPECT_LINES(kxtest::DumpSchema(Database(), u"app"_s), kxtest::DumpSchema(B, u"app"_s));
+    const QString Rows = u"SELECT string_agg(format('%s|%s|%s', id, \"user\", note), ';' ORDER BY id) "
                          u"FROM app.\"Mixed Case\""_s;
     EXPECT_EQ(Scalar(Conn(), Rows), Scalar(*CB, Rows));
 }
