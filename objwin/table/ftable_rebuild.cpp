@@ -23,9 +23,10 @@ namespace {
 // Every dependent of the table or its row type that the rebuild does not write again. What it
 // writes again: the table's own indexes, constraints, defaults, triggers, rules and policies,
 // the keys of other tables that reference it, the sequences its columns own, and whatever
-// belongs to it internally (its row type, TOAST table, identity sequences).
+// belongs to it internally (its row type, TOAST table, identity sequences). A view is named by
+// itself rather than by its rule.
 const QString DependentsSql =
-    u"SELECT DISTINCT CASE WHEN D.classid = 'pg_rewrite'::regclass "
+    u"SELECT DISTINCT CASE WHEN W.rulename = '_RETURN' "
     u"THEN pg_describe_object('pg_class'::regclass, W.ev_class, 0) "
     u"ELSE pg_describe_object(D.classid, D.objid, D.objsubid) END "
     u"FROM pg_depend D "
@@ -274,7 +275,7 @@ TTableRebuild BuildRebuild(const TTableState& S, const TTableRebuildCatalog& C, 
 
     if (Copy) {
         R.CopyName = CopyTableName(S.Name, Now);
-        const QString CopyTable = Schema + u'.' + QuoteIdent(R.CopyName, S.UseLowerName);
+        const QString CopyTable = Schema + u'.' + QuoteRawIdent(R.CopyName);
         // A forced policy would hide rows from the owner's copy.
         if (S.Define.ForceRowSecurity) L << u"ALTER TABLE "_s + Table + u" NO FORCE ROW LEVEL SECURITY"_s << u";"_s;
         L << u"CREATE TABLE "_s + CopyTable << u"  AS SELECT * FROM "_s + Table << u";"_s;
@@ -325,7 +326,7 @@ TTableRebuild BuildRebuild(const TTableState& S, const TTableRebuildCatalog& C, 
             L << u"INSERT INTO "_s + Table << u"  ("_s + New.join(u", "_s) + u')';
             if (Identity) L << u"  OVERRIDING SYSTEM VALUE"_s;
             L << u"  SELECT "_s + Old.join(u", "_s) + u" FROM "_s + Schema + u'.' +
-                     QuoteIdent(R.CopyName, S.UseLowerName)
+                     QuoteRawIdent(R.CopyName)
               << u";"_s;
         }
         for (const TTableIdentityNext& I : C.Identities)

@@ -55,8 +55,8 @@ struct TTableRebuildCatalog {
 // errors raise.
 TTableRebuildCatalog ReadRebuildCatalog(TFDConnection& Connection, TOid Table);
 
-// The refusal lines of a catalog read (empty when the table can be re-created), after
-// "このテーブルは再作成できません。".
+// The refusal lines of a catalog read (empty when the table can be re-created), shown after
+// RebuildRefusedText with the dependents' Missing lines.
 QStringList RebuildRefusal(const TTableRebuildCatalog& C);
 inline constexpr char16_t RebuildRefusedText[] = u"このテーブルは再作成できません。";
 
