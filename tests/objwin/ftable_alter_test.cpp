@@ -11,6 +11,7 @@
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "sqlfixture.h"
+#include "table_ddl_run.h"
 
 using namespace Qt::StringLiterals;
 
@@ -252,28 +253,6 @@ TEST(TableAlter, NeedsCreateCases) {
 
 // ---- On the sandbox
 
-// Runs a statement list (each ended by a ";" line) in one transaction; the error text, or
-// empty when it committed.
-QString RunStatements(TFDConnection& C, const QStringList& Lines) {
-    QStringList Statement;
-    C.StartTransaction();
-    try {
-        for (const QString& L : Lines) {
-            if (L != u";") {
-                Statement << L;
-                continue;
-            }
-            C.ExecSQL(Statement.join(u'\n'));
-            Statement.clear();
-        }
-        C.Commit();
-    } catch (const std::exception& E) {
-        C.Rollback();
-        return QString::fromUtf8(E.what()).isEmpty() ? u"failed"_s : QString::fromUtf8(E.what());
-    }
-    return QString();
-}
-
 const char* const TableSql =
     "CREATE SCHEMA app;"
     "CREATE TABLE app.t (id integer NOT NULL, name varchar(20), note text, qty integer,"
@@ -320,7 +299,7 @@ TEST_F(TableAlterTwins, EachCaseEqualsItsReference) {
         S.SavedComment = u"old"_s;
         S.Comment = C.Label == std::string("comments") ? QString() : u"old"_s;
         C.Edit(S);
-        ASSERT_EQ(RunStatements(*CA, Alter(S)), QString());
+        ASSERT_EQ(kxtest::RunStatements(*CA, Alter(S)), QString());
         for (const QString& R : kxtest::SplitSqlScript(References.at(I))) CB->ExecSQL(R);
         EXPECT_EQ(kxtest::DumpSchema(*A, u"app"_s), kxtest::DumpSchema(*B, u"app"_s));
         // Back to the start on both.
@@ -331,7 +310,7 @@ TEST_F(TableAlterTwins, EachCaseEqualsItsReference) {
     }
     TTableState S = Loaded();
     AlterCases().back().Edit(S);
-    EXPECT_NE(RunStatements(*CA, Alter(S)), QString());
+    EXPECT_NE(kxtest::RunStatements(*CA, Alter(S)), QString());
     EXPECT_EQ(kxtest::DumpSchema(*A, u"app"_s), Before);
 }
 

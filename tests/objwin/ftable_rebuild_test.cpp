@@ -15,6 +15,7 @@
 #include "objwin/table/ftable_rebuild.h"
 #include "platform/db/fdquery.h"
 #include "sqlfixture.h"
+#include "table_ddl_run.h"
 
 using namespace Qt::StringLiterals;
 
@@ -194,26 +195,6 @@ TEST(TableRebuild, StatementOrder) {
 
 // ---- On the sandbox
 
-QString RunStatements(TFDConnection& C, const QStringList& Lines) {
-    QStringList Statement;
-    C.StartTransaction();
-    try {
-        for (const QString& L : Lines) {
-            if (L != u";") {
-                Statement << L;
-                continue;
-            }
-            C.ExecSQL(Statement.join(u'\n'));
-            Statement.clear();
-        }
-        C.Commit();
-    } catch (const std::exception& E) {
-        C.Rollback();
-        return QString::fromUtf8(E.what());
-    }
-    return QString();
-}
-
 TOid TableOid(TFDConnection& C, const QString& Qualified) {
     TFDQuery Q(&C);
     Q.SetSQL(u"SELECT CAST(:T AS regclass)::oid::text"_s);
@@ -328,8 +309,8 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
         EXPECT_TRUE(Deps.Missing.isEmpty()) << Deps.Missing.join(u'\n').toStdString();
         EXPECT_EQ(Deps.Policies.count(u";"_s), 2);
         const TTableRebuild R = BuildRebuild(S, C, Deps, true, QDateTime::currentDateTime());
-        ASSERT_EQ(RunStatements(Run, R.Statements), QString()) << R.Statements.join(u'\n').toStdString();
-        ASSERT_EQ(RunStatements(Run, R.AfterCommit), QString());
+        ASSERT_EQ(kxtest::RunStatements(Run, R.Statements), QString()) << R.Statements.join(u'\n').toStdString();
+        ASSERT_EQ(kxtest::RunStatements(Run, R.AfterCommit), QString());
     };
     Rebuild(3, Window->dbsMain());
     CB->ExecSQL(u"ALTER TABLE app.\"Mixed Case\" DROP COLUMN gone"_s);
