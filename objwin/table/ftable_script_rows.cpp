@@ -1,6 +1,8 @@
 #include "objwin/table/ftable_script_rows.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -225,4 +227,12 @@ TRowDataFile RowDataFile(const QString& Path, int InsertMode, bool Dir, bool Sch
     R.File = ScriptPathUnder(Path, File);
     if (R.File.isEmpty()) return TRowDataFile();
     return R;
+}
+
+bool OpenRowDataFile(const TRowDataFile& R, QFile& File) {
+    if (R.File.isEmpty()) return false;
+    for (const QString& Folder : R.Folders)
+        if (!QDir().mkpath(Folder)) return false;
+    File.setFileName(R.File);
+    return File.open(QIODevice::WriteOnly | (R.Append ? QIODevice::Append : QIODevice::Truncate));
 }

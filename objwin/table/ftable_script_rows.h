@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QFile;
 class TFDConnection;
 struct TTableDefine;
 
@@ -60,3 +61,7 @@ struct TRowDataFile {
 // with rows (mode 2 starts the file anew then).
 TRowDataFile RowDataFile(const QString& Path, int InsertMode, bool Dir, bool SchemaFirst,
                          const QString& Schema, const QString& Table, bool FirstOfRun);
+
+// Opens R's file for writing: its folders made, then a new file, or with R.Append the existing
+// one (made when missing) at its end. False with File's error text when it cannot.
+bool OpenRowDataFile(const TRowDataFile& R, QFile& File);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "controls/kxgrid.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
@@ -285,6 +286,45 @@ TEST(TableCreate, LoadedTables) {
                                          u"    CONSTRAINT c1 CHECK ( (q > 0) ) "_s, u")"_s, u";"_s}));
 }
 
+TEST(TableCreate, StateFromTheGrid) {
+    // The column grid with its saved state: a loaded row renamed to a typed name, a loaded
+    // row whose catalog name looks quoted, an added row; the object slot holds the position.
+    TkxStringGrid Grid;
+    Grid.SetColCount(TableCol::Count);
+    Grid.SetRowCount(5);
+    const QList<QStringList> Loaded = {{u"1"_s, u"id"_s, u"integer"_s, {}, u"1"_s, {}, {}},
+                                       {{}, u"\"x\""_s, u"text"_s, {}, {}, {}, {}}};
+    for (int R = 0; R < Loaded.size(); ++R) {
+        for (int C = 0; C < TableCol::Count; ++C) Grid.SetCells(C, R + 1, Loaded[R][C]);
+        Grid.SetObjects(TableCol::Name, R + 1, reinterpret_cast<void*>(quintptr(R + 1)));
+    }
+    Grid.Save();
+    Grid.SetCells(TableCol::Name, 1, u"Id"_s);
+    Grid.SetCells(TableCol::Name, 3, u"memo"_s);
+    Grid.SetCells(TableCol::Type, 3, u"text"_s);
+
+    TTableState S = NewTable({});
+    S.IsNew = false;
+    S.Rows = TableGridRows(Grid);
+    ASSERT_EQ(S.Rows.size(), 4);
+    EXPECT_EQ(S.Rows[0].Position, 1);
+    EXPECT_EQ(S.Rows[1].Position, 2);
+    EXPECT_EQ(S.Rows[2].Position, 0);
+    EXPECT_TRUE(S.Rows[0].Changed[TableCol::Name]);
+    EXPECT_FALSE(S.Rows[1].Changed[TableCol::Name]);
+    EXPECT_EQ(S.Rows[0].Saved[TableCol::Name], u"id");
+    S.Define.Columns << Column(1, u"id"_s, u"integer"_s, true) << Column(2, u"\"x\""_s, u"text"_s);
+    QString PKCol;
+    S.ReCreating = true;
+    EXPECT_LINES(
+        Create(S, &PKCol),
+        (QStringList{u"CREATE TABLE app.t"_s, u"("_s, u"    \"Id\""_s + Blanks(27) + u" integer NOT NULL,"_s,
+                     u"    \"\"\"x\"\"\""_s + Blanks(24) + u" text,"_s,
+                     u"    memo"_s + Blanks(27) + u" text,"_s, u"    CONSTRAINT pk_t PRIMARY KEY (\"Id\")"_s,
+                     u")"_s, u";"_s}));
+    EXPECT_EQ(PKCol, u"(\"Id\")");
+}
+
 TEST(TableCreate, FamilyKinds) {
     // A child writes its local columns and constraints; a partitioned table its key after
     // INHERITS; a partition its ATTACH and no INHERITS; a foreign table its server.
@@ -359,6 +399,7 @@ class TableCreateReplay : public kxtest::ConnectionWindow {
 protected:
     void TearDown() override {
         GlobalScriptOption.Storage = false;
+        GlobalOption.UseLowerName = true;
         ConnectionWindow::TearDown();
     }
 
@@ -419,53 +460,59 @@ TEST_F(TableCreateReplay, EveryFixtureTableComesBack) {
         return QuoteRawIdent(T.first) + u'.' + QuoteRawIdent(T.second);
     };
 
-    QStringList Script;
-    QList<QStringList> Before;
-    TTableDefineReader Reader(*Window);
-    for (const auto& T : Tables) {
-        TTableDefine D;
-        ASSERT_TRUE(Reader.Read(T.first, T.second, D)) << T.second.toStdString();
-        TTableKept K;
-        ReadTableKept(Window->dbsMain(), Window->DBVer(), D.Oid, K);
-        TTableState S = TableStateFromDefine(D, K, TSourceMode::smText);
-        // The storage frame of a hidden table host, loaded as the table window loads it.
-        kxtest::TFrameHost* Host = CreateForm<kxtest::TFrameHost>(Window, 45);
-        Host->SetIsNew(false);
-        Host->SourceMode = TSourceMode::smText;
-        TfraStorage* F = Host->Embed(new TfraStorage);
-        F->Init(T.first, T.second);
-        F->cmbTBS->SetText(D.Storage->Tablespace());
-        F->grpOnCommit->setVisible(D.Storage->Temporary);
-        F->SetToastTarget(D.Storage->HasToast);
-        F->ShowDefine();
-        F->Save();
-        F->GetSourceCreate(S.StorageLines);
-        delete Host;
-        // As the script writes it: CREATE, the indexes, then a partition's ATTACH.
-        S.WithoutAttach = true;
-        QString PKCol;
-        QStringList Lines;
-        GetSourceCreate(S, Lines, PKCol);
-        for (const TTableTreeNode& N : D.Indexes) Lines << N.FullDefinition << u";"_s;
-        GetSourceAttach(S, Lines);
-        for (const QString& L : Lines) Script << (L == u";" ? u";\n"_s : L);
-        Before << DumpTable(Qualified(T));
-    }
-    // Serial sequences outlive their tables.
-    Conn().ExecSQL(
-        u"DO $$ DECLARE R record; BEGIN FOR R IN SELECT D.objid::regclass AS seq FROM pg_depend D "
-        u"JOIN pg_class S ON S.oid = D.objid AND S.relkind = 'S' WHERE D.deptype = 'a' "
-        u"AND D.classid = 'pg_class'::regclass AND D.refclassid = 'pg_class'::regclass "
-        u"AND D.refobjid IN (SELECT oid FROM pg_class WHERE relnamespace IN ('s1'::regnamespace, "
-        u"'\"s.x\"'::regnamespace)) LOOP EXECUTE format('ALTER SEQUENCE %s OWNED BY NONE', R.seq); END LOOP; END $$"_s);
-    for (qsizetype I = Tables.size() - 1; I >= 0; --I)
+    // Under both quoting options, the catalog names taken bare or quoted.
+    for (const bool UseLowerName : {false, true}) {
+        SCOPED_TRACE(UseLowerName ? "UseLowerName on" : "UseLowerName off");
+        GlobalOption.UseLowerName = UseLowerName;
+        QStringList Script;
+        QList<QStringList> Before;
+        TTableDefineReader Reader(*Window);
+        for (const auto& T : Tables) {
+            TTableDefine D;
+            ASSERT_TRUE(Reader.Read(T.first, T.second, D)) << T.second.toStdString();
+            TTableKept K;
+            ReadTableKept(Window->dbsMain(), Window->DBVer(), D.Oid, K);
+            TTableState S = TableStateFromDefine(D, K, TSourceMode::smText);
+            // The storage frame of a hidden table host, loaded as the table window loads it.
+            kxtest::TFrameHost* Host = CreateForm<kxtest::TFrameHost>(Window, 45);
+            Host->SetIsNew(false);
+            Host->SourceMode = TSourceMode::smText;
+            TfraStorage* F = Host->Embed(new TfraStorage);
+            F->Init(T.first, T.second);
+            F->cmbTBS->SetText(D.Storage->Tablespace());
+            F->grpOnCommit->setVisible(D.Storage->Temporary);
+            F->SetToastTarget(D.Storage->HasToast);
+            F->ShowDefine();
+            F->Save();
+            F->GetSourceCreate(S.StorageLines);
+            delete Host;
+            // As the script writes it: CREATE, the indexes, then a partition's ATTACH.
+            S.WithoutAttach = true;
+            QString PKCol;
+            QStringList Lines;
+            GetSourceCreate(S, Lines, PKCol);
+            for (const TTableTreeNode& N : D.Indexes) Lines << N.FullDefinition << u";"_s;
+            GetSourceAttach(S, Lines);
+            for (const QString& L : Lines) Script << (L == u";" ? u";\n"_s : L);
+            Before << DumpTable(Qualified(T));
+        }
+        // Serial sequences outlive their tables.
         Conn().ExecSQL(
-            (Tables[I].second == u"ft" ? u"DROP FOREIGN TABLE IF EXISTS "_s : u"DROP TABLE IF EXISTS "_s) +
-            Qualified(Tables[I]) + u" CASCADE"_s);
-    ASSERT_EQ(kxtest::ReplayScript(Database(), Script.join(u'\n')).toStdString(), std::string())
-        << Script.join(u'\n').toStdString();
-    for (qsizetype I = 0; I < Tables.size(); ++I)
-        EXPECT_LINES(DumpTable(Qualified(Tables[I])), Before[I]) << Tables[I].second.toStdString();
+            u"DO $$ DECLARE R record; BEGIN FOR R IN SELECT D.objid::regclass AS seq FROM pg_depend D "
+            u"JOIN pg_class S ON S.oid = D.objid AND S.relkind = 'S' WHERE D.deptype = 'a' "
+            u"AND D.classid = 'pg_class'::regclass AND D.refclassid = 'pg_class'::regclass "
+            u"AND D.refobjid IN (SELECT oid FROM pg_class WHERE relnamespace IN ('s1'::regnamespace, "
+            u"'\"s.x\"'::regnamespace)) LOOP EXECUTE format('ALTER SEQUENCE %s OWNED BY NONE', R.seq); END LOOP; END $$"_s);
+        for (qsizetype I = Tables.size() - 1; I >= 0; --I)
+            Conn().ExecSQL((Tables[I].second == u"ft" ? u"DROP FOREIGN TABLE IF EXISTS "_s
+                                                      : u"DROP TABLE IF EXISTS "_s) +
+                           Qualified(Tables[I]) + u" CASCADE"_s);
+        const std::string Replayed = kxtest::ReplayScript(Database(), Script.join(u'\n')).toStdString();
+        EXPECT_EQ(Replayed, std::string()) << Script.join(u'\n').toStdString();
+        if (!Replayed.empty()) break;
+        for (qsizetype I = 0; I < Tables.size(); ++I)
+            EXPECT_LINES(DumpTable(Qualified(Tables[I])), Before[I]) << Tables[I].second.toStdString();
+    }
     Super->ExecSQL(u"REVOKE CREATE ON TABLESPACE \"kx ts\" FROM "_s + Role);
     Super->ExecSQL(u"REVOKE pg_read_server_files FROM "_s + Role);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "family_fixture.h"
 #include "objwin/table/ftable_script_rows.h"
 #include "pgfixture.h"
@@ -167,6 +170,34 @@ TEST(TableRows, DataFilePaths) {
         EXPECT_EQ(R.Folders, C.Folders) << C.File.toStdString();
         EXPECT_EQ(R.Append, C.Append) << C.File.toStdString();
     }
+}
+
+TEST(TableRows, DataFilesOpened) {
+    QTemporaryDir Root;
+    ASSERT_TRUE(Root.isValid());
+    auto Write = [&](int Mode, const QString& Schema, const QString& Table, bool First,
+                     const QByteArray& Text) {
+        QFile F;
+        const TRowDataFile R = RowDataFile(Root.path(), Mode, false, false, Schema, Table, First);
+        EXPECT_TRUE(OpenRowDataFile(R, F)) << R.File.toStdString();
+        F.write(Text);
+        return R.File;
+    };
+    auto Read = [](const QString& Name) {
+        QFile F(Name);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("missing");
+    };
+    // One _DATA.SQL a run: the tables after the first append, the next run starts empty.
+    const QString Data = Write(2, u"app"_s, u"t1"_s, true, "a\n");
+    Write(2, u"app"_s, u"t2"_s, false, "b\n");
+    EXPECT_EQ(Read(Data), "a\nb\n");
+    Write(2, u"app"_s, u"t1"_s, true, "c\n");
+    EXPECT_EQ(Read(Data), "c\n");
+    // A file per table, made anew, its folders made, under the root whatever the names say.
+    const QString One = Write(1, u"a/b"_s, u"../x"_s, false, "d\n");
+    Write(1, u"a/b"_s, u"../x"_s, false, "e\n");
+    EXPECT_TRUE(One.startsWith(Root.path() + u'/')) << One.toStdString();
+    EXPECT_EQ(Read(One), "e\n");
 }
 
 // Rows of every sort read through the cursor, replayed into the emptied table under another
