@@ -146,6 +146,13 @@ void ReadTableKept(TFDConnection& Connection, int DBVer, TOid Table, TTableKept&
             Kept.Constraints.append(C);
         }
     }
+    if (DBVer >= 130000) {
+        TFDQuery Q(&Connection);
+        Q.SetSQL(
+            u"SELECT oid FROM pg_trigger WHERE tgrelid = CAST(:OID AS oid) AND tgparentid <> 0 ORDER BY oid"_s);
+        Q.ParamByName(u"OID"_s).SetAsString(Table.Text());
+        for (Q.Open(); !Q.Eof(); Q.Next()) Kept.ClonedTriggers.append(TOid::FromText(Q.Fields(0).AsString()));
+    }
 }
 
 QString TTableState::SchemaPrefix(const QString& ASchema, const QString& CompareSchema) const {

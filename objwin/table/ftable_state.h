@@ -82,6 +82,8 @@ struct TTableKept {
     QString Owner;
     QList<TTableColumnKept> Columns;
     QList<TTableConstraintKept> Constraints;
+    // Triggers a partition got from its table (tgparentid set): no script writes them.
+    QList<TOid> ClonedTriggers;
 
     const TTableColumnKept* Column(int AttNum) const;
     const TTableConstraintKept* Constraint(TOid Oid) const;

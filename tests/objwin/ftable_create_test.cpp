@@ -446,6 +446,9 @@ TEST_F(TableCreateReplay, EveryFixtureTableComesBack) {
     Super->ExecSQL(u"GRANT pg_read_server_files TO "_s + Role);
     TfrmObject* Window = Logon(u"public"_s);
     GlobalScriptOption.Storage = true;
+    // A trigger of the partitioned table, cloned onto its partitions.
+    Conn().ExecSQL(
+        u"CREATE TRIGGER pt_touch BEFORE INSERT ON s1.pt FOR EACH ROW EXECUTE FUNCTION s1.touch()"_s);
 
     // Parents before their children, the referenced table before the referencing one.
     const QList<std::pair<QString, QString>> Tables = {
@@ -472,6 +475,16 @@ TEST_F(TableCreateReplay, EveryFixtureTableComesBack) {
             ASSERT_TRUE(Reader.Read(T.first, T.second, D)) << T.second.toStdString();
             TTableKept K;
             ReadTableKept(Window->dbsMain(), Window->DBVer(), D.Oid, K);
+            // The partitions' triggers came from their table (the first round's replay re-creates
+            // the tables without triggers).
+            if (!UseLowerName) {
+                QList<TOid> Cloned;
+                if (D.IsPartition) {
+                    for (const TTableTreeNode& N : D.Triggers) Cloned << N.Oid;
+                    EXPECT_EQ(Cloned.size(), 1) << T.second.toStdString();
+                }
+                EXPECT_EQ(K.ClonedTriggers, Cloned) << T.second.toStdString();
+            }
             TTableState S = TableStateFromDefine(D, K, TSourceMode::smText);
             // The storage frame of a hidden table host, loaded as the table window loads it.
             kxtest::TFrameHost* Host = CreateForm<kxtest::TFrameHost>(Window, 45);
