@@ -35,7 +35,11 @@ protected:
     void SetUp() override {
         ConnectionWindow::SetUp();
         if (HasFatalFailure() || !Main) return;
+        SavedOption = GlobalOption;
+        SavedScriptOption = GlobalScriptOption;
         GlobalOption.ShowStorageSource = true;
+        GlobalOption.flgCallFromTbl = false;
+        GlobalScriptOption.Storage = false;
         Window = Logon(u"public"_s);
         Super = Database().ConnectSuperuser();
         Super->ExecSQL(u"GRANT CREATE ON TABLESPACE \"kx ts\" TO \""_s + kxtest::Server().user + u'"');
@@ -49,9 +53,8 @@ protected:
             Super->ExecSQL(u"REVOKE CREATE ON TABLESPACE \"kx ts\" FROM \""_s + kxtest::Server().user + u'"');
             Super.reset();
         }
-        GlobalOption.ShowStorageSource = false;
-        GlobalOption.flgCallFromTbl = false;
-        GlobalScriptOption.Storage = false;
+        GlobalOption = SavedOption;
+        GlobalScriptOption = SavedScriptOption;
         ConnectionWindow::TearDown();
     }
 
@@ -139,6 +142,8 @@ protected:
     }
 
     TfrmObject* Window = nullptr;
+    TkxOption SavedOption;
+    TScriptOption SavedScriptOption;
     std::unique_ptr<TFDConnection> Super;
     QPointer<kxtest::TFrameHost> Host;
 };
