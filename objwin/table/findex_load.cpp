@@ -5,6 +5,7 @@
 #include "core/kxmainintf.h"
 #include "core/kxsub_quote.h"
 #include "objwin/table/findex_define.h"
+#include "objwin/table/ftrigger_source.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 
@@ -130,95 +131,96 @@ TIndexDefine LoadIndexDefine(TfrmObjectIntf& Owner, const QString& Schema, const
     D.Loaded.TableSchema = Schema;
     D.Loaded.TableName = TableName;
     D.Loaded.Method = u"btree"_qs;
-    if (!Name.isEmpty()) {
-        TFDQuery Q(&Owner.dbsMain());
-        OpenBound(Q, Sql.Index, {{u"SCHEMA", Schema}, {u"IDXNAME", Name}});
-        if (Q.Eof()) {
-            D.Found = false;
-            D.Edit = D.Loaded;
-            return D;
-        }
-        D.Exists = true;
-        const QString Oid = Q.FieldByName(u"oid"_qs).AsString();
-        const QString Method = Q.FieldByName(u"amname"_qs).AsString();
-        TIndexKept& K = D.Kept;
-        K.AccessMethod = Method;
-        D.Loaded.Method =
-            QStringList{u"btree"_qs, u"hash"_qs, u"brin"_qs}.contains(Method) ? Method : QString();
-        D.Loaded.Unique = Q.FieldByName(u"indisunique"_qs).AsBoolean();
-        D.Loaded.IndexType = Q.FieldByName(u"isexpr"_qs).AsBoolean() ? 1 : 0;
-        D.Loaded.TableSchema = Q.FieldByName(u"tblschema"_qs).AsString();
-        D.Loaded.TableName = Q.FieldByName(u"tblname"_qs).AsString();
-        D.TableKind = FirstChar(Q.FieldByName(u"relkind"_qs).AsString());
-        D.IndexKind = FirstChar(Q.FieldByName(u"indkind"_qs).AsString());
-        D.ReadOnly = D.TableKind == u't';
-        K.Predicate = Q.FieldByName(u"pred"_qs).AsString();
-        K.HasComment = !Q.FieldByName(u"comment"_qs).IsNull();
-        K.Comment = Q.FieldByName(u"comment"_qs).AsString();
-        K.ClusterOn = Q.FieldByName(u"indisclustered"_qs).AsBoolean();
-        K.ReplicaIdentity = Q.FieldByName(u"indisreplident"_qs).AsBoolean();
-        K.NullsNotDistinct = Q.FieldByName(u"indnullsnotdistinct"_qs).AsBoolean();
-        const int KeyCount = Q.FieldByName(u"indnkeyatts"_qs).AsInteger();
-        const bool OwnSpace = Q.FieldByName(u"reltablespace"_qs).AsString() != u"0"_qs;
-        D.Loaded.Tablespace = OwnSpace ? Q.FieldByName(u"spcname"_qs).AsString() : QString();
-        if (!OwnSpace) {
-            OpenBound(Q, Sql.SpaceDef, {{u"DATABASE", Owner.dbsMain().Params().Value(u"Database"_qs)}});
-            if (!Q.Eof()) D.Loaded.Tablespace = Q.Fields(0).AsString();
-        }
-        OpenBound(Q, Sql.Options, {{u"IX_OID", Oid}});
-        K.With = OptionList(Q);
+    // The expressions and the predicate name every schema whatever the session's search path.
+    if (!Name.isEmpty())
+        WithCatalogSearchPath(Owner.dbsMain(), [&] {
+            TFDQuery Q(&Owner.dbsMain());
+            OpenBound(Q, Sql.Index, {{u"SCHEMA", Schema}, {u"IDXNAME", Name}});
+            if (Q.Eof()) {
+                D.Found = false;
+                return;
+            }
+            D.Exists = true;
+            const QString Oid = Q.FieldByName(u"oid"_qs).AsString();
+            const QString Method = Q.FieldByName(u"amname"_qs).AsString();
+            TIndexKept& K = D.Kept;
+            K.AccessMethod = Method;
+            D.Loaded.Method =
+                QStringList{u"btree"_qs, u"hash"_qs, u"brin"_qs}.contains(Method) ? Method : QString();
+            D.Loaded.Unique = Q.FieldByName(u"indisunique"_qs).AsBoolean();
+            D.Loaded.IndexType = Q.FieldByName(u"isexpr"_qs).AsBoolean() ? 1 : 0;
+            D.Loaded.TableSchema = Q.FieldByName(u"tblschema"_qs).AsString();
+            D.Loaded.TableName = Q.FieldByName(u"tblname"_qs).AsString();
+            D.TableKind = FirstChar(Q.FieldByName(u"relkind"_qs).AsString());
+            D.IndexKind = FirstChar(Q.FieldByName(u"indkind"_qs).AsString());
+            D.ReadOnly = D.TableKind == u't';
+            K.Predicate = Q.FieldByName(u"pred"_qs).AsString();
+            K.HasComment = !Q.FieldByName(u"comment"_qs).IsNull();
+            K.Comment = Q.FieldByName(u"comment"_qs).AsString();
+            K.ClusterOn = Q.FieldByName(u"indisclustered"_qs).AsBoolean();
+            K.ReplicaIdentity = Q.FieldByName(u"indisreplident"_qs).AsBoolean();
+            K.NullsNotDistinct = Q.FieldByName(u"indnullsnotdistinct"_qs).AsBoolean();
+            const int KeyCount = Q.FieldByName(u"indnkeyatts"_qs).AsInteger();
+            const bool OwnSpace = Q.FieldByName(u"reltablespace"_qs).AsString() != u"0"_qs;
+            D.Loaded.Tablespace = OwnSpace ? Q.FieldByName(u"spcname"_qs).AsString() : QString();
+            if (!OwnSpace) {
+                OpenBound(Q, Sql.SpaceDef, {{u"DATABASE", Owner.dbsMain().Params().Value(u"Database"_qs)}});
+                if (!Q.Eof()) D.Loaded.Tablespace = Q.Fields(0).AsString();
+            }
+            OpenBound(Q, Sql.Options, {{u"IX_OID", Oid}});
+            K.With = OptionList(Q);
 
-        struct TRow {
-            TIndexKey Key;
-            bool Options = false;
-            int Num = 0;
-        };
-        QList<TRow> Rows;
-        OpenBound(Q, Sql.Keys, {{u"IX_OID", Oid}});
-        for (; !Q.Eof(); Q.Next()) {
-            TRow R;
-            R.Num = Q.FieldByName(u"n"_qs).AsInteger();
-            if (R.Num > KeyCount) {
-                K.Include << Q.FieldByName(u"attname"_qs).AsString();
-                continue;
-            }
-            TIndexKey& Key = R.Key;
-            if (Q.FieldByName(u"attnum"_qs).AsInteger() != 0)
-                Key.Column = Q.FieldByName(u"attname"_qs).AsString();
-            else
-                Key.Expression = Q.FieldByName(u"expr"_qs).AsString();
-            if (Q.FieldByName(u"showcoll"_qs).AsBoolean())
-                Key.Collation = u" COLLATE "_qs + CatalogName(Q.FieldByName(u"collschema"_qs).AsString(),
-                                                              Q.FieldByName(u"collname"_qs).AsString());
-            R.Options = Q.FieldByName(u"hasopts"_qs).AsBoolean();
-            if (R.Options || Q.FieldByName(u"showopc"_qs).AsBoolean())
-                Key.OpClass = u' ' + CatalogName(Q.FieldByName(u"opcschema"_qs).AsString(),
-                                                 Q.FieldByName(u"opcname"_qs).AsString());
-            const int Opt = Q.FieldByName(u"opt"_qs).AsInteger();
-            // The ordering flags of the server: 1 descending, 2 nulls first.
-            if (Opt & 1)
-                Key.Order = (Opt & 2) ? u" DESC"_qs : u" DESC NULLS LAST"_qs;
-            else if (Opt & 2)
-                Key.Order = u" NULLS FIRST"_qs;
-            Rows << R;
-        }
-        for (TRow& R : Rows) {
-            if (R.Options) {
-                OpenBound(Q, Sql.KeyOptions, {{u"IX_OID", Oid}, {u"IX_COLNUM", QString::number(R.Num)}});
-                QStringList Opts;
-                for (const QString& O : OptionList(Q)) {
-                    const qsizetype Eq = O.indexOf(u'=');
-                    Opts << O.left(Eq) + u'=' + QuoteLiteral(O.mid(Eq + 1));
+            struct TRow {
+                TIndexKey Key;
+                bool Options = false;
+                int Num = 0;
+            };
+            QList<TRow> Rows;
+            OpenBound(Q, Sql.Keys, {{u"IX_OID", Oid}});
+            for (; !Q.Eof(); Q.Next()) {
+                TRow R;
+                R.Num = Q.FieldByName(u"n"_qs).AsInteger();
+                if (R.Num > KeyCount) {
+                    K.Include << Q.FieldByName(u"attname"_qs).AsString();
+                    continue;
                 }
-                R.Key.OpClass += u" ("_qs + Opts.join(u", "_qs) + u')';
+                TIndexKey& Key = R.Key;
+                if (Q.FieldByName(u"attnum"_qs).AsInteger() != 0)
+                    Key.Column = Q.FieldByName(u"attname"_qs).AsString();
+                else
+                    Key.Expression = Q.FieldByName(u"expr"_qs).AsString();
+                if (Q.FieldByName(u"showcoll"_qs).AsBoolean())
+                    Key.Collation = u" COLLATE "_qs + CatalogName(Q.FieldByName(u"collschema"_qs).AsString(),
+                                                                  Q.FieldByName(u"collname"_qs).AsString());
+                R.Options = Q.FieldByName(u"hasopts"_qs).AsBoolean();
+                if (R.Options || Q.FieldByName(u"showopc"_qs).AsBoolean())
+                    Key.OpClass = u' ' + CatalogName(Q.FieldByName(u"opcschema"_qs).AsString(),
+                                                     Q.FieldByName(u"opcname"_qs).AsString());
+                const int Opt = Q.FieldByName(u"opt"_qs).AsInteger();
+                // The ordering flags of the server: 1 descending, 2 nulls first.
+                if (Opt & 1)
+                    Key.Order = (Opt & 2) ? u" DESC"_qs : u" DESC NULLS LAST"_qs;
+                else if (Opt & 2)
+                    Key.Order = u" NULLS FIRST"_qs;
+                Rows << R;
             }
-            K.Keys << R.Key;
-        }
-        if (D.Loaded.IndexType == 0)
-            for (const TIndexKey& Key : K.Keys) D.Loaded.Columns << Key.Column;
-        else
-            D.Loaded.Func = IndexKeyLines(K.Keys);
-    }
+            for (TRow& R : Rows) {
+                if (R.Options) {
+                    OpenBound(Q, Sql.KeyOptions, {{u"IX_OID", Oid}, {u"IX_COLNUM", QString::number(R.Num)}});
+                    QStringList Opts;
+                    for (const QString& O : OptionList(Q)) {
+                        const qsizetype Eq = O.indexOf(u'=');
+                        Opts << O.left(Eq) + u'=' + QuoteLiteral(O.mid(Eq + 1));
+                    }
+                    R.Key.OpClass += u" ("_qs + Opts.join(u", "_qs) + u')';
+                }
+                K.Keys << R.Key;
+            }
+            if (D.Loaded.IndexType == 0)
+                for (const TIndexKey& Key : K.Keys) D.Loaded.Columns << Key.Column;
+            else
+                D.Loaded.Func = IndexKeyLines(K.Keys);
+        });
     D.Edit = D.Loaded;
     return D;
 }

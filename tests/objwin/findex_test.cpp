@@ -518,6 +518,19 @@ TEST_F(IndexServer, EveryFixtureIndexSurvivesItsScriptAndARecreateThroughItsWind
     }
 }
 
+TEST_F(IndexServer, ExpressionsNameTheirSchemasWhateverTheLogonSchema) {
+    auto Conn = F->Db.Connect();
+    Conn->ExecSQL(
+        u"CREATE FUNCTION s.f(text) RETURNS text IMMUTABLE LANGUAGE sql AS $$SELECT upper($1)$$"_qs);
+    Conn->ExecSQL(u"CREATE INDEX i5 ON s.t (s.f(b)) WHERE s.f(c) <> ''"_qs);
+    const QStringList Before = F->Dump();
+    const QString Text = Script(u"i5"_qs);
+    EXPECT_TRUE(Text.contains(u"(s.f(b))"_qs)) << Text.toStdString();
+    Conn->ExecSQL(u"DROP INDEX s.i5"_qs);
+    EXPECT_EQ(F->Replay(Text), QString()) << Text.toStdString();
+    EXPECT_EQ(F->Dump(), Before);
+}
+
 TEST_F(IndexServer, NewIndexMoveAndSourceTabGiveTheirExactStatements) {
     TkxMsgAnswerScope Answers(Yes());
     // A new unique index on a, b.
