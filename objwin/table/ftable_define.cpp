@@ -4,6 +4,7 @@
 
 #include "core/kxmainintf.h"
 #include "core/kxsub_catalog_types.h"
+#include "objwin/table/ftrigger_source.h"
 #include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -221,11 +222,27 @@ TTableDefineReader::~TTableDefineReader() = default;
 
 bool TTableDefineReader::Read(const QString& Schema, const QString& Name, TTableDefine& Define) {
     if (!ReadTable(Schema, Name, Define)) return false;
-    ReadColumns(Define);
-    ReadConstraints(Define);
-    ReadPolicies(Define);
+    WithCatalogSearchPath(FOwner.dbsMain(), [&] {
+        ColumnsBody(Define);
+        ConstraintsBody(Define);
+        PoliciesBody(Define);
+    });
     Define.Storage = std::make_shared<TStorageDefine>(ReadStorageDefine(FOwner, Schema, Name, 45));
     return true;
+}
+
+// The server prints names qualified unless they are on the search path; the texts are read
+// with pg_catalog alone on it, so that they name every schema whatever the logon schema.
+void TTableDefineReader::ReadColumns(TTableDefine& Define) {
+    WithCatalogSearchPath(FOwner.dbsMain(), [&] { ColumnsBody(Define); });
+}
+
+void TTableDefineReader::ReadConstraints(TTableDefine& Define) {
+    WithCatalogSearchPath(FOwner.dbsMain(), [&] { ConstraintsBody(Define); });
+}
+
+void TTableDefineReader::ReadPolicies(TTableDefine& Define) {
+    WithCatalogSearchPath(FOwner.dbsMain(), [&] { PoliciesBody(Define); });
 }
 
 bool TTableDefineReader::ReadTable(const QString& Schema, const QString& Name, TTableDefine& Define) {
@@ -266,7 +283,7 @@ bool TTableDefineReader::ReadTable(const QString& Schema, const QString& Name, T
     return true;
 }
 
-void TTableDefineReader::ReadColumns(TTableDefine& Define) {
+void TTableDefineReader::ColumnsBody(TTableDefine& Define) {
     Define.Columns.clear();
     TFDQuery& Q = FQ->qryColumn;
     TFDQueryCloser Closer(Q);
@@ -302,7 +319,7 @@ void TTableDefineReader::ReadColumns(TTableDefine& Define) {
     }
 }
 
-void TTableDefineReader::ReadConstraints(TTableDefine& Define) {
+void TTableDefineReader::ConstraintsBody(TTableDefine& Define) {
     Define.Constraints.clear();
     Define.Indexes.clear();
     Define.Triggers.clear();
@@ -400,7 +417,7 @@ void TTableDefineReader::ReadConstraints(TTableDefine& Define) {
     }
 }
 
-void TTableDefineReader::ReadPolicies(TTableDefine& Define) {
+void TTableDefineReader::PoliciesBody(TTableDefine& Define) {
     Define.Policies.clear();
     Define.PoliciesRead = false;
     if (!HasPolicies(FOwner.DBVer())) return;

@@ -134,7 +134,8 @@ public:
     // Everything: table row, columns and key, tree, policies, storage. Returns Define.Found.
     bool Read(const QString& Schema, const QString& Name, TTableDefine& Define);
     // The parts, for a window that loads per tab. ReadTable clears Define first and returns
-    // Found; the others need a Found table.
+    // Found; the others need a Found table. Server-printed texts (types, defaults, definitions,
+    // expressions) are read with pg_catalog alone on the search path: every name qualified.
     bool ReadTable(const QString& Schema, const QString& Name, TTableDefine& Define);
     void ReadColumns(TTableDefine& Define);
     void ReadConstraints(TTableDefine& Define);
@@ -144,6 +145,10 @@ public:
     static bool HasPolicies(int DBVer) { return DBVer >= 90500; }
 
 private:
+    void ColumnsBody(TTableDefine& Define);
+    void ConstraintsBody(TTableDefine& Define);
+    void PoliciesBody(TTableDefine& Define);
+
     struct TQueries;
     TfrmObjectIntf& FOwner;
     std::unique_ptr<TQueries> FQ;

@@ -226,17 +226,18 @@ protected:
         }
 
         // Indexes: all but those behind the table's own key, unique and exclusion constraints.
-        const auto Indexes = Rows(C,
-                                  u"SELECT CL.relname, pg_get_indexdef(I.indexrelid), I.indisunique, "
-                                  u"(SELECT string_agg(pg_get_indexdef(I.indexrelid, K, false), ', ' ORDER BY K) "
-                                  u"FROM generate_series(1, I.indnatts) K) "
-                                  u"FROM pg_index I JOIN pg_class CL ON CL.oid = I.indexrelid "
-                                  u"WHERE I.indrelid = "_s +
-                                      Rel +
-                                      u" AND I.indexrelid NOT IN (SELECT conindid FROM pg_constraint "
-                                      u"WHERE conrelid = I.indrelid AND contype IN ('p', 'u', 'x')) "
-                                      u"ORDER BY CL.relname"_s,
-                                  T);
+        const auto Indexes =
+            Rows(C,
+                 u"SELECT CL.relname, pg_get_indexdef(I.indexrelid), I.indisunique, "
+                 u"(SELECT string_agg(pg_get_indexdef(I.indexrelid, K, false), ', ' ORDER BY K) "
+                 u"FROM generate_series(1, I.indnatts) K) "
+                 u"FROM pg_index I JOIN pg_class CL ON CL.oid = I.indexrelid "
+                 u"WHERE I.indrelid = "_s +
+                     Rel +
+                     u" AND I.indexrelid NOT IN (SELECT conindid FROM pg_constraint "
+                     u"WHERE conrelid = I.indrelid AND contype IN ('p', 'u', 'x')) "
+                     u"ORDER BY CL.relname"_s,
+                 T);
         ASSERT_EQ(D.Indexes.size(), qsizetype(Indexes.size()));
         for (qsizetype I = 0; I < D.Indexes.size(); ++I) {
             const TTableTreeNode& N = D.Indexes[I];
@@ -481,6 +482,50 @@ TEST_F(TableDefine, DisplayTexts) {
         EXPECT_FALSE(D.Found);
         EXPECT_TRUE(D.Columns.isEmpty());
     }
+}
+
+// Logged on with schema s1 (the search path the connection window sets), the server-printed
+// texts still name s1, and the session's search path is left as it was.
+TEST_F(TableDefine, TextsQualifiedUnderTheLogonSchema) {
+    Fixture = std::make_unique<kxtest::TTablesFixture>(Database(), false);
+    Window = Logon(u"s1"_s);
+    ASSERT_NE(Window, nullptr);
+    auto Path = [this] {
+        TFDQuery Q(&Window->dbsMain());
+        Q.Open(u"SELECT current_setting('search_path')"_s);
+        return Q.Fields(0).AsString();
+    };
+    const QString Before = Path();
+    ASSERT_TRUE(Before.contains(u"s1"));
+    TTableDefineReader Reader(*Window);
+    TTableDefine Plain;
+    ASSERT_TRUE(Reader.Read(u"s1"_s, u"t_plain"_s, Plain));
+    EXPECT_EQ(Path(), Before);
+    EXPECT_EQ(Plain.Columns[0].Default, u"nextval('s1.t_plain_id_seq'::regclass)");
+    bool Fk = false;
+    for (const TTableTreeNode& N : Plain.Constraints)
+        if (N.ConType == u'f') {
+            Fk = true;
+            EXPECT_EQ(N.Definition, u"(code) REFERENCES s1.t_code(code)");
+        }
+    EXPECT_TRUE(Fk);
+    ASSERT_EQ(Plain.Indexes.size(), 1);
+    EXPECT_TRUE(Plain.Indexes[0].FullDefinition.contains(u" ON s1.t_plain "))
+        << Plain.Indexes[0].FullDefinition.toStdString();
+    ASSERT_FALSE(Plain.Triggers.isEmpty());
+    EXPECT_TRUE(Plain.Triggers[0].FullDefinition.contains(u"s1.touch()"))
+        << Plain.Triggers[0].FullDefinition.toStdString();
+    TTableDefine Types;
+    Reader.ReadTable(u"s1"_s, u"t_types"_s, Types);
+    Reader.ReadColumns(Types);
+    EXPECT_EQ(Path(), Before);
+    bool Mood = false;
+    for (const TTableColumnDefine& C : Types.Columns)
+        if (C.Name == u"Mood") {
+            Mood = true;
+            EXPECT_EQ(C.TypeText, u"s1.mood");
+        }
+    EXPECT_TRUE(Mood);
 }
 
 // Before 9.5 there are no policies: the reader sends no policy query and reads the rest.
