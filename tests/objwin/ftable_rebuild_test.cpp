@@ -11,7 +11,8 @@
 #include "main/fobject_fixture.h"
 #include "objwin/table/ftable_alter.h"
 #include "objwin/table/ftable_create.h"
-#include "objwin/table/fpolicy.h"
+#include "objwin/objwin.h"
+#include "objwin/table/findex.h"
 #include "objwin/table/ftable_rebuild.h"
 #include "platform/db/fdquery.h"
 #include "sqlfixture.h"
@@ -265,7 +266,8 @@ TEST_F(TableRebuildServer, RefusalCauses) {
 }
 
 // A rebuild that drops a column keeps the rows, the identity's and the serial's next values,
-// the comments, the grants and the column grant; it equals DROP COLUMN on a twin.
+// the comments, the grants and the column grant, the index, trigger, rule, policies and the
+// key of another table that references it; it equals DROP COLUMN on a twin.
 TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
     kxtest::TPgTempDatabase B(u"kxrbb"_s);
     auto CB = B.Connect();
@@ -280,7 +282,14 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
         u"CREATE POLICY \"p'1\" ON app.\"Mixed Case\" AS RESTRICTIVE FOR UPDATE USING (note <> $$a;b$$);"
         u"CREATE POLICY p2 ON app.\"Mixed Case\" USING (true);"
         u"ALTER TABLE app.\"Mixed Case\" ENABLE ROW LEVEL SECURITY;"
-        u"ALTER TABLE app.\"Mixed Case\" FORCE ROW LEVEL SECURITY;"_s;
+        u"ALTER TABLE app.\"Mixed Case\" FORCE ROW LEVEL SECURITY;"
+        u"CREATE INDEX \"i n\" ON app.\"Mixed Case\" (lower(note)) WHERE note <> 'x';"
+        u"CREATE FUNCTION app.tf() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$;"
+        u"CREATE TRIGGER \"T r\" BEFORE UPDATE ON app.\"Mixed Case\" FOR EACH ROW EXECUTE FUNCTION app.tf();"
+        u"CREATE TABLE app.log (n text);"
+        u"CREATE RULE \"r;1\" AS ON DELETE TO app.\"Mixed Case\" DO ALSO INSERT INTO app.log VALUES (OLD.note);"
+        u"CREATE TABLE app.o (x integer CONSTRAINT o_f_fk REFERENCES app.\"Mixed Case\" (id));"
+        u"INSERT INTO app.o VALUES (1);"_s;
     const QString Column = u"GRANT UPDATE (note) ON app.\"Mixed Case\" TO PUBLIC"_s;
     for (const QString& S : kxtest::SplitSqlScript(Fixture)) {
         Conn().ExecSQL(S);
@@ -289,7 +298,8 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
     Conn().ExecSQL(Column);
     CB->ExecSQL(Column);
 
-    RegisterPolicyWindow();
+    RegisterObjWinWindows();
+    RegisterIndexWindow();
     TfrmObject* Window = Logon(u"public"_s);
     ASSERT_NE(Window, nullptr);
     // Rebuilds the table without the column at Position through Run (the window's connection,
@@ -308,6 +318,8 @@ TEST_F(TableRebuildServer, DroppedColumnEqualsTheReference) {
         const TTableDependents Deps = CollectDependents(Window, S, C);
         EXPECT_TRUE(Deps.Missing.isEmpty()) << Deps.Missing.join(u'\n').toStdString();
         EXPECT_EQ(Deps.Policies.count(u";"_s), 2);
+        EXPECT_FALSE(Deps.Keys.isEmpty());
+        EXPECT_FALSE(Deps.Objects.isEmpty());
         const TTableRebuild R = BuildRebuild(S, C, Deps, true, QDateTime::currentDateTime());
         ASSERT_EQ(kxtest::RunStatements(Run, R.Statements), QString()) << R.Statements.join(u'\n').toStdString();
         ASSERT_EQ(kxtest::RunStatements(Run, R.AfterCommit), QString());
