@@ -18,6 +18,7 @@
 #include "core/kxsub_quote.h"
 #include "core/kxsub_text.h"
 #include "main/fobject.h"
+#include "objwin/table/ftrigger.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
@@ -27,19 +28,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// A combo that fills its items as it drops down.
-class TDropDownCombo : public TkxComboBox {
-public:
-    using TkxComboBox::TkxComboBox;
-    std::function<void()> OnDropDown;
-
-protected:
-    void showPopup() override {
-        if (OnDropDown) RunGuarded(OnDropDown);
-        TkxComboBox::showPopup();
-    }
-};
 
 TkxListView* RoleList(QWidget* Parent, const char* Name) {
     auto* L = new TkxListView(Parent);
@@ -74,7 +62,7 @@ void HideLeftBar(TkxMemo* Memo) {
 TfrmPolicy::TfrmPolicy(TfrmObjectIntf* AOwner, TSourceMode Mode) : TkxDefineForm(AOwner, okPolicy, Mode) {
     // No colour strip in this window.
     pnlPersonalColor->hide();
-    auto* Table = new TDropDownCombo(pnlName);
+    auto* Table = new TkxDropDownComboBox(pnlName);
     Table->OnDropDown = [this] { cmbTableNameDropDown(); };
     cmbTableName = Table;
     cmbTableName->setObjectName(u"cmbTableName"_s);

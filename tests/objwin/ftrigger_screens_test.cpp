@@ -13,6 +13,8 @@
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
 #include "ftrigger_fixture.h"
+#include "objwin/table/findex.h"
+#include "objwin/table/fpolicy.h"
 #include "testenv.h"
 #include "xvfb.h"
 
@@ -60,6 +62,17 @@ TEST_F(TriggerRuleScreensInner, TheTwoWindows) {
     Grab(Open<TfrmTrigger>(okTrigger, QStringLiteral("t"), QStringLiteral("trg_after_update")),
          QStringLiteral("trigger.png"));
     Grab(Open<TfrmRule>(okRule, QStringLiteral("q"), QStringLiteral("r1")), QStringLiteral("rule.png"));
+}
+
+TEST_F(TriggerRuleScreensInner, IndexAndPolicyWindows) {
+    TkxMsgAnswerScope Answers;
+    RegisterIndexWindow();
+    RegisterPolicyWindow();
+    Grab(Open<TfrmIndex>(okIndex, QString(), QStringLiteral("i1")), QStringLiteral("index.png"));
+    Grab(TfrmPolicy::Open(W, QStringLiteral("s"), QStringLiteral("p1"), omDefine, QStringLiteral("q")),
+         QStringLiteral("policy.png"));
+    RegisterDefinitionWindow(QStringLiteral("TfrmIndex"), {});
+    RegisterDefinitionWindow(QStringLiteral("TfrmPolicy"), {});
 }
 
 }  // namespace
