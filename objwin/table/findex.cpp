@@ -47,19 +47,6 @@ TIndexSaveDialogHook& SaveDialogHook() {
     return Hook;
 }
 
-// A table combo that fills its items as it drops down.
-class TTableCombo : public TkxComboBox {
-public:
-    using TkxComboBox::TkxComboBox;
-    std::function<void()> OnDropDown;
-
-protected:
-    void showPopup() override {
-        if (OnDropDown) RunGuarded(OnDropDown);
-        TkxComboBox::showPopup();
-    }
-};
-
 QStringList ItemTexts(const QListWidget* List) {
     QStringList Items;
     for (int I = 0; I < List->count(); ++I) Items << List->item(I)->text();
@@ -107,7 +94,7 @@ void TfrmIndex::BuildDefineTab() {
     cmbTableOwner->setObjectName(u"cmbTableOwner"_s);
     cmbTableOwner->setEnabled(false);
     cmbTableOwner->setEditable(true);
-    auto* Table = new TTableCombo(tabDefine);
+    auto* Table = new TkxDropDownComboBox(tabDefine);
     Table->OnDropDown = [this] { cmbTableNameDropDown(); };
     cmbTableName = Table;
     cmbTableName->setObjectName(u"cmbTableName"_s);

@@ -18,7 +18,6 @@
 #include "core/kxsub_quote.h"
 #include "core/kxsub_text.h"
 #include "main/fobject.h"
-#include "objwin/table/ftrigger.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"

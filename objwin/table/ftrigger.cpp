@@ -30,15 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-TkxDropDownComboBox::TkxDropDownComboBox(QWidget* Parent) : TkxComboBox(Parent) {
-    setEditable(true);
-}
-
-void TkxDropDownComboBox::showPopup() {
-    if (OnDropDown) RunGuarded(OnDropDown);
-    TkxComboBox::showPopup();
-}
-
 namespace {
 
 TkxDropDownComboBox* NewCombo(QWidget* Parent, const char* Name, std::function<void()> DropDown) {

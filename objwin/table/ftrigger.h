@@ -17,16 +17,6 @@ class TfraMemo;
 class TkxCheckBox;
 class TkxRadioButton;
 
-// An editable combo that runs OnDropDown (under the dispatch guard) before its list opens.
-class TkxDropDownComboBox : public TkxComboBox {
-    Q_OBJECT
-public:
-    explicit TkxDropDownComboBox(QWidget* Parent = nullptr);
-    std::function<void()> OnDropDown;
-
-protected:
-    void showPopup() override;
-};
 
 // What the trigger and rule windows share: the table combo of the name panel, the source and
 // dependency tabs (hidden while new) and what a load writes into them.

@@ -42,19 +42,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A schema combo that fills its items as it drops down.
-class TSchemaCombo : public TkxComboBox {
-public:
-    using TkxComboBox::TkxComboBox;
-    std::function<void()> OnDropDown;
-
-protected:
-    void showPopup() override {
-        if (OnDropDown) RunGuarded(OnDropDown);
-        TkxComboBox::showPopup();
-    }
-};
-
 bool NormalState(const QWidget* W) {
     return !(W->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
@@ -72,6 +59,15 @@ void WithCounter(int& Counter, const std::function<void()>& Work) {
 }
 
 }  // namespace
+
+TkxDropDownComboBox::TkxDropDownComboBox(QWidget* Parent) : TkxComboBox(Parent) {
+    setEditable(true);
+}
+
+void TkxDropDownComboBox::showPopup() {
+    if (OnDropDown) RunGuarded(OnDropDown);
+    TkxComboBox::showPopup();
+}
 
 // ---- The class table
 
@@ -195,7 +191,7 @@ void TkxDefineForm::BuildFrame() {
     Names->setContentsMargins(4, 0, 4, 2);
     lblSchema = new QLabel(u"スキーマ"_s, pnlName);
     lblSchema->setObjectName(u"lblSchema"_s);
-    auto* Schema = new TSchemaCombo(pnlName);
+    auto* Schema = new TkxDropDownComboBox(pnlName);
     Schema->OnDropDown = [this] { cmbSchemaDropDown(); };
     cmbSchema = Schema;
     cmbSchema->setObjectName(u"cmbSchema"_s);

@@ -21,10 +21,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "controls/kxforms.h"
+#include "controls/kxstdctl.h"
 #include "core/kxmainintf.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_options.h"
@@ -44,6 +46,17 @@ class TkxComboBox;
 class TkxMemo;
 class TkxRegistry;
 class TkxStrEdit;
+
+// An editable combo that runs OnDropDown (under the dispatch guard) before its list opens.
+class TkxDropDownComboBox : public TkxComboBox {
+    Q_OBJECT
+public:
+    explicit TkxDropDownComboBox(QWidget* Parent = nullptr);
+    std::function<void()> OnDropDown;
+
+protected:
+    void showPopup() override;
+};
 
 // One definition window class: its kinds, caption prefix (empty: the kind name and " - "),
 // caption layout of GetCaptionText and its settings subkey under GUI.

@@ -34,20 +34,7 @@ namespace {
 const QColor Bar(0xC7, 0xD9, 0xEB);
 
 TEST(MainScreens, OnAnXServer) {
-    kxtest::TXvfb Server;
-    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
-    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(u"screenshots"_qs);
-    QDir().mkpath(Dir);
-    QProcess Inner;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);
-    Env.insert(u"DISPLAY"_qs, Server.Display());
-    Env.insert(u"KX_SCREENS_DIR"_qs, Dir);
-    Inner.setProcessEnvironment(Env);
-    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    Inner.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=MainScreensInner.*"_qs});
-    ASSERT_TRUE(Inner.waitForFinished(120000));
-    EXPECT_EQ(Inner.exitCode(), 0);
+    const QString Dir = kxtest::RunOnXServer(u"MainScreensInner.*"_qs);
     std::printf("screenshots in %s\n", qPrintable(Dir));
 }
 

@@ -797,20 +797,7 @@ TEST_F(ConstFamily, BeforeNineSixTheAccessMethodsAreThoseWithATupleFetch) {
 
 TEST(ConstScreens, OnAnXServer) {
     KX_REQUIRE_SERVER();
-    kxtest::TXvfb Server;
-    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
-    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(u"screenshots"_s);
-    QDir().mkpath(Dir);
-    QProcess Inner;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    Env.insert(u"DISPLAY"_s, Server.Display());
-    Env.insert(u"KX_SCREENS_DIR"_s, Dir);
-    Inner.setProcessEnvironment(Env);
-    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    Inner.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ConstFamily.ScreenGrabs"_s});
-    ASSERT_TRUE(Inner.waitForFinished(120000));
-    EXPECT_EQ(Inner.exitCode(), 0);
+    kxtest::RunOnXServer(u"ConstFamily.ScreenGrabs"_s);
 }
 
 // Runs only inside ConstScreens.OnAnXServer.

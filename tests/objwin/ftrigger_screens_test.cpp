@@ -22,21 +22,7 @@ namespace {
 
 TEST(TriggerRuleScreens, OnAnXServer) {
     KX_REQUIRE_SERVER();
-    kxtest::TXvfb Server;
-    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
-    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(Dir);
-    QProcess Inner;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("DISPLAY"), Server.Display());
-    Env.insert(QStringLiteral("KX_SCREENS_DIR"), Dir);
-    Inner.setProcessEnvironment(Env);
-    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    Inner.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=TriggerRuleScreensInner.*")});
-    ASSERT_TRUE(Inner.waitForFinished(120000));
-    EXPECT_EQ(Inner.exitCode(), 0);
+    kxtest::RunOnXServer(QStringLiteral("TriggerRuleScreensInner.*"));
 }
 
 // Runs only inside the outer test, on its X server.

@@ -267,20 +267,7 @@ TEST_F(SqlWindow, TheBindTypeListHoldsOnlyBindableNames) {
 // second in the horizontal one, on a private X server; the grabs go to build/screenshots/.
 TEST(SqlWindowScreens, OnAnXServer) {
     KX_REQUIRE_SERVER();
-    kxtest::TXvfb Server;
-    ASSERT_FALSE(Server.Display().isEmpty()) << "Xvfb is needed (scripts/deps)";
-    const QString Dir = QDir(kxtest::BuiltProgram(QString())).filePath(u"screenshots"_s);
-    QDir().mkpath(Dir);
-    QProcess Inner;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-    Env.insert(u"DISPLAY"_s, Server.Display());
-    Env.insert(u"KX_SCREENS_DIR"_s, Dir);
-    Inner.setProcessEnvironment(Env);
-    Inner.setProcessChannelMode(QProcess::ForwardedChannels);
-    Inner.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=SqlWindowScreensInner.*"_s});
-    ASSERT_TRUE(Inner.waitForFinished(120000));
-    EXPECT_EQ(Inner.exitCode(), 0);
+    const QString Dir = kxtest::RunOnXServer(u"SqlWindowScreensInner.*"_s);
     EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result1.png"_s)));
     EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"sql-window-result2.png"_s)));
     EXPECT_TRUE(QFile::exists(QDir(Dir).filePath(u"main-objects-and-sql.png"_s)));

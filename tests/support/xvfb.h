@@ -23,3 +23,13 @@ private:
 };
 
 }  // namespace kxtest
+
+namespace kxtest {
+
+// Runs this test program again on a private X server (QT_QPA_PLATFORM xcb) with only the tests
+// that GTestFilter names, their screen grabs going to build/screenshots/ (KX_SCREENS_DIR in the
+// inner run). A missing Xvfb, a run that does not end in two minutes or a failed inner test
+// fails the calling test. Returns the screenshot folder.
+QString RunOnXServer(const QString& GTestFilter);
+
+}  // namespace kxtest
