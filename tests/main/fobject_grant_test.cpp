@@ -285,7 +285,8 @@ TEST_F(OutputGrantTest, RoleModeTakesOwnedAndExactGranteeObjects) {
 
 TEST_F(OutputGrantTest, Tablespace) {
     AddRoles({u"bob"_s});
-    Super->ExecSQL(u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) + u" WITH GRANT OPTION"_s);
+    kxtest::ExecSharedCatalog(*Super, u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) +
+                                          u" WITH GRANT OPTION"_s);
     EXPECT_EQ(Own(Grants({}, u"kx ts"_s, 3, {})),
               WithSemicolons({u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) +
                               u" WITH GRANT OPTION"_s}));

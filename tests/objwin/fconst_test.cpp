@@ -291,8 +291,6 @@ protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         PgDatabaseTest::SetUp();
-        Database().ConnectSuperuser()->ExecSQL(u"GRANT CREATE ON TABLESPACE kx_ts2 TO "_s +
-                                               QuoteRawIdent(qEnvironmentVariable("PGUSER")));
         for (const char* S : kConstFixture) Conn().ExecSQL(QString::fromUtf8(S));
     }
     // What the catalog holds of a constraint, independently of the loader.

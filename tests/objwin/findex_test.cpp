@@ -553,15 +553,7 @@ TEST_F(IndexServer, NewIndexMoveAndSourceTabGiveTheirExactStatements) {
     EXPECT_FALSE(New->IsNew());
     EXPECT_TRUE(New->pagObject->isTabVisible(New->pagObject->indexOf(New->tabStorage)));
 
-    // Moving i2 is one ALTER (the sandbox's second tablespace, lent to the test role meanwhile).
-    auto Super = F->Db.ConnectSuperuser();
-    const QString Role = QuoteRawIdent(kxtest::Server().user);
-    Super->ExecSQL(u"GRANT CREATE ON TABLESPACE kx_ts2 TO "_qs + Role);
-    struct TRevoke {
-        TFDConnection* C;
-        QString Role;
-        ~TRevoke() { C->ExecSQL(u"REVOKE CREATE ON TABLESPACE kx_ts2 FROM "_qs + Role); }
-    } Revoke{Super.get(), Role};
+    // Moving i2 is one ALTER (the sandbox's second tablespace, which the test role may use).
     TfrmIndex* I2 = Open(u"i2"_qs);
     ASSERT_NE(I2, nullptr);
     EXPECT_FALSE(I2->rdoBtree->isChecked() || I2->rdoHash->isChecked() || I2->rdoBrin->isChecked());

@@ -439,11 +439,8 @@ protected:
 
 TEST_F(TableCreateReplay, EveryFixtureTableComesBack) {
     kxtest::TTablesFixture Fixture(Database(), false);
-    auto Super = Database().ConnectSuperuser();
-    // The replay runs as the test role: the tablespace table and the file table need these.
-    const QString Role = QuoteRawIdent(kxtest::Server().user);
-    Super->ExecSQL(u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role);
-    Super->ExecSQL(u"GRANT pg_read_server_files TO "_s + Role);
+    // The replay runs as the test role, which the sandbox lets use its tablespaces and read
+    // server files (the file table).
     TfrmObject* Window = Logon(u"public"_s);
     GlobalScriptOption.Storage = true;
     // A trigger of the partitioned table, cloned onto its partitions.
@@ -526,8 +523,6 @@ TEST_F(TableCreateReplay, EveryFixtureTableComesBack) {
         for (qsizetype I = 0; I < Tables.size(); ++I)
             EXPECT_LINES(DumpTable(Qualified(Tables[I])), Before[I]) << Tables[I].second.toStdString();
     }
-    Super->ExecSQL(u"REVOKE CREATE ON TABLESPACE \"kx ts\" FROM "_s + Role);
-    Super->ExecSQL(u"REVOKE pg_read_server_files FROM "_s + Role);
 }
 
 }  // namespace

@@ -42,17 +42,13 @@ protected:
         GlobalScriptOption.Storage = false;
         Window = Logon(u"public"_s);
         Super = Database().ConnectSuperuser();
-        Super->ExecSQL(u"GRANT CREATE ON TABLESPACE \"kx ts\" TO \""_s + kxtest::Server().user + u'"');
         Exec(u"CREATE SCHEMA s1"_s);
         Exec(u"CREATE SCHEMA \"s.x\""_s);
     }
     void TearDown() override {
         delete Host;
         Host = nullptr;
-        if (Super) {
-            Super->ExecSQL(u"REVOKE CREATE ON TABLESPACE \"kx ts\" FROM \""_s + kxtest::Server().user + u'"');
-            Super.reset();
-        }
+        Super.reset();
         GlobalOption = SavedOption;
         GlobalScriptOption = SavedScriptOption;
         ConnectionWindow::TearDown();
