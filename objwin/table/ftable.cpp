@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -20,8 +21,11 @@
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
+#include "core/kxsub_records.h"
+#include "platform/db/fdconnection.h"
 #include "objwin/table/rstorage.h"
 #include "core/kxreg.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headerctl.h"
 #include "platform/ui/imagelist.h"
 #include "sqlexec/rcross.h"
@@ -95,6 +99,7 @@ TfrmTable::TfrmTable(TfrmObjectIntf* AOwner, TSourceMode Mode, int DefTopRecord)
     grdColumn->SetGridMode(TkxGridEditorMode::geAccess);
     grdColumn->SetRow(1);
     grdColumn->SetCol(1);
+    ConnectCommands();
     PKCol.clear();
 }
 
@@ -121,7 +126,7 @@ void TfrmTable::BuildTableActions() {
     popOutput->addAction(actSave);
     actOutput->setMenu(popOutput);
     AddCommandButton(actDataGenerate, "btnDataGenerate");
-    AddCommandButton(actOutput, "btnOutput");
+    AddCommandButton(actOutput, "btnOutput")->setPopupMode(QToolButton::MenuButtonPopup);
     mnuTool->addAction(actDataGenerate);
     mnuTool->addSeparator();
     mnuTool->addAction(actPrint);
@@ -212,8 +217,6 @@ void TfrmTable::BuildDefineTab() {
     ConstLayout->addWidget(hedConst);
     ConstLayout->addWidget(lstConst, 1);
 
-    // The tree's commands open and change the table's objects: later work. The popup stays
-    // disabled and is not offered.
     popConst = new QMenu(this);
     popConst->setObjectName(u"popConst"_qs);
     mnuConstOpen = popConst->addAction(ObjectImages().Icon(17), u"開く(&O)"_qs);
@@ -223,18 +226,13 @@ void TfrmTable::BuildDefineTab() {
     mnuConstNew = popConst->addAction(u"新規作成(&N)"_qs);
     mnuConstNew->setObjectName(u"mnuConstNew"_qs);
     for (QAction* A : popConst->actions()) A->setEnabled(false);
-    popConst->setEnabled(false);
-    lstConst->setContextMenuPolicy(Qt::NoContextMenu);
+    lstConst->setContextMenuPolicy(Qt::CustomContextMenu);
 
     splConst->addWidget(pnlColumn);
     splConst->addWidget(pnlConst);
     splConst->setStretchFactor(0, 1);
     splConst->setStretchFactor(1, 0);
     connect(splConst, &QSplitter::splitterMoved, this, [this] { FormResize(); });
-
-    // This window only reads: the column grid and the comment are not edited.
-    pnlComment->setEnabled(false);
-    pnlColumn->setEnabled(false);
 }
 
 void TfrmTable::BuildPolicyTab() {
@@ -245,11 +243,9 @@ void TfrmTable::BuildPolicyTab() {
     chkPolicyEnable = new TkxCheckBox(tabPolicy);
     chkPolicyEnable->setObjectName(u"chkPolicyEnable"_qs);
     chkPolicyEnable->setText(u"行ポリシーを有効にする"_qs);
-    chkPolicyEnable->setEnabled(false);
     btnPolicyOpen = new QToolButton(tabPolicy);
     btnPolicyOpen->setObjectName(u"btnPolicyOpen"_qs);
     btnPolicyOpen->setText(u"作成画面"_qs);
-    btnPolicyOpen->setHidden(true);
     Top->addWidget(chkPolicyEnable);
     Top->addStretch(1);
     Top->addWidget(btnPolicyOpen);
@@ -329,9 +325,6 @@ void TfrmTable::BuildOtherTabs(int DefTopRecord) {
     fraCross->setObjectName(u"fraCross"_qs);
     Fill(tabCross, fraCross);
     BuildPolicyTab();
-    // Storage and privileges are changed by the compile, which comes later.
-    fraStorage->setEnabled(false);
-    fraGrant->setEnabled(false);
 }
 
 void TfrmTable::ChangedIsNew() {
@@ -401,6 +394,18 @@ void TfrmTable::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TfrmTable::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == lstConst && Event->type() == QEvent::KeyPress) {
+        // Enter opens the node's object, Delete drops it.
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            RunGuarded([this] { mnuConstOpenClick(); });
+            return true;
+        }
+        if (Key == Qt::Key_Delete) {
+            RunGuarded([this] { mnuConstDeleteClick(); });
+            return true;
+        }
+    }
     if (Event->type() == QEvent::Resize) {
         if (Watched == pnlPolicyDetails) pnlPolicyDetailsResize();
         if (Watched == grdColumn || Watched == pnlComment) FormResize();
@@ -445,4 +450,39 @@ QString TfrmTable::DataTabColumnCell(int Col, int Row) const {
 void TfrmTable::DataTabLoad() {
     LoadDefine();
     SetModified(false);
+}
+
+TTableState TfrmTable::TableState() const {
+    TTableState S;
+    S.Schema = cmbSchema->Text();
+    S.Name = txtName->text();
+    S.IsNew = IsNew();
+    if (!IsNew()) {
+        S.Define = FDefine;
+        if (OwnerForm() && FDefine.Oid.Found()) ReadTableKept(OwnerForm()->dbsMain(), DBVer(), FDefine.Oid, S.Kept);
+    }
+    S.Rows = TableGridRows(*grdColumn);
+    S.SaveRowCount = grdColumn->SaveRowCount();
+    fraStorage->GetSourceCreate(S.StorageLines);
+    S.Temporary = fraStorage->GetStorageType() == TStorageType::ptTemp;
+    S.Logged = fraStorage->chkLog->isChecked();
+    S.KeyTablespace = fraStorage->cmbTBS->isHidden() ? QString() : fraStorage->cmbTBS->Text();
+    S.StorageIsCreate = fraStorage->IsCreate();
+    fraStorage->GetSourceAlterN(S.StorageAlterN);
+    fraStorage->GetSourceAlterV(S.StorageAlterV);
+    if (!IsNew() && !IsHiddenInstance()) fraStorage->GetSourceAlterP(S.StorageAlterP);
+    S.Comment = txtComment->text();
+    S.SavedComment = txtComment->SaveValue;
+    S.UseLowerName = GlobalOption.UseLowerName;
+    S.SourceMode = SourceMode;
+    S.StorageWanted = IsHiddenInstance() ? GlobalScriptOption.Storage : GlobalOption.ShowStorageSource;
+    S.ScriptOwner = GlobalScriptOption.Owner;
+    if (OwnerForm()) S.MetaDefSchema = OwnerForm()->dbsMain().Params().Value(u"MetaDefSchema"_qs);
+    QWidget* Page = pagObject->currentWidget();
+    S.DefineTabActive = Page == tabDefine || Page == tabStorage;
+    S.SourceTabActive = SourceTabActive();
+    S.CopySchema = CopySchema;
+    S.CopyTable = CopyTable;
+    S.CopyIndex = CopyIndex;
+    return S;
 }

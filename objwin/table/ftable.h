@@ -3,16 +3,19 @@
 // It shows the record that TTableDefineReader reads (columns, the tree of constraints, indexes
 // and triggers, row policies), the storage frame, the data tab, privileges and dependencies.
 //
-// This window only reads: the column grid, the comment, the policy box, the storage and the
-// privilege frames are disabled, and so are compile, data generation, output, print, save and
-// the tree's popup; the source and partition tabs stay hidden. Delete works.
+// The column grid, the comment, the policy box and the storage and privilege frames are edited;
+// the tree's popup opens, drops and creates the table's indexes, triggers and constraints; the
+// row policy tab opens the policy window; print and save write the CREATE statement; 生成(&W)
+// opens the test-data generator once one is registered. The partition tab stays hidden.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "objwin/table/ftable_define.h"
+#include "objwin/table/ftable_state.h"
 #include "objwin/table/kxdatatab.h"
 #include "objwin/table/kxdefine.h"
 
@@ -32,6 +35,14 @@ class TkxStrEdit;
 class TkxStringGrid;
 class TkxTreeNode;
 class TkxTreeView;
+class TkxInplaceEditor;
+struct TMemoSaveDialogRequest;
+struct TMemoSaveDialogAnswer;
+
+// The save dialog of "ファイル保存(&S)": asked with the title, the proposed full name and the
+// filters; answers the chosen full name (empty: cancelled).
+using TTableSaveDialogHook =
+    std::function<TMemoSaveDialogAnswer(QWidget* Parent, const TMemoSaveDialogRequest& Request)>;
 
 class TfrmTable : public TkxDefineForm, public TDataTabHost {
     Q_OBJECT
@@ -61,6 +72,46 @@ public:
     void ChangedIsNew() override;
     void FormResize();
     void pnlPolicyDetailsResize();
+
+    // The controls as the statement builders take them. An existing table's kept settings are
+    // read from the catalogs; ReCreating is left false.
+    TTableState TableState() const;
+
+    // ---- Commands
+    // Column grid.
+    void grdColumnSelectCell(int ACol, int ARow, bool& CanSelect);
+    void grdColumnSetEditText(int ACol, int ARow, const QString& Value);
+    void grdColumnShowEditor(int ACol, int ARow, TkxInplaceEditor* Editor);
+    void grdColumnEditButtonClick();
+    void grdColumnGetPickListitems(int ACol, int ARow, QStringList& Items);
+    void btnColInsertClick();
+    void btnColDeleteClick();
+    void actColUpExecute();
+    void actColDownExecute();
+    bool ColUpEnabled() const;
+    bool ColDownEnabled() const;
+    // The size column takes a size for this type.
+    static bool TypeHasSize(const QString& TypeText);
+    // Constraint tree: the popup's items for the clicked node, and its three commands.
+    void popConstPopup();
+    void mnuConstOpenClick();
+    void mnuConstDeleteClick();
+    void mnuConstNewClick();
+    // Output: print and save write the CREATE statement.
+    void actOutputExecute();
+    void actPrintExecute();
+    void PrintDefine();
+    void actSaveExecute();
+    // Replaces the save dialog (tests); an empty hook brings the file dialog back.
+    static void SetSaveDialogHook(TTableSaveDialogHook Hook);
+    // "ファイル保存(&S)"'s proposed name in Folder: schema "." name ".sql", each part one safe
+    // file name.
+    static QString ProposedFileName(const QString& Folder, const QString& Schema, const QString& Name);
+    void actDataGenerateExecute();
+    bool OutputEnabled() const;
+    bool DataGenerateEnabled() const;
+    // "作成画面": the policy window on the selected policy, or a new one.
+    void btnPolicyOpenClick();
 
     // TDataTabHost.
     TkxForm* DataTabForm() const override { return const_cast<TfrmTable*>(this); }
@@ -99,6 +150,8 @@ public:
     QAction* actPrint = nullptr;
     QAction* actSave = nullptr;
     QMenu* popOutput = nullptr;
+    QAction* actColUp = nullptr;
+    QAction* actColDown = nullptr;
 
     TfraStorage* fraStorage = nullptr;
     TkxDataTab* fraDataTab = nullptr;
@@ -140,6 +193,16 @@ private:
     void BuildPolicyTab();
     void BuildOtherTabs(int DefTopRecord);
     void BuildTableActions();
+    void ConnectCommands();
+    // The CREATE statement of the controls (print and save).
+    QStringList CreateLines() const;
+    // The constraint tree's node kinds: 0 constraint, 1 index, 2 trigger; -1 for none.
+    int NodeKind(const TkxTreeNode* Node) const;
+    // The connection window's window of a related object, through the registered class.
+    void OpenTableObject(const QString& ClassName, const QString& Schema, const QString& Name,
+                         TOpenMode Mode, const QString& TableName);
+    // Empties every cell of the last row when it is the current one.
+    void ClearInputRow();
     void ShowColumns();
     void ShowPolicyEditors();
     TTableDefineReader& Reader();

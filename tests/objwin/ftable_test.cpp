@@ -186,15 +186,15 @@ TEST_F(TableWindow, DoubleClickShowsThePlainTable) {
     const int RootImages[] = {66, 46, 57};
     for (int I = 0; I < 3; ++I) EXPECT_EQ(T->lstConst->TopItem(I)->ImageIndex(), RootImages[I]);
 
-    // This window only reads.
-    EXPECT_FALSE(T->grdColumn->isEnabled());
-    EXPECT_FALSE(T->txtComment->isEnabled());
-    EXPECT_FALSE(T->fraStorage->isEnabled());
-    EXPECT_FALSE(T->fraGrant->isEnabled());
+    // The grid, the comment and the frames are edited; output works on the unmodified table;
+    // no generator is registered.
+    for (QWidget* W : {static_cast<QWidget*>(T->grdColumn), static_cast<QWidget*>(T->txtComment),
+                       static_cast<QWidget*>(T->fraStorage), static_cast<QWidget*>(T->fraGrant)})
+        EXPECT_TRUE(W->isEnabled()) << qPrintable(W->objectName());
     T->actList->UpdateActions();
-    for (QAction* A : {T->actCompile, T->actDataGenerate, T->actOutput, T->actPrint, T->actSave})
-        EXPECT_FALSE(A->isEnabled()) << qPrintable(A->objectName());
-    EXPECT_TRUE(T->actDelete->isEnabled());
+    EXPECT_FALSE(T->actDataGenerate->isEnabled());
+    for (QAction* A : {T->actOutput, T->actPrint, T->actSave, T->actDelete})
+        EXPECT_TRUE(A->isEnabled()) << qPrintable(A->objectName());
     EXPECT_FALSE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabSource)));
     EXPECT_FALSE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
     EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPolicy)));
@@ -328,7 +328,7 @@ TEST_F(TableWindow, RowPoliciesWithTheirRoles) {
     EXPECT_EQ(Roles.size(), 2);
     for (const auto& E : Expected) EXPECT_TRUE(Roles.contains(E)) << qPrintable(E.second);
     EXPECT_FALSE(T->txtSecurity->Lines.Text().isEmpty());
-    EXPECT_TRUE(T->btnPolicyOpen->isHidden());
+    EXPECT_FALSE(T->btnPolicyOpen->isHidden()) << "作成画面 is offered";
 }
 
 // The privilege and dependency tabs load their frames for the table when they become active.
