@@ -23,6 +23,48 @@ inline double Median(std::vector<double> V) {
     return V[V.size() / 2];
 }
 
+// Interleaved pairs: Ours, Peer, Ours, Peer … (a first, untimed pair warms both up), each
+// returning its seconds, negative on failure. The ratio Ours/Peer is taken pair by pair.
+struct TPairFigure {
+    std::vector<double> Ours, Peer, Ratios;
+    bool Failed = false;
+    double Ratio() const { return Median(Ratios); }
+    double Min() const { return Ratios.empty() ? 0 : *std::min_element(Ratios.begin(), Ratios.end()); }
+    double Max() const { return Ratios.empty() ? 0 : *std::max_element(Ratios.begin(), Ratios.end()); }
+};
+template <class TOurs, class TPeer>
+TPairFigure RunPairs(int Pairs, TOurs&& OursRun, TPeer&& PeerRun) {
+    TPairFigure F;
+    for (int I = 0; I <= Pairs && !F.Failed; ++I) {
+        const double A = OursRun();
+        const double B = PeerRun();
+        if (A < 0 || B <= 0) {
+            F.Failed = true;
+            break;
+        }
+        if (I == 0) continue;
+        F.Ours.push_back(A);
+        F.Peer.push_back(B);
+        F.Ratios.push_back(A / B);
+    }
+    return F;
+}
+
+// The last lines of a benchmark: the medians of both sides, then one line per figure with its
+// ratio (min, max), its target and "over target" where it is. True when within the target.
+inline bool PrintFigure(const char* Name, const TPairFigure& F, double Target) {
+    if (F.Failed || F.Ratios.empty()) {
+        std::printf("%s: failed\n", Name);
+        return false;
+    }
+    const bool Within = F.Ratio() <= Target;
+    std::printf("%s: ours median %.3f s, peer median %.3f s, ratio %.2f (min %.2f, max %.2f, %d pairs), "
+                "target <= %.2f%s\n",
+                Name, Median(F.Ours), Median(F.Peer), F.Ratio(), F.Min(), F.Max(), int(F.Ratios.size()), Target,
+                Within ? "" : ", over target");
+    return Within;
+}
+
 // Seconds that `psql -X -A -t` with Args takes, its output to OutFile (the null device when
 // empty); negative when it fails.
 inline double PsqlSeconds(const QStringList& Args, const QString& OutFile = QString()) {
