@@ -378,7 +378,8 @@ QWidget* TfrmConst::PageOfMode(TOpenMode Mode) const {
 
 TkxDefineTarget TfrmConst::CaptionTarget() const {
     TkxDefineTarget T = TkxDefineForm::CaptionTarget();
-    T.TableName = cmbTableName->Text();
+    // Before the load fills the table box, the table the window was opened on.
+    T.TableName = cmbTableName->Text().isEmpty() ? FTableName : cmbTableName->Text();
     return T;
 }
 

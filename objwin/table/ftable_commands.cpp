@@ -138,7 +138,7 @@ void TfrmTable::grdColumnSelectCell(int ACol, int ARow, bool& CanSelect) {
         grdColumn->SetOptions(grdColumn->Options() | goEditing);
     } else {
         grdColumn->SetOptions(grdColumn->Options() & ~TGridOptions(goEditing));
-        grdColumn->SetEditorMode(false);
+        if (grdColumn->EditorMode()) grdColumn->SetEditorMode(false);
     }
 }
 
@@ -211,13 +211,13 @@ void TfrmTable::ClearInputRow() {
 }
 
 void TfrmTable::btnColInsertClick() {
-    grdColumn->SetEditorMode(false);
+    if (grdColumn->EditorMode()) grdColumn->SetEditorMode(false);
     grdColumn->InsertRow(qMax(1, grdColumn->Row()));
     ClearInputRow();
 }
 
 void TfrmTable::btnColDeleteClick() {
-    grdColumn->SetEditorMode(false);
+    if (grdColumn->EditorMode()) grdColumn->SetEditorMode(false);
     const int Row = grdColumn->Row();
     if (Row >= 1 && Row < grdColumn->RowCount() - 1) {
         grdColumn->DeleteRow(Row);
@@ -238,7 +238,7 @@ bool TfrmTable::ColDownEnabled() const {
 
 void TfrmTable::actColUpExecute() {
     if (!ColUpEnabled()) return;
-    grdColumn->SetEditorMode(false);
+    if (grdColumn->EditorMode()) grdColumn->SetEditorMode(false);
     const int Row = grdColumn->Row();
     grdColumn->MoveRow(Row, Row - 1);
     grdColumn->SetRow(Row - 1);
@@ -247,7 +247,7 @@ void TfrmTable::actColUpExecute() {
 
 void TfrmTable::actColDownExecute() {
     if (!ColDownEnabled()) return;
-    grdColumn->SetEditorMode(false);
+    if (grdColumn->EditorMode()) grdColumn->SetEditorMode(false);
     const int Row = grdColumn->Row();
     grdColumn->MoveRow(Row, Row + 1);
     grdColumn->SetRow(Row + 1);
