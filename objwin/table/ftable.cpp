@@ -459,7 +459,7 @@ TTableState TfrmTable::TableState() const {
     S.IsNew = IsNew();
     if (!IsNew()) {
         S.Define = FDefine;
-        if (OwnerForm() && FDefine.Oid.Found()) ReadTableKept(OwnerForm()->dbsMain(), DBVer(), FDefine.Oid, S.Kept);
+        S.Kept = FKept;
     }
     S.Rows = TableGridRows(*grdColumn);
     S.SaveRowCount = grdColumn->SaveRowCount();
@@ -485,4 +485,10 @@ TTableState TfrmTable::TableState() const {
     S.CopyTable = CopyTable;
     S.CopyIndex = CopyIndex;
     return S;
+}
+
+void TfrmTable::ReadKept() {
+    FKept = TTableKept();
+    if (!IsNew() && OwnerForm() && FDefine.Oid.Found())
+        ReadTableKept(OwnerForm()->dbsMain(), DBVer(), FDefine.Oid, FKept);
 }

@@ -73,9 +73,11 @@ public:
     void FormResize();
     void pnlPolicyDetailsResize();
 
-    // The controls as the statement builders take them. An existing table's kept settings are
-    // read from the catalogs; ReCreating is left false.
+    // The controls as the statement builders take them, with the kept settings of the last
+    // load; ReCreating is left false.
     TTableState TableState() const;
+    // What CREATE keeps beyond the record, read by each load of an existing table.
+    const TTableKept& Kept() const { return FKept; }
 
     // ---- Commands
     // Column grid.
@@ -203,6 +205,8 @@ private:
                          TOpenMode Mode, const QString& TableName);
     // Empties every cell of the last row when it is the current one.
     void ClearInputRow();
+    // Fills FKept for the loaded table (empty for a new one). Catalog errors raise.
+    void ReadKept();
     void ShowColumns();
     void ShowPolicyEditors();
     TTableDefineReader& Reader();
@@ -211,6 +215,7 @@ private:
     void SetPageShown(QWidget* Page, bool Shown);
 
     TTableDefine FDefine;
+    TTableKept FKept;
     std::unique_ptr<TTableDefineReader> FReader;
     TkxTreeNode* FRoots[3] = {};
     // ConstHeight as read, applied again once the window has its size.

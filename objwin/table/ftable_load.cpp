@@ -89,6 +89,7 @@ void TfrmTable::LoadDefine() {
         fraDataTab->RebuildConditions();
         grdColumn->Save();
     }
+    ReadKept();
     LoadConstraints();
     txtComment->Save();
     fraStorage->Save();
