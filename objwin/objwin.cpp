@@ -7,6 +7,7 @@
 #include "objwin/table/frule.h"
 #include "objwin/table/ftable.h"
 #include "objwin/table/ftrigger.h"
+#include "objwin/table/fview.h"
 
 void RegisterObjWinWindows() {
     // The table window (kinds 45 and 73). Its script writer comes with the table's DDL; until
@@ -19,4 +20,5 @@ void RegisterObjWinWindows() {
     RegisterConstWindow();
     RegisterTriggerWindow();
     RegisterRuleWindow();
+    RegisterViewWindow();
 }

@@ -62,7 +62,8 @@ public:
     // pg_dump --schema-only of every fixture schema, one after the other.
     QStringList Dump() const {
         QStringList All;
-        for (const QString& S : ViewsPartsSchemas) All << DumpSchema(Db, S);
+        for (const QString& S : ViewsPartsSchemas)
+            All << DumpSchema(Db, QLatin1Char('"') + S + QLatin1Char('"'));
         return All;
     }
     QString Replay(const QString& Script) const { return ReplayScript(Db, Script); }
