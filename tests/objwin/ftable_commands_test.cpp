@@ -10,8 +10,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -50,6 +54,7 @@
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rmemo.h"
 #include "testenv.h"
+#include "xvfb.h"
 
 static void PrintTo(const QString& S, std::ostream* Os) {
     *Os << '"' << S.toStdString() << '"';
@@ -341,7 +346,11 @@ TEST_F(TableCommands, TreeDeletesRunTheirDropsAndReload) {
         TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
         kxtest::TStatementCapture Sent;
         SelectNode(T, C.Root, Name);
-        T->mnuConstDeleteClick();
+        // The trigger by the Delete key.
+        if (C.Root == 2)
+            QTest::keyClick(T->lstConst, Qt::Key_Delete);
+        else
+            T->mnuConstDeleteClick();
         EXPECT_TRUE(Sent.Texts().contains(QString::fromUtf16(C.SQL))) << Sent.Texts().join(u'\n').toStdString();
         ASSERT_EQ(Answers.Requests.size(), 2);
         EXPECT_EQ(Answers.Requests[1].Text, QString::fromUtf16(C.Done));
@@ -358,7 +367,7 @@ TEST_F(TableCommands, TreeOpensAndCreatesTheTablesObjects) {
     SelectNode(T, 1, u"f_note"_qs);
     T->mnuConstOpenClick();
     SelectNode(T, 2, u"tr1"_qs);
-    T->mnuConstOpenClick();
+    QTest::keyClick(T->lstConst, Qt::Key_Return);
     SelectNode(T, 0, u"f_amount_check"_qs);
     T->mnuConstOpenClick();
     QCoreApplication::processEvents();
@@ -518,6 +527,93 @@ TEST_F(TableCommands, PolicyButtonOpensThePolicyWindow) {
     Names.sort();
     EXPECT_EQ(Names, (QStringList{QString(), Chosen}));
     EXPECT_TRUE(Answers.Requests.isEmpty());
+}
+
+// Screen grabs on a real X server, for a reviewer's eye: a new table's grid being typed into,
+// the tree's popup on an index and the row policy tab with "作成画面".
+TEST(TableCommandScreens, OnAnXServer) {
+    KX_REQUIRE_SERVER();
+    const QString Dir = kxtest::RunOnXServer(u"TableCommandScreensInner.*"_qs);
+    std::printf("screenshots in %s\n", qPrintable(Dir));
+}
+
+TEST(TableCommandScreensInner, GridPopupAndPolicyTab) {
+    const QString Dir = qEnvironmentVariable("KX_SCREENS_DIR");
+    if (Dir.isEmpty()) GTEST_SKIP() << "run by TableCommandScreens.OnAnXServer";
+    KX_REQUIRE_SERVER();
+    InitializeCoreServices();
+    RegisterObjWinWindows();
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
+    {
+        kxtest::TTableDdlDatabase F;
+        TfrmMain Main;
+        Main.resize(1200, 800);
+        Main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+        const kxtest::PgServer& S = kxtest::Server();
+        auto* W = new TfrmObject(&Main, S.host, S.port, F.Db.Name(), u"app"_qs, S.user, S.password, 0x00F0CAA6);
+        auto Save = [&Dir](const QImage& Image, const char16_t* File) {
+            ASSERT_FALSE(Image.isNull());
+            EXPECT_TRUE(Image.save(QDir(Dir).filePath(QString::fromUtf16(File))));
+        };
+
+        // A new table: two columns typed, the second one's type being picked.
+        auto* New = qobject_cast<TfrmTable*>(W->OpenObject(45, u"app"_qs, QString(), omDefine, false, 0, TOid(), {}));
+        ASSERT_NE(New, nullptr);
+        New->SubWindow()->showMaximized();
+        QTest::qWait(200);
+        TkxStringGrid* G = New->grdColumn;
+        const char16_t* Cells[][3] = {{u"id", u"integer", u""}, {u"顧客名", u"character varying", u"40"}};
+        for (int R = 0; R < 2; ++R)
+            for (int C = 0; C < 3; ++C) {
+                if (!*Cells[R][C]) continue;
+                G->SetRow(R + 1);
+                G->SetCol(C + 1);
+                G->SetEditorMode(true);
+                ASSERT_TRUE(G->InplaceEditor());
+                G->InplaceEditor()->SetText(QString::fromUtf16(Cells[R][C]));
+                G->InplaceEditor()->UpdateText();
+            }
+        G->SetChecked(TableCol::Key, 1, true);
+        G->SetRow(2);
+        G->SetCol(TableCol::Type);
+        G->SetEditorMode(true);
+        QTest::qWait(100);
+        G->InplaceEditor()->DropDown();
+        QTest::qWait(300);
+        Save(New->screen()->grabWindow(0).toImage(), u"table-grid-editing.png");
+        G->InplaceEditor()->CloseUp(false);
+        New->close();
+
+        // The existing table: the popup of an index node, then the row policy tab.
+        auto* T = qobject_cast<TfrmTable*>(W->OpenObject(45, u"app"_qs, u"f"_qs, omDefine, false, 0, TOid(), {}));
+        ASSERT_NE(T, nullptr);
+        T->SubWindow()->showMaximized();
+        T->splConst->setSizes({260, 300});
+        QTest::qWait(200);
+        TTreeNode* Index = T->lstConst->TopItem(1)->Item(0);
+        ASSERT_NE(Index, nullptr);
+        T->lstConst->SetSelected(Index);
+        T->lstConst->scrollToItem(Index);
+        QTest::qWait(100);
+        T->popConstPopup();
+        const QRect R = T->lstConst->visualItemRect(Index);
+        QTimer::singleShot(300, [&] {
+            Save(T->screen()->grabWindow(0).toImage(), u"table-tree-popup.png");
+            T->popConst->close();
+        });
+        T->popConst->exec(T->lstConst->viewport()->mapToGlobal(R.center()));
+        T->pagObject->setCurrentWidget(T->tabPolicy);
+        QTest::qWait(200);
+        T->lstPolicy->Item(1)->SetSelected(true);
+        T->lstPolicy->setCurrentItem(T->lstPolicy->Item(1));
+        QTest::qWait(200);
+        Save(T->grab().toImage(), u"table-policy-tab.png");
+        EXPECT_TRUE(T->btnPolicyOpen->isVisible());
+        Main.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    FinalizeCoreServices();
 }
 
 }  // namespace
