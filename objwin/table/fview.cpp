@@ -49,6 +49,7 @@ QAction* ViewAction(QObject* Parent, const char* Name, const QString& Text, cons
     A->setToolTip(Hint);
     A->setStatusTip(Hint);
     A->setIcon(ObjectImages().Icon(Image));
+    A->setEnabled(false);  // until the first idle update
     return A;
 }
 
@@ -127,10 +128,13 @@ void TfrmView::BuildViewActions() {
     // Both buttons before the exit button.
     QAction* Exit = tolCmd->actions().value(tolCmd->actions().size() - 1);
     for (auto [Action, Name] : {std::pair{actDataGenerate, "btnDataGenerate"}, std::pair{actOutput, "btnOutput"}}) {
-        QToolButton* B = AddCommandButton(Action, Name);
-        tolCmd->removeAction(tolCmd->actions().value(tolCmd->actions().size() - 1));
-        tolCmd->insertWidget(Exit, B);
+        auto* B = Named(new QToolButton(tolCmd), Name);
+        B->setDefaultAction(Action);
+        B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         if (Action == actOutput) B->setPopupMode(QToolButton::InstantPopup);
+        // The button follows its action's visibility (the generator from 9.3).
+        QAction* Slot = tolCmd->insertWidget(Exit, B);
+        connect(Action, &QAction::changed, Slot, [Slot, Action] { Slot->setVisible(Action->isVisible()); });
     }
 
     connect(actDataGenerate, &QAction::triggered, this, [this] { RunGuarded([this] { actDataGenerateExecute(); }); });

@@ -406,6 +406,10 @@ TEST_F(ViewWindow, OldServersHideTheOptionsAndThenTheGenerator) {
         EXPECT_EQ(V->pnlFieldTop->height(), 23) << Version;
         EXPECT_EQ(V->cmbSecurityBarrier->Text(), QString());
         EXPECT_EQ(V->actDataGenerate->isVisible(), Generate) << Version;
+        auto* Button = V->findChild<QToolButton*>(u"btnDataGenerate"_s);
+        ASSERT_NE(Button, nullptr);
+        EXPECT_EQ(Button->isVisibleTo(V), Generate) << Version;
+        EXPECT_TRUE(V->findChild<QToolButton*>(u"btnOutput"_s)->isVisibleTo(V));
         // No option statement is built; the options stay in the full script as loaded.
         V->cmbCheckOption->SetText(u"cascaded"_s);
         QStringList L;
