@@ -285,6 +285,21 @@ TEST_F(TableCommands, EllipsisEditsTheCellInTheMemoDialog) {
     EXPECT_FALSE(T->Modified());
 }
 
+TEST_F(TableCommands, EditsOfTheCommentAndThePolicyBoxMarkTheWindow) {
+    TfrmTable* T = Open(u"app"_qs, u"f"_qs);
+    ASSERT_NE(T, nullptr);
+    ASSERT_FALSE(T->Modified());
+    QTest::keyClicks(T->txtComment, u"x"_qs);
+    EXPECT_TRUE(T->Modified());
+    T->SetModified(false);
+    T->pagObject->setCurrentWidget(T->tabPolicy);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(T->Modified());
+    T->chkPolicyEnable->click();
+    EXPECT_TRUE(T->Modified());
+    T->SetModified(false);
+}
+
 TEST_F(TableCommands, PopupOffersByNodeAndTable) {
     TfrmTable* New = Open(u"app"_qs, QString());
     TfrmTable* T = Open(u"app"_qs, u"f"_qs);
@@ -461,6 +476,16 @@ TEST_F(TableCommands, PrintPutsTheCreateStatementOnThePage) {
     TfrmPrint::SetPrintFileNameHook([&](QWidget*, const QString&) { return Pdf; });
     TfrmTable* T = Open(u"app"_qs, u"f"_qs);
     ASSERT_NE(T, nullptr);
+    // 出力(&P) drops its menu of print and save.
+    bool MenuShown = false;
+    QTimer::singleShot(100, [&] {
+        MenuShown = T->popOutput->isVisible();
+        T->popOutput->close();
+    });
+    T->actList->UpdateActions();
+    T->actOutput->trigger();
+    EXPECT_TRUE(MenuShown);
+    EXPECT_EQ(T->popOutput->actions(), (QList<QAction*>{T->actPrint, T->actSave}));
     kxtest::DriveModalSteps({[](QWidget* D) {
                                 auto* P = qobject_cast<TfrmPrint*>(D);
                                 ASSERT_NE(P, nullptr);
