@@ -3,6 +3,7 @@
 #include "main/fobject_open.h"
 #include "objwin/table/fconst.h"
 #include "objwin/table/findex.h"
+#include "objwin/table/fmview.h"
 #include "objwin/table/fpolicy.h"
 #include "objwin/table/frule.h"
 #include "objwin/table/ftable.h"
@@ -21,4 +22,6 @@ void RegisterObjWinWindows() {
     RegisterTriggerWindow();
     RegisterRuleWindow();
     RegisterViewWindow();
+    // The materialized view window (kind 61) with its script writer.
+    RegisterMViewWindow();
 }
