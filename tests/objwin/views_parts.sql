@@ -52,3 +52,21 @@ COMMENT ON VIEW "Mixed Case"."v""1" IS 'a "quoted" name';
 COMMENT ON COLUMN "Mixed Case"."v""1"."Odd ""col""" IS 'x''; DROP VIEW s.v_opt; --';
 
 -- materialized views
+
+-- The session's role is a member of grp, so that it may give grp a view it re-creates.
+GRANT :"grp" TO CURRENT_USER;
+GRANT CREATE, USAGE ON SCHEMA s TO :"grp";
+
+CREATE MATERIALIZED VIEW s.mv_full WITH (autovacuum_vacuum_threshold = 50, fillfactor = 70)
+    TABLESPACE "kx ts" AS SELECT id, name, "Note", price FROM s.base WHERE id < 3;
+COMMENT ON MATERIALIZED VIEW s.mv_full IS 'the view''s rows';
+COMMENT ON COLUMN s.mv_full.name IS '名前';
+COMMENT ON COLUMN s.mv_full."Note" IS 'it''s a note';
+CREATE UNIQUE INDEX mv_full_id ON s.mv_full (id);
+CREATE INDEX "mv_full Lower" ON s.mv_full (lower(name::text)) WHERE price > 1;
+GRANT SELECT ON s.mv_full TO :"login";
+ALTER MATERIALIZED VIEW s.mv_full OWNER TO :"grp";
+
+CREATE MATERIALIZED VIEW s.mv_empty AS SELECT id, name FROM s.base WITH NO DATA;
+
+CREATE MATERIALIZED VIEW s.mv_semi AS SELECT id, 'a;b'::text AS t FROM s.base WHERE "Note" <> 'a;b';
