@@ -109,9 +109,10 @@ void TfrmMView::GetScript(const TkxScriptRequest& R) {
 void TfrmMView::BuildActions() {
     actOutput = MakeAction(this, "actOutput", u"出力(&P)"_s, u"プログラムの内容を外部に出力します。"_s, 36);
     actPrint = MakeAction(this, "actPrint", u"印刷(&P)"_s, QString(), 98);
-    actSave = MakeAction(this, "actSave", u"ファイル保存(&S)"_s, u"ファイル保存|プログラムソースをファイルに保存します。"_s,
-                         18);
-    actSendCommand = MakeAction(this, "actSendCommand", u"最新(&A)"_s, u"REFRESHコマンドを送信します。"_s, 63);
+    actSave = MakeAction(this, "actSave", u"ファイル保存(&S)"_s,
+                         u"ファイル保存|プログラムソースをファイルに保存します。"_s, 18);
+    actSendCommand =
+        MakeAction(this, "actSendCommand", u"最新(&A)"_s, u"REFRESHコマンドを送信します。"_s, 63);
     popOutput = new QMenu(this);
     popOutput->setObjectName(u"popOutput"_s);
     popOutput->addAction(actPrint);
@@ -129,7 +130,8 @@ void TfrmMView::BuildActions() {
 
     connect(actPrint, &QAction::triggered, this, [this] { RunGuarded([this] { actPrintExecute(); }); });
     connect(actSave, &QAction::triggered, this, [this] { RunGuarded([this] { actSaveExecute(); }); });
-    connect(actSendCommand, &QAction::triggered, this, [this] { RunGuarded([this] { actSendCommandExecute(); }); });
+    connect(actSendCommand, &QAction::triggered, this,
+            [this] { RunGuarded([this] { actSendCommandExecute(); }); });
     for (QAction* A : {actOutput, actPrint, actSave})
         actList->SetOnUpdate(A, [this](QAction* Action) { Action->setEnabled(OutputEnabled()); });
     actList->SetOnUpdate(actSendCommand, [this](QAction* A) { A->setEnabled(!IsNew()); });
@@ -415,7 +417,8 @@ void TfrmMView::actSendCommandExecute() {
         }
     }
     ShowMsg(u"REFRESHコマンドを送信しました。"_s, MB_ICONINFORMATION);
-    if (pagObject->currentWidget() == tabData) pagObjectChange();
+    // An unpopulated view has no rows to show.
+    if (pagObject->currentWidget() == tabData && !NoData) pagObjectChange();
 }
 
 void TfrmMView::txtNameExit(QWidget* Box) {

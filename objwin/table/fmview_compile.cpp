@@ -63,8 +63,8 @@ void TfrmMView::GetMViewSource(QStringList& Lines) {
     S.CommentChanged = txtComment->IsChanged();
     for (int Row = 1; Row < grdColumn->RowCount(); ++Row) {
         if (grdColumn->Cells(0, Row).isEmpty()) continue;
-        S.Columns << TMViewColumn{grdColumn->Cells(0, Row), grdColumn->Cells(1, Row), grdColumn->Cells(2, Row),
-                                  grdColumn->Cells(3, Row)};
+        S.Columns << TMViewColumn{grdColumn->Cells(0, Row), grdColumn->Cells(1, Row),
+                                  grdColumn->Cells(2, Row), grdColumn->Cells(3, Row)};
         S.ColumnCommentChanged << grdColumn->GetIsChangedCell(3, Row);
     }
     if (S.Full) {

@@ -55,9 +55,9 @@ const QString IndexSQL =
     " WHERE I.indrelid = :OID ORDER BY IC.relname"_s;
 
 const QStringList TimeTypes{
-    u"time with time zone"_s,           u"time with time zone[]"_s,         u"time without time zone"_s,
-    u"time without time zone[]"_s,      u"timestamp with time zone"_s,      u"timestamp with time zone[]"_s,
-    u"timestamp without time zone"_s,   u"timestamp without time zone[]"_s,
+    u"time with time zone"_s,         u"time with time zone[]"_s,         u"time without time zone"_s,
+    u"time without time zone[]"_s,    u"timestamp with time zone"_s,      u"timestamp with time zone[]"_s,
+    u"timestamp without time zone"_s, u"timestamp without time zone[]"_s,
 };
 
 void OpenBound(TFDQuery& Q, const QString& Sql, const QList<std::pair<QString, QString>>& Values) {

@@ -38,7 +38,8 @@ void JoinKeptOptions(QStringList& StorageLines, const QStringList& Options) {
         const qsizetype Eq = O.indexOf(u'=');
         const QString Name = Eq < 0 ? O : O.left(Eq);
         if (IsStorageFrameOption(Name)) continue;
-        Kept << u"    "_s + OptionName(Name) + u" = "_s + QuoteLiteral(Eq < 0 ? QString() : O.mid(Eq + 1)) + u',';
+        Kept << u"    "_s + OptionName(Name) + u" = "_s + QuoteLiteral(Eq < 0 ? QString() : O.mid(Eq + 1)) +
+                    u',';
     }
     if (Kept.isEmpty()) return;
     Kept.last().chop(1);
@@ -114,7 +115,8 @@ QStringList GetMViewSource(const TMViewDefine& D, const TMViewSource& S) {
     }
     L << S.StorageAlterV;
     if (S.TablespaceChanged)
-        L << u"ALTER MATERIALIZED VIEW "_s + PN + u" SET TABLESPACE "_s + QuoteRawIdent(S.Tablespace) << u";"_s;
+        L << u"ALTER MATERIALIZED VIEW "_s + PN + u" SET TABLESPACE "_s + QuoteRawIdent(S.Tablespace)
+          << u";"_s;
     if (S.CommentChanged)
         L << u"COMMENT ON MATERIALIZED VIEW "_s + PN + u" IS "_s + QuoteLiteral(S.Comment) << u";"_s;
     for (qsizetype I = 0; I < S.Columns.size(); ++I)
@@ -146,7 +148,8 @@ QStringList MViewRecreateStatements(const TMViewDefine& D, const QString& Prefix
         if (Last >= 0 && TrimBlanks(L.at(Last)) != u";"_s) L << u";"_s;
     }
     if (!D.Owner.isEmpty() && D.Owner != D.CurrentUser)
-        L << u"ALTER MATERIALIZED VIEW "_s + Prefix + Name + u" OWNER TO "_s + QuoteRawIdent(D.Owner) << u";"_s;
+        L << u"ALTER MATERIALIZED VIEW "_s + Prefix + Name + u" OWNER TO "_s + QuoteRawIdent(D.Owner)
+          << u";"_s;
     L << Grants;
     return SplitLines(L.join(u"\r\n"_s));
 }

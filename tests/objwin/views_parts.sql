@@ -56,6 +56,7 @@ COMMENT ON COLUMN "Mixed Case"."v""1"."Odd ""col""" IS 'x''; DROP VIEW s.v_opt; 
 -- The session's role is a member of grp, so that it may give grp a view it re-creates.
 GRANT :"grp" TO CURRENT_USER;
 GRANT CREATE, USAGE ON SCHEMA s TO :"grp";
+GRANT SELECT ON s.base TO :"grp";
 
 CREATE MATERIALIZED VIEW s.mv_full WITH (autovacuum_vacuum_threshold = 50, fillfactor = 70)
     TABLESPACE "kx ts" AS SELECT id, name, "Note", price FROM s.base WHERE id < 3;
@@ -65,6 +66,7 @@ COMMENT ON COLUMN s.mv_full."Note" IS 'it''s a note';
 CREATE UNIQUE INDEX mv_full_id ON s.mv_full (id);
 CREATE INDEX "mv_full Lower" ON s.mv_full (lower(name::text)) WHERE price > 1;
 GRANT SELECT ON s.mv_full TO :"login";
+ALTER MATERIALIZED VIEW s.mv_full CLUSTER ON mv_full_id;
 ALTER MATERIALIZED VIEW s.mv_full OWNER TO :"grp";
 
 CREATE MATERIALIZED VIEW s.mv_empty AS SELECT id, name FROM s.base WITH NO DATA;
