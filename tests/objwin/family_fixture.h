@@ -89,9 +89,12 @@ inline QStringList DumpSchema(const TPgTempDatabase& Db, const QString& Schema) 
 // A database with family.sql loaded into schema s: tables p, t, q, "Mixed Case", view v, and
 // their indexes, constraints, triggers, rules and policies. Login and Group are roles made for
 // this run (names kx_<random>_u1 and kx_<random>_r1), dropped with what they own afterwards.
+// Another fixture file loads the same way, with the psql variables login and grp.
 class TFamilyDatabase {
 public:
-    TFamilyDatabase() : Db(QStringLiteral("kxfam")) {
+    explicit TFamilyDatabase(const QString& File = QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/family.sql"),
+                             const QString& DbPrefix = QStringLiteral("kxfam"))
+        : Db(DbPrefix) {
         const QString Prefix = QStringLiteral("kx_%1_").arg(QRandomGenerator::global()->generate() % 1000000000u, 0, 36);
         Login = Prefix + QStringLiteral("u1");
         Group = Prefix + QStringLiteral("r1");
@@ -105,10 +108,9 @@ public:
             PgToolArguments(Db) + QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
                                                QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-v"),
                                                QStringLiteral("login=") + Login, QStringLiteral("-v"),
-                                               QStringLiteral("grp=") + Group, QStringLiteral("-f"),
-                                               QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/family.sql")},
+                                               QStringLiteral("grp=") + Group, QStringLiteral("-f"), File},
             &Ok);
-        if (!Ok) ADD_FAILURE() << "family.sql failed: " << Out.join(QLatin1Char('\n')).toStdString();
+        if (!Ok) ADD_FAILURE() << File.toStdString() << " failed: " << Out.join(QLatin1Char('\n')).toStdString();
     }
     ~TFamilyDatabase() {
         if (!Made) return;

@@ -299,6 +299,26 @@ TEST_F(ViewWindow, DefinitionTabChangesBecomeTheirStatements) {
     EXPECT_EQ(V->grdColumn->Cells(3, 2), u"it's"_s);
 }
 
+TEST_F(ViewWindow, AQuotedViewNameIsQuotedInEveryStatementAndOnlyCommentsAreEdited) {
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    TfrmView* V = OpenView(u"v\"1"_s, omDefine, u"Mixed Case"_s);
+    ASSERT_NE(V, nullptr);
+    ASSERT_EQ(V->grdColumn->Cells(0, 1), u"Odd \"col\""_s);
+    bool CanSelect = true;
+    V->grdColumnSelectCell(1, 1, CanSelect);
+    EXPECT_FALSE(V->grdColumn->Options() & goEditing);
+    V->grdColumnSelectCell(3, 1, CanSelect);
+    EXPECT_TRUE(V->grdColumn->Options() & goEditing);
+    V->grdColumn->SetCells(3, 1, u"it's"_s);
+    V->Onchange();
+    kxtest::TStatementCapture Sent;
+    V->Compile(V);
+    EXPECT_EQ(DDL(Sent), QStringList{u"COMMENT ON COLUMN \"Mixed Case\".\"v\"\"1\".\"Odd \"\"col\"\"\" IS 'it''s'"_s});
+    Sent.Clear();
+    V->actDeleteExecute();
+    EXPECT_EQ(DDL(Sent), QStringList{u"DROP VIEW \"Mixed Case\".\"v\"\"1\""_s});
+}
+
 TEST_F(ViewWindow, TheUnchangedSourceRunsAgainAndKeepsEveryOption) {
     TkxMsgAnswerScope Answers;
     const QStringList Before = F->Dump();

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QRandomGenerator>
 
 #include <memory>
 
@@ -29,35 +28,10 @@ inline const QStringList ViewsPartsSchemas{QStringLiteral("s"), QStringLiteral("
 
 // A database with views_parts.sql loaded. Login and Group are roles made for this run
 // (kx_<random>_u1 and kx_<random>_r1), dropped with what they own afterwards.
-class TViewsPartsDatabase {
+class TViewsPartsDatabase : public TFamilyDatabase {
 public:
-    TViewsPartsDatabase() : Db(QStringLiteral("kxvp")) {
-        const QString Prefix =
-            QStringLiteral("kx_%1_").arg(QRandomGenerator::global()->generate() % 1000000000u, 0, 36);
-        Login = Prefix + QStringLiteral("u1");
-        Group = Prefix + QStringLiteral("r1");
-        auto Conn = Db.Connect();
-        Conn->ExecSQL(QStringLiteral("CREATE ROLE \"%1\" LOGIN").arg(Login));
-        Conn->ExecSQL(QStringLiteral("CREATE ROLE \"%1\" NOLOGIN").arg(Group));
-        Made = true;
-        bool Ok = false;
-        const QStringList Out = RunPgTool(
-            QStringLiteral("psql"),
-            PgToolArguments(Db) + QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                               QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-v"),
-                                               QStringLiteral("login=") + Login, QStringLiteral("-v"),
-                                               QStringLiteral("grp=") + Group, QStringLiteral("-f"),
-                                               QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/views_parts.sql")},
-            &Ok);
-        if (!Ok) ADD_FAILURE() << "views_parts.sql failed: " << Out.join(QLatin1Char('\n')).toStdString();
-    }
-    ~TViewsPartsDatabase() {
-        if (!Made) return;
-        auto Super = Db.ConnectSuperuser();
-        DropTestRoles(*Super, {QLatin1Char('"') + Login + QLatin1Char('"'), QLatin1Char('"') + Group + QLatin1Char('"')});
-    }
-    TViewsPartsDatabase(const TViewsPartsDatabase&) = delete;
-    TViewsPartsDatabase& operator=(const TViewsPartsDatabase&) = delete;
+    TViewsPartsDatabase()
+        : TFamilyDatabase(QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/views_parts.sql"), QStringLiteral("kxvp")) {}
 
     // pg_dump --schema-only of every fixture schema, one after the other.
     QStringList Dump() const {
@@ -66,13 +40,6 @@ public:
             All << DumpSchema(Db, QLatin1Char('"') + S + QLatin1Char('"'));
         return All;
     }
-    QString Replay(const QString& Script) const { return ReplayScript(Db, Script); }
-
-    TPgTempDatabase Db;
-    QString Login, Group;
-
-private:
-    bool Made = false;
 };
 
 // A real main window and a connection window (schema s, UseLowerName on, ShowDDL off, every
