@@ -347,6 +347,8 @@ QString TfrmView::DataTabColumnCell(int Col, int Row) const {
 void TfrmView::DataTabLoad() {
     LoadDefine();
     SetModified(false);
+    // A run started from the condition panel on the explain tab plans its statement again.
+    if (pagObject->currentWidget() == tabExplan && !IsNew()) ShowExplain();
 }
 
 void TfrmView::MemoFileNameParts(QString& Schema, QString& Name) const {

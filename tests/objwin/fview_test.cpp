@@ -282,6 +282,9 @@ TEST_F(ViewWindow, DefinitionTabChangesBecomeTheirStatements) {
     for (const TCase& C : Cases) {
         C.Edit();
         V->Onchange();
+        QStringList Built;
+        V->GetViewSource(Built);
+        EXPECT_EQ(Built, (QStringList{C.Statement, u";"_s})) << C.Why;
         kxtest::TStatementCapture Sent;
         V->Compile(V);
         EXPECT_EQ(DDL(Sent), QStringList{C.Statement}) << C.Why;
@@ -474,6 +477,11 @@ TEST_F(ViewWindow, TheExplainTabPlansTheDataTabsSelectWithItsConditions) {
               u"SELECT \"id\", \"c\", \"Note\", \"at\", \"span\", \"price\" FROM \"s\".\"v_opt\" WHERE \"id\" = 2 "_s);
     EXPECT_GT(V->fraExplan->lstPlan->TopCount(), 0);
     EXPECT_TRUE(V->fraExplan->PlanText(u"\t"_s).contains(u"id = 2"_s)) << V->fraExplan->PlanText(u"\t"_s).toStdString();
+    // Enter in the condition box plans again.
+    V->fraDataTab->grdWhere->SetCells(2, 1, u"3"_s);
+    QChar Enter = u'\r';
+    V->fraDataTab->cmbWhereKeyPress(Enter);
+    EXPECT_TRUE(V->fraExplan->SQL().endsWith(u"WHERE \"id\" = 3 "_s)) << V->fraExplan->SQL().toStdString();
     // Back on the data tab the panel returns and the same conditions run.
     Activate(V, V->tabData);
     EXPECT_EQ(V->fraDataTab->pnlWhere->parentWidget(), V->fraDataTab->splWhere);
