@@ -55,6 +55,12 @@ public:
     const QString& Name() const { return m_name; }
     TFieldType DataType() const { return m_dataType; }
     void SetDataType(TFieldType type) { m_dataType = type; }
+    // A server type sent in place of the data type's (0: the data type's); the value still
+    // goes as the data type's text.
+    unsigned TypeOid() const { return m_typeOid; }
+    void SetTypeOid(unsigned oid) { m_typeOid = oid; }
+    // The parameter type sent with the value.
+    unsigned SentTypeOid() const { return m_typeOid ? m_typeOid : FDTypeOidOf(m_dataType); }
 
     // Each setter sets the value of one row (row 0 unless told) and the data type.
     void SetAsString(const QString& value, int row = 0) { Set(ftString, value, row); }
@@ -90,6 +96,7 @@ private:
 
     QString m_name;
     TFieldType m_dataType = ftUnknown;
+    unsigned m_typeOid = 0;
     std::vector<QVariant> m_values;  // one per row; a null QVariant is NULL
 };
 

@@ -149,7 +149,7 @@ bool TFDQuery::BuildStatement(TFDStatement& st, int row, bool arrayRow) {
     st.Types.assign(n, 0);
     for (int i = 0; i < n; ++i) {
         st.Nulls[i] = m_params[i].ToServerText(row, st.Values[i]) ? 0 : 1;
-        st.Types[i] = FDTypeOidOf(m_params[i].DataType());
+        st.Types[i] = m_params[i].SentTypeOid();
     }
     if (Prepared()) {
         st.Kind = TFDStatement::TKind::Prepared;
@@ -173,7 +173,7 @@ void TFDQuery::Prepare() {
     st.UserSQL = m_sql;
     st.Translated = m_translated;
     st.Names = m_names;
-    for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
+    for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(m_params[i].SentTypeOid());
     if (!RunGuarded(st)) return;
     m_statementName = name;
     TFDStatement describe;
@@ -235,7 +235,7 @@ void TFDQuery::Open() {
         st.PrefixLength = int(prefix.size()) + wrapLength;
         if (st.Types.empty())
             for (int i = 0; i < m_params.Count(); ++i)
-                st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
+                st.Types.push_back(m_params[i].SentTypeOid());
         if (held) {
             if (!OpenHeld(st, name)) return;
         } else {

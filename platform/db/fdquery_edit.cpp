@@ -229,7 +229,7 @@ bool TFDQuery::ReadsTableOnce(const QStringList& family) {
     st.Text = prefix + m_translated.toUtf8();
     st.PrefixLength = int(prefix.size());
     st.Types.clear();
-    for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
+    for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(m_params[i].SentTypeOid());
     try {
         const TFDResultPtr plan = RunGuarded(st);
         return plan && PQntuples(plan.get()) == 1 && PQnfields(plan.get()) == 1 &&

@@ -47,7 +47,7 @@ bool TFDQuery::OpenLocking(TFDStatement& st) {
     st.Text = prefix + m_translated.toUtf8();
     st.PrefixLength = int(prefix.size());
     if (st.Types.empty())
-        for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(FDTypeOidOf(m_params[i].DataType()));
+        for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(m_params[i].SentTypeOid());
 
     const bool own = !m_connection->InTransaction();
     if (own && !m_connection->RunText("START TRANSACTION", TFDErrorOrigin::Request, this)) return false;
