@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QMdiArea>
@@ -497,6 +498,31 @@ TEST_F(ExecProcWindow, OpeningCaptionDuplicatesAndLookupByName) {
     EXPECT_EQ(P->lstParam->TopItem(1)->ImageIndex(), int(erOut));
     EXPECT_EQ(P->lstParam->TopItem(2)->ImageIndex(), int(erInOut));
     EXPECT_TRUE(P->windowTitle().contains(u"src.pr(int4,int4,text)"_s));
+}
+
+// The object list's run command opens the window of each selected routine through the registry.
+TEST_F(ExecProcWindow, TheObjectListRunsTheSelectedProcedure) {
+    TfrmObject* O = On();
+    SelectKind(O, u"src"_s, u"PROCEDURE"_s);
+    TListItem* Item = nullptr;
+    for (int I = 0; I < O->lstObject->ItemCount(); ++I)
+        if (O->lstObject->Item(I)->Caption() == u"pr") Item = O->lstObject->Item(I);
+    ASSERT_NE(Item, nullptr);
+    Item->SetSelected(true);
+    O->mnuObjectClick();
+    QAction* Run = O->ObjectAction(u"actExec"_s);
+    ASSERT_NE(Run, nullptr);
+    Run->trigger();
+    QCoreApplication::processEvents();
+    const QList<TfrmExecProc*> Opened = Main->findChildren<TfrmExecProc*>();
+    ASSERT_EQ(Opened.size(), 1);
+    EXPECT_EQ(Opened[0]->lstParam->TopCount(), 3);
+    EXPECT_EQ(Opened[0]->L_intOID, OidOf(u"src.pr(int4, text)"_s));
+    Item->SetSelected(true);
+    Run->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Main->findChildren<TfrmExecProc*>().size(), 1);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
 }
 
 TEST_F(ExecProcWindow, TheValueEditorFollowsTabAndArrows) {
