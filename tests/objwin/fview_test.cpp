@@ -10,16 +10,21 @@
 #include <QTabWidget>
 #include <QFocusEvent>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
+#include "controls/fprint.h"
 #include "controls/kxgrid.h"
+#include "controls/kxprinter.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_quote.h"
 #include "edbimitation.h"
+#include "modalsteps.h"
+#include "pdfread.h"
 #include "main/fmain_windows.h"
 #include "objwin/table/fview.h"
 #include "platform/db/fdconnection.h"
@@ -385,6 +390,39 @@ TEST_F(ViewWindow, ColumnListFollowsShowColumnSourceInTheWindowAndViewColInScrip
     ASSERT_FALSE(Answers.Requests.isEmpty());
     EXPECT_EQ(Answers.Requests.last().Text, u"スクリプトが出力されました。"_s);
     EXPECT_EQ(GlobalOption.FileDir, Dir.path() + u'/');
+}
+
+TEST_F(ViewWindow, PrintPutsTheFullScriptOnThePage) {
+    TkxMsgAnswerScope Answers;
+    QTemporaryDir Dir;
+    const QString Pdf = Dir.path() + u"/out.pdf"_s;
+    GlobalPrinter->SetPrinterIndex(TkxPrinter::PrinterNames().indexOf(TkxPrinter::PdfPrinterName()));
+    GlobalPrinter->Refresh();
+    TfrmPrint::SetPrintFileNameHook([&](QWidget*, const QString&) { return Pdf; });
+    TfrmView* V = OpenView(u"v_opt"_s);
+    ASSERT_NE(V, nullptr);
+    // Not while modified.
+    V->Onchange();
+    V->actList->UpdateActions();
+    EXPECT_FALSE(V->actPrint->isEnabled() || V->actSave->isEnabled() || V->actOutput->isEnabled());
+    V->SetModified(false);
+    kxtest::DriveModalSteps({[](QWidget* D) {
+                                auto* P = qobject_cast<TfrmPrint*>(D);
+                                ASSERT_NE(P, nullptr);
+                                P->btnOk->click();
+                            }},
+                            [&] {
+                                V->actList->UpdateActions();
+                                V->actPrint->trigger();
+                            });
+    TfrmPrint::SetPrintFileNameHook({});
+    const QList<QStringList> Pages = kxtest::PdfPages(Pdf);
+    ASSERT_FALSE(Pages.isEmpty());
+    const QString Text = Pages[0].join(u'\n');
+    EXPECT_TRUE(Text.contains(u"s.v_opt"_s)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(u"CREATE OR REPLACE VIEW"_s)) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(u"check_option"_s)) << Text.toStdString();
+    EXPECT_EQ(V->SourceMode, TSourceMode::smShow);
 }
 
 TEST_F(ViewWindow, ANewViewStartsFromTheTemplateOnItsSourceTab) {
