@@ -31,6 +31,7 @@
 #include "core/kxsub_text.h"
 #include "main/fobject.h"
 #include "main/fobject_script.h"
+#include "objwin/table/fview_source.h"
 #include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/inifile/fileerror.h"
@@ -425,19 +426,10 @@ void TfrmMView::txtNameExit(QWidget* Box) {
     TkxMemo* Source = fraMemo->txtSQL;
     const bool Schema = Box == cmbSchema;
     if (!TrimBlanks(Source->Lines.Text()).isEmpty()) {
-        const QString Old = Schema ? QuoteIdent(FSchemaOnEnter, GlobalOption.UseLowerName) + u'.'
-                                   : u'.' + QuoteIdent(FNameOnEnter, GlobalOption.UseLowerName);
-        const QString New = Schema ? QuoteIdent(cmbSchema->Text(), GlobalOption.UseLowerName) + u'.'
-                                   : u'.' + QuoteIdent(txtName->text(), GlobalOption.UseLowerName);
-        if (Old == New) return;
-        for (int I = 0; I < Source->Lines.Count(); ++I) {
-            QString Line = Source->Lines.Strings(I);
-            const qsizetype At = Line.indexOf(Old, 0, Qt::CaseInsensitive);
-            if (At < 0) continue;
-            Line.replace(At, Old.size(), New);
-            Source->Lines.SetStrings(I, Line);
-            break;
-        }
+        QStringList Lines = Source->Lines.Text().split(u"\r\n"_s);
+        if (RenameInViewSource(Lines, Schema, Schema ? FSchemaOnEnter : FNameOnEnter,
+                               Schema ? cmbSchema->Text() : txtName->text(), GlobalOption.UseLowerName))
+            Source->Lines.SetText(Lines.join(u"\r\n"_s));
         return;
     }
     if (cmbSchema->Text().isEmpty() || txtName->text().isEmpty()) return;

@@ -3,9 +3,9 @@
 #include <QStringList>
 
 #include "core/kxmainintf.h"
-#include "core/kxsub_catalog_types.h"
 #include "objwin/table/fmview_source.h"
 #include "objwin/table/ftable_rebuild.h"
+#include "objwin/table/fview_source.h"
 #include "objwin/table/ftrigger_source.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -54,12 +54,6 @@ const QString IndexSQL =
     u"SELECT IC.relname FROM pg_index I JOIN pg_class IC ON IC.oid = I.indexrelid"
     " WHERE I.indrelid = :OID ORDER BY IC.relname"_s;
 
-const QStringList TimeTypes{
-    u"time with time zone"_s,         u"time with time zone[]"_s,         u"time without time zone"_s,
-    u"time without time zone[]"_s,    u"timestamp with time zone"_s,      u"timestamp with time zone[]"_s,
-    u"timestamp without time zone"_s, u"timestamp without time zone[]"_s,
-};
-
 void OpenBound(TFDQuery& Q, const QString& Sql, const QList<std::pair<QString, QString>>& Values) {
     Q.Close();
     Q.SetSQL(Sql);
@@ -97,14 +91,8 @@ TMViewDefine ReadMViewDefine(TfrmObjectIntf& Owner, const QString& Schema, const
         C.Name = Q.Fields(0).AsString();
         const QString Type = Q.Fields(1).AsString();
         const int Typmod = Q.Fields(4).AsInteger();
-        const bool Time = TimeTypes.contains(Type);
-        if (Time)
-            C.Type = Q.Fields(2).AsString();
-        else if (Type == u"interval"_s || Type == u"interval[]"_s)
-            C.Type = AppendIntervalFields(Type, Typmod);
-        else
-            C.Type = Type;
-        C.Size = Time ? QString() : TypmodToSizeText(Type, Typmod);
+        C.Type = ViewColumnTypeText(Type, Q.Fields(2).AsString(), Typmod);
+        C.Size = ViewColumnSizeText(Type, Typmod);
         C.Comment = Q.Fields(7).AsString();
         D.Columns << C;
     }

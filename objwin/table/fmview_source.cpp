@@ -6,6 +6,7 @@
 
 #include "core/kxsub_quote.h"
 #include "core/kxsub_text.h"
+#include "objwin/table/fview_source.h"
 #include "objwin/table/rstorage.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,21 +71,6 @@ QStringList MViewDefinitionLines(const QString& Definition) {
     return SplitLines(D);
 }
 
-QStringList MViewColumnListLines(const QStringList& Names) {
-    QStringList Lines;
-    QString Text = u"    ("_s;
-    for (qsizetype I = 0; I < Names.size(); ++I) {
-        Text += QuoteRawIdent(Names.at(I)) + u',';
-        if (Text.size() > 70 && I + 1 < Names.size()) {
-            Lines << Text;
-            Text = u"    "_s;
-        }
-    }
-    Text.chop(1);
-    Lines << Text + u')';
-    return Lines;
-}
-
 QStringList GetMViewSource(const TMViewDefine& D, const TMViewSource& S) {
     const QString PN = S.Prefix + S.Name;
     QStringList L;
@@ -97,7 +83,7 @@ QStringList GetMViewSource(const TMViewDefine& D, const TMViewSource& S) {
         if (S.ColumnList && !S.Columns.isEmpty()) {
             QStringList Names;
             for (const TMViewColumn& C : S.Columns) Names << C.Name;
-            L << MViewColumnListLines(Names);
+            L << ViewColumnListLines(Names);
         }
         QStringList Storage = S.StorageCreate;
         JoinKeptOptions(Storage, D.Options);

@@ -69,9 +69,6 @@ bool IsStorageFrameOption(const QString& Name);
 void JoinKeptOptions(QStringList& StorageLines, const QStringList& Options);
 // The definition's lines without the ";" that ends the statement (and nothing else).
 QStringList MViewDefinitionLines(const QString& Definition);
-// The column list: "    (" and the names, a new line "    " after more than 70 characters
-// unless at the last name, ")" at the end.
-QStringList MViewColumnListLines(const QStringList& Names);
 
 // The statements of the record and the edits; every statement followed by a line ";".
 QStringList GetMViewSource(const TMViewDefine& D, const TMViewSource& S);

@@ -15,6 +15,7 @@
 #include "core/kxsub_msg.h"
 #include "objwin/table/findex.h"
 #include "objwin/table/fmview.h"
+#include "objwin/table/fview_source.h"
 #include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -72,12 +73,12 @@ TEST(MViewSource, OnlyTheTerminatingSemicolonGoes) {
 TEST(MViewSource, ColumnListBreaksAfterSeventyCharactersNeverAfterTheLast) {
     QStringList Names;
     for (int I = 1; I <= 6; ++I) Names << u"column_name_%1"_s.arg(I);
-    EXPECT_EQ(MViewColumnListLines(Names),
+    EXPECT_EQ(ViewColumnListLines(Names),
               (QStringList{u"    (\"column_name_1\",\"column_name_2\",\"column_name_3\",\"column_name_4\","
                            u"\"column_name_5\","_s,
                            u"    \"column_name_6\")"_s}));
     // 71 characters at the last name: no empty line after it.
-    EXPECT_EQ(MViewColumnListLines({QString(64, u'x')}),
+    EXPECT_EQ(ViewColumnListLines({QString(64, u'x')}),
               (QStringList{u"    (\""_s + QString(64, u'x') + u"\")"_s}));
 }
 
@@ -167,6 +168,14 @@ TEST_F(MViewWindow, ScriptsOfTheFixtureViews) {
     EXPECT_TRUE(Copy.startsWith(u"CREATE MATERIALIZED VIEW \"t\".\"W x\"\r\n"_s));
     EXPECT_TRUE(Copy.contains(u"COMMENT ON COLUMN \"t\".\"W x\".\"Note\""_s));
     EXPECT_FALSE(Copy.contains(u"mv_full"_s) || Copy.contains(u"INDEX"_s)) << Copy.toStdString();
+
+    // A missing view: no script and no message from the writer; the window shows its message.
+    TkxMsgAnswerScope Answers;
+    EXPECT_EQ(MScript(u"kx_none"_s), QString());
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    EXPECT_EQ(OpenMView(u"kx_none"_s), nullptr);
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests[0].Text, u"定義情報を読み込めませんでした。"_s);
 }
 
 TEST_F(MViewWindow, DefinitionAndStorageChanges) {
@@ -181,6 +190,8 @@ TEST_F(MViewWindow, DefinitionAndStorageChanges) {
     EXPECT_EQ(T->txtComment->text(), u"the view's rows"_s);
     T->pagObject->setCurrentWidget(T->tabStorage);
     EXPECT_EQ(T->fraStorage->cmbTBS->Text(), u"kx_ts2"_s);
+    // The view has a TOAST table: its target is offered.
+    EXPECT_EQ(T->fraStorage->rdoVacuumTarget->Count(), 2);
 
     kxtest::TStatementCapture Sent;
     T->fraStorage->cmbTBS->SetText(u"kx ts"_s);
@@ -341,6 +352,13 @@ TEST_F(MViewWindow, ANewViewFromTheTemplate) {
     T->fraMemo->txtSQL->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(T->fraMemo->txtSQL->Lines.Text(), u"CREATE MATERIALIZED VIEW \"s\".\"nv\"\r\nAS SELECT"_s);
+    // Leaving the name box again renames in the text.
+    T->txtName->setFocus();
+    T->txtName->setText(u"Nv"_s);
+    T->fraMemo->txtSQL->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(T->fraMemo->txtSQL->Lines.Text(), u"CREATE MATERIALIZED VIEW \"s\".\"Nv\"\r\nAS SELECT"_s);
+    T->txtName->setText(u"nv"_s);
     T->fraMemo->txtSQL->Lines.SetText(u"CREATE MATERIALIZED VIEW \"s\".\"nv\"\r\nAS SELECT 1 AS one"_s);
     kxtest::TStatementCapture Sent;
     Compile(T);
@@ -348,6 +366,31 @@ TEST_F(MViewWindow, ANewViewFromTheTemplate) {
     EXPECT_EQ(Answers.Requests.last().Text, u"コンパイルは正常に終了しました。"_s);
     EXPECT_FALSE(T->IsNew());
     EXPECT_EQ(Value(u"SELECT relkind FROM pg_class WHERE relname = 'nv'"_s), u"m"_s);
+}
+
+TEST_F(MViewWindow, SaveWritesTheScriptUnderSchemaAndName) {
+    QTemporaryDir Dir;
+    GlobalOption.FileDir = Dir.path() + u'/';
+    QString Proposed;
+    TfrmMView::SetSaveDialogHook([&](QWidget*, const QString&, const QString& FileName, const QStringList& Filters) {
+        Proposed = FileName;
+        EXPECT_EQ(Filters, (QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s}));
+        return FileName;
+    });
+    TkxMsgAnswerScope Answers;
+    TfrmMView* T = OpenMView(u"mv_semi"_s);
+    ASSERT_NE(T, nullptr);
+    T->actSaveExecute();
+    TfrmMView::SetSaveDialogHook({});
+    EXPECT_EQ(Proposed, Dir.filePath(u"s.mv_semi.sql"_s));
+    ASSERT_FALSE(Answers.Requests.isEmpty());
+    EXPECT_EQ(Answers.Requests.last().Text, u"スクリプトが出力されました。"_s);
+    QFile File(Proposed);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(File.readAll()), MScript(u"mv_semi"_s));
+    QString Schema, Name;
+    T->MemoFileNameParts(Schema, Name);
+    EXPECT_EQ(Schema + u'.' + Name, u"s.mv_semi"_s);
 }
 
 TEST_F(MViewWindow, RoundTripOfEveryFixtureView) {
