@@ -23,6 +23,7 @@
 #include "core/kxsub_options.h"
 #include "core/kxsub_records.h"
 #include "platform/db/fdconnection.h"
+#include "objwin/table/rpartition.h"
 #include "objwin/table/rstorage.h"
 #include "core/kxreg.h"
 #include "platform/ui/application.h"
@@ -90,7 +91,6 @@ TfrmTable::TfrmTable(TfrmObjectIntf* AOwner, TSourceMode Mode, int DefTopRecord)
     BuildDefineTab();
     BuildOtherTabs(DefTopRecord);
     SetPageShown(tabSource, false);
-    SetPageShown(tabPartition, false);
     CopySchema.clear();
     CopyTable.clear();
     CopyIndex = false;
@@ -324,16 +324,19 @@ void TfrmTable::BuildOtherTabs(int DefTopRecord) {
     fraCross = new TfraCross(tabCross);
     fraCross->setObjectName(u"fraCross"_qs);
     Fill(tabCross, fraCross);
+    // Partition tab
+    fraPartition = new TfraPartition(tabPartition, this);
+    fraPartition->setObjectName(u"fraPartition"_qs);
+    Fill(tabPartition, fraPartition);
     BuildPolicyTab();
 }
 
 void TfrmTable::ChangedIsNew() {
     TkxDefineForm::ChangedIsNew();
-    // The source and the partitions come with later work: hidden always. Data, privileges and
+    // The source comes with later work: hidden always. Data, partitions, privileges and
     // dependencies only for a table that exists.
     SetPageShown(tabSource, false);
-    SetPageShown(tabPartition, false);
-    for (QWidget* Page : {tabData, tabGrant, tabCross}) SetPageShown(Page, !IsNew());
+    for (QWidget* Page : {tabData, tabPartition, tabGrant, tabCross}) SetPageShown(Page, !IsNew());
     SetPageShown(tabPolicy, !IsNew() && TTableDefineReader::HasPolicies(DBVer()));
 }
 

@@ -6,7 +6,8 @@
 // The column grid, the comment, the policy box and the storage and privilege frames are edited;
 // the tree's popup opens, drops and creates the table's indexes, triggers and constraints; the
 // row policy tab opens the policy window; print and save write the CREATE statement; 生成(&W)
-// opens the test-data generator once one is registered. The partition tab stays hidden.
+// opens the test-data generator once one is registered. The partition tab shows the table's
+// hierarchies.
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,7 @@ class THeaderControl;
 class TListItem;
 class TfraCross;
 class TfraGrant;
+class TfraPartition;
 class TfraStorage;
 class TkxCheckBox;
 class TkxListView;
@@ -159,6 +161,8 @@ public:
     TkxDataTab* fraDataTab = nullptr;
     TfraGrant* fraGrant = nullptr;
     TfraCross* fraCross = nullptr;
+    // Partition tab
+    TfraPartition* fraPartition = nullptr;
 
     TkxCheckBox* chkPolicyEnable = nullptr;
     TkxListView* lstPolicy = nullptr;

@@ -13,6 +13,7 @@
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_msg.h"
+#include "objwin/table/rpartition.h"
 #include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/ui/application.h"
@@ -101,6 +102,9 @@ void TfrmTable::LoadDefine() {
         fraCross->ShowData(Schema, Name, QString(), QString());
     else if (Page == tabPolicy)
         LoadPolicies();
+    // Partition tab
+    else if (Page == tabPartition && !IsNew())
+        fraPartition->prcShowData(Schema, Name);
 }
 
 void TfrmTable::ShowColumns() {

@@ -196,7 +196,7 @@ TEST_F(TableWindow, DoubleClickShowsThePlainTable) {
     for (QAction* A : {T->actOutput, T->actPrint, T->actSave, T->actDelete})
         EXPECT_TRUE(A->isEnabled()) << qPrintable(A->objectName());
     EXPECT_FALSE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabSource)));
-    EXPECT_FALSE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
+    EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
     EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPolicy)));
 
     // A second double click brings the first window back and makes none.

@@ -1,0 +1,384 @@
+// The table window's partition tab on the partition fixture, through a real connection window:
+// the hierarchies it shows and their limits, the objects of a selected table, new child tables,
+// drops inside the user's transaction and the windows it opens.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <functional>
+#include <memory>
+
+#include "controls/fddlexec.h"
+#include "controls/kxcomctrls.h"
+#include "core/kxsub.h"
+#include "core/kxsub_msg.h"
+#include "core/kxsub_options.h"
+#include "dbcapture.h"
+#include "family_fixture.h"
+#include "main/fmain.h"
+#include "main/fobject.h"
+#include "main/fobject_open.h"
+#include "objwin/objwin.h"
+#include "objwin/table/findex.h"
+#include "objwin/table/ftable.h"
+#include "objwin/table/rpartition.h"
+#include "platform/db/fdconnection.h"
+#include "platform/db/fdquery.h"
+#include "platform/ui/application.h"
+#include "platform/ui/msgbox.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The fixture's database: tests/objwin/partition.sql loaded.
+class TPartitionDatabase {
+public:
+    TPartitionDatabase() : Db(u"kxpart"_s) {
+        bool Ok = false;
+        const QStringList Out = kxtest::RunPgTool(
+            u"psql"_s,
+            kxtest::PgToolArguments(Db) + QStringList{u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
+                                                      QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/partition.sql")},
+            &Ok);
+        if (!Ok) ADD_FAILURE() << "partition.sql failed: " << Out.join(u'\n').toStdString();
+    }
+    kxtest::TPgTempDatabase Db;
+};
+
+class PartitionFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        InitializeCoreServices();
+        Saved = GlobalOption;
+        GlobalOption.UseLowerName = true;
+        GlobalOption.UpdateToCommit = true;
+        GlobalOption.ShowDDL = false;
+        F = std::make_unique<TPartitionDatabase>();
+        Main = std::make_unique<TfrmMain>();
+        Main->resize(1100, 800);
+        Main->show();
+        RegisterObjWinWindows();
+        SetShowExceptionRoutine([this](std::exception_ptr E) { Shown << ExceptionText(E); });
+    }
+    void TearDown() override {
+        SetShowExceptionRoutine({});
+        TfraPartition::AskInheritTable = nullptr;
+        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        {
+            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
+            if (Main) Main->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        if (F) {
+            GlobalOption = Saved;
+            FinalizeCoreServices();
+        }
+        F.reset();
+    }
+
+    TfrmObject* Logon() {
+        const kxtest::PgServer& S = kxtest::Server();
+        auto* Form = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"s"_s, S.user, S.password,
+                                    0x00F0CAA6);
+        QCoreApplication::processEvents();
+        return Form;
+    }
+    // The table window on Schema.Name, on its partition tab.
+    TfrmTable* OpenOnPartitions(const QString& Schema, const QString& Name) {
+        if (!W) W = Logon();
+        auto* T = qobject_cast<TfrmTable*>(W->OpenObject(45, Schema, Name, omDefine, false, 0, TOid(), {}));
+        if (!T) return nullptr;
+        EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
+        T->pagObject->setCurrentWidget(T->tabPartition);
+        QCoreApplication::processEvents();
+        return T;
+    }
+
+    // Node texts of a tree, depth first, each indented by two blanks a level.
+    static QStringList Shape(TkxTreeView* Tree) {
+        QStringList L;
+        std::function<void(QTreeWidgetItem*, int)> Walk = [&](QTreeWidgetItem* N, int Level) {
+            L << QString(Level * 2, u' ') + N->text(0);
+            for (int I = 0; I < N->childCount(); ++I) Walk(N->child(I), Level + 1);
+        };
+        for (int I = 0; I < Tree->topLevelItemCount(); ++I) Walk(Tree->topLevelItem(I), 0);
+        return L;
+    }
+    static TkxTreeNode* Find(TkxTreeView* Tree, const QString& Text) {
+        const QList<QTreeWidgetItem*> Items = Tree->findItems(Text, Qt::MatchExactly | Qt::MatchRecursive);
+        return Items.isEmpty() ? nullptr : static_cast<TkxTreeNode*>(Items.first());
+    }
+    static QStringList Children(TkxTreeNode* Node) {
+        QStringList L;
+        for (int I = 0; Node && I < Node->childCount(); ++I) L << Node->child(I)->text(0);
+        return L;
+    }
+    QString OidOf(const QString& Regclass) {
+        auto Conn = F->Db.Connect();
+        TFDQuery Q(Conn.get());
+        Q.Open(u"SELECT CAST(to_regclass('"_s + Regclass + u"') AS oid)"_s);
+        return Q.Fields(0).AsString();
+    }
+    // An open window of class C that Match picks.
+    template <class C>
+    C* Child(const std::function<bool(C*)>& Match) {
+        for (QWidget* Form : Main->MDIChildren())
+            if (auto* X = qobject_cast<C*>(Form); X && Match(X)) return X;
+        return nullptr;
+    }
+    static QColor FontOf(TkxTreeView* Tree, TkxTreeNode* Node) {
+        QColor Font, Brush;
+        Tree->OnAdvancedCustomDrawItem(Tree, Node, Font, Brush);
+        return Font;
+    }
+
+    TkxOption Saved;
+    // The errors shown by the commands' guard.
+    QStringList Shown;
+    std::unique_ptr<TPartitionDatabase> F;
+    std::unique_ptr<TfrmMain> Main;
+    TfrmObject* W = nullptr;
+};
+
+TEST_F(PartitionFrame, ThePartitionHierarchyFromAPartition) {
+    TkxMsgAnswerScope Answers;
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    // Partitions by oid, the sub-partitions below theirs, the default one, the attached one;
+    // the detached one is gone.
+    EXPECT_EQ(Shape(P->lstTables),
+              (QStringList{u"\"s\".\"pr\""_s, u"  \"s\".\"pr_2023\""_s, u"  \"s\".\"pr_2024\""_s,
+                           u"    \"s\".\"pr_2024_east\""_s, u"    \"s\".\"pr_2024_west\""_s, u"  \"s\".\"pr_def\""_s,
+                           u"  \"s\".\"pr_2025\""_s}));
+    TkxTreeNode* Root = Find(P->lstTables, u"\"s\".\"pr\""_s);
+    ASSERT_NE(Root, nullptr);
+    // The key and the CHECK; the plain index, not the key's; the row trigger.
+    EXPECT_EQ(Root->SubItems(), (QStringList{OidOf(u"s.pr"_s), u"○"_s, u"2"_s, u"1"_s, u"1"_s, u"pg_default"_s}));
+    TkxTreeNode* Host = Find(P->lstTables, u"\"s\".\"pr_2024\""_s);
+    EXPECT_EQ(FontOf(P->lstTables, Host), QColor(Qt::blue));
+    EXPECT_EQ(FontOf(P->lstTables, Root), QColor(Qt::black));
+    // The lower tree starts on the host's own table.
+    EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2024\""_s);
+    EXPECT_EQ(P->SelectedTable().Oid.Text(), OidOf(u"s.pr_2024"_s));
+
+    P->lstTables->SetSelected(Host);
+    P->UpdateActions();
+    EXPECT_TRUE(P->actOpenTable->isEnabled());
+    EXPECT_TRUE(P->actNewTable->isEnabled());
+    EXPECT_FALSE(P->actDeleteTable->isEnabled());
+    P->lstTables->SetSelected(Root);
+    P->UpdateActions();
+    EXPECT_TRUE(P->actDeleteTable->isEnabled());
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+}
+
+TEST_F(PartitionFrame, TheObjectsOfASelectedPartition) {
+    TkxMsgAnswerScope Answers;
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2023\""_s));
+    EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2023\""_s);
+    EXPECT_EQ(Shape(P->lstConst),
+              (QStringList{u"CONSTRAINT"_s, u"  pr_2023_pkey"_s, u"  pr_amount_chk"_s, u"INDEX"_s, u"  pr_2023_expr"_s,
+                           u"  pr_2023_region_id_idx"_s, u"TRIGGER"_s, u"  pr_row"_s, u"  tf"_s, u"  t1"_s, u"  st"_s}));
+    // Keys in index order, an expression as the server prints it.
+    EXPECT_EQ(Find(P->lstConst, u"pr_2023_expr"_s)->SubItems().mid(1),
+              (QStringList{u"NONUNIQUE INDEX"_s, u"lower(region),\"id\""_s}));
+    // The clone of the parent's index, its columns as the parent's (region, id).
+    EXPECT_EQ(Find(P->lstConst, u"pr_2023_region_id_idx"_s)->SubItems().mid(1),
+              (QStringList{u"NONUNIQUE INDEX"_s, u"\"region\",\"id\""_s}));
+    EXPECT_EQ(Find(P->lstConst, u"pr_2023_pkey"_s)->SubItems().mid(1),
+              (QStringList{u"PRIMARY KEY"_s, u"(id, region)"_s}));
+    EXPECT_EQ(Find(P->lstConst, u"pr_amount_chk"_s)->SubItems().mid(1),
+              (QStringList{u"CHECK"_s, u"(\"Amount it's\" >= (0)::numeric)"_s}));
+    // A trigger function keeps its own schema and identity arguments.
+    const TPartitionNode* Fn = TfraPartition::NodeInfo(Find(P->lstConst, u"st"_s));
+    ASSERT_NE(Fn, nullptr);
+    EXPECT_EQ(Fn->Kind, 52);
+    EXPECT_EQ(Fn->Schema, u"f"_s);
+    EXPECT_EQ(Find(P->lstConst, u"st"_s)->SubItems().mid(1, 1), QStringList{u"T.FUNCTION"_s});
+    EXPECT_EQ(FontOf(P->lstConst, Find(P->lstConst, u"t1"_s)), QColor(Qt::black));
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+}
+
+TEST_F(PartitionFrame, SeveralParentsAndTheLimits) {
+    TkxMsgAnswerScope Answers;
+    {
+        TfrmTable* T = OpenOnPartitions(u"s"_s, u"child"_s);
+        ASSERT_NE(T, nullptr);
+        // Both hierarchies, the child in each.
+        EXPECT_EQ(Shape(T->fraPartition->lstTables),
+                  (QStringList{u"\"s\".\"p1\""_s, u"  \"s\".\"p1_sib\""_s, u"  \"s\".\"child\""_s, u"\"s\".\"p2\""_s,
+                               u"  \"s\".\"child\""_s}));
+        T->close();
+    }
+    TfrmTable* T = OpenOnPartitions(u"deep"_s, u"c102"_s);
+    ASSERT_NE(T, nullptr);
+    const QStringList L = Shape(T->fraPartition->lstTables);
+    // 101 steps up from c102 end at c1, cut below level 64 (c65); c1's parent brings c0's
+    // hierarchy, down to c64.
+    ASSERT_EQ(L.size(), 130);
+    EXPECT_EQ(L.at(0), u"\"deep\".\"c1\""_s);
+    EXPECT_EQ(L.at(64), QString(128, u' ') + u"\"deep\".\"c65\""_s);
+    EXPECT_EQ(L.at(65), u"\"deep\".\"c0\""_s);
+    EXPECT_EQ(L.at(129), QString(128, u' ') + u"\"deep\".\"c64\""_s);
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+}
+
+TEST_F(PartitionFrame, NewChildTable) {
+    TkxMsgAnswerScope Answers;
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"child"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    static QString Proposed;
+    TfraPartition::AskInheritTable = [](QWidget*, const QStringList& Schemas, QString& Schema, QString& Name) {
+        Proposed = Schema + u'|' + Name + u'|' + QString::number(Schemas.contains(u"deep"_s));
+        return true;
+    };
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"p1\""_s));
+    {
+        kxtest::TStatementCapture Sent;
+        P->actNewTable->trigger();
+        EXPECT_EQ(Proposed, u"s|p1_|1"_s);
+        EXPECT_TRUE(Sent.Texts().contains(
+            u"CREATE TABLE \"s\".\"p1_\" (LIKE \"s\".\"p1\" INCLUDING ALL) INHERITS (\"s\".\"p1\")"_s))
+            << Sent.Texts().join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    EXPECT_EQ(Children(Find(P->lstTables, u"\"s\".\"p1\""_s)),
+              (QStringList{u"\"s\".\"p1_sib\""_s, u"\"s\".\"child\""_s, u"\"s\".\"p1_\""_s}));
+
+    // A partitioned parent refuses; the refusal shows and the trees stay.
+    T->close();
+    T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    P = T->fraPartition;
+    const QStringList Before = Shape(P->lstTables);
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr\""_s));
+    P->actNewTable->trigger();
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    ASSERT_EQ(Shown.size(), 1);
+    EXPECT_TRUE(Shown.first().contains(u"pr"_s)) << Shown.first().toStdString();
+    EXPECT_EQ(Shape(P->lstTables), Before);
+    EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr\""_s);
+}
+
+TEST_F(PartitionFrame, DropsWithCascadeAndReloadsAfterNo) {
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    struct TCase {
+        const char16_t* Table;
+        const char16_t* Node;
+        const char16_t* Statement;
+    };
+    const TCase Cases[] = {
+        {u"\"s\".\"pr_2023\"", u"t1", u"DROP TRIGGER \"t1\" ON \"s\".\"pr_2023\" CASCADE"},
+        {u"\"s\".\"pr\"", u"tf", u"DROP FUNCTION \"f\".\"tf\"() CASCADE"},
+        {u"\"s\".\"pr_def\"", u"pr_def_region_id_idx", nullptr},  // refused: the parent's index needs it
+        {u"\"s\".\"pr\"", u"pr_amount_chk", u"ALTER TABLE \"s\".\"pr\" DROP CONSTRAINT \"pr_amount_chk\" CASCADE"},
+    };
+    for (const TCase& C : Cases) {
+        P->lstTables->SetSelected(Find(P->lstTables, QString::fromUtf16(C.Table)));
+        TkxTreeNode* Node = Find(P->lstConst, QString::fromUtf16(C.Node));
+        ASSERT_NE(Node, nullptr) << QString::fromUtf16(C.Node).toStdString();
+        P->lstConst->SetSelected(Node);
+        P->UpdateActions();
+        EXPECT_TRUE(P->actDeleteConst->isEnabled());
+        TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {true}});
+        kxtest::TStatementCapture Sent;
+        P->actDeleteConst->trigger();
+        ASSERT_FALSE(Answers.Requests.isEmpty());
+        EXPECT_EQ(Answers.Requests.first().Text, u"オブジェクトを削除しますか？"_s);
+        if (C.Statement) {
+            EXPECT_TRUE(Sent.Texts().contains(QString::fromUtf16(C.Statement))) << Sent.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(Answers.Requests.size(), 1);
+            // Read again from the host's table.
+            EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2024\""_s);
+            EXPECT_EQ(Find(P->lstConst, QString::fromUtf16(C.Node)), nullptr);
+        } else {
+            EXPECT_EQ(Answers.Requests.size(), 1);
+            ASSERT_EQ(Shown.size(), 1);
+            EXPECT_TRUE(Shown.takeFirst().contains(u"pr_region_idx"_s));
+        }
+    }
+    // After No the trees are read again and nothing is dropped.
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2025\""_s));
+    P->UpdateActions();
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
+    kxtest::TStatementCapture Sent;
+    P->actDeleteTable->trigger();
+    EXPECT_FALSE(Sent.Texts().filter(u"pg_inherits"_s).isEmpty());
+    EXPECT_TRUE(Sent.Starting({u"DROP"_s}).empty());
+    EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2024\""_s);
+    EXPECT_NE(Find(P->lstTables, u"\"s\".\"pr_2025\""_s), nullptr);
+}
+
+TEST_F(PartitionFrame, ARefusedDropKeepsTheUsersPendingWork) {
+    GlobalOption.UpdateToCommit = false;
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    W->ExecuteSQL(u"CREATE TABLE s.pending (a integer)"_s);
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_def\""_s));
+    P->lstConst->SetSelected(Find(P->lstConst, u"pr_def_region_id_idx"_s));
+    {
+        TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {false}});
+        P->actDeleteConst->trigger();
+        EXPECT_EQ(Answers.Requests.size(), 1);
+        EXPECT_EQ(Shown.size(), 1);
+    }
+    // A drop that works stays pending with the rest until COMMIT.
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2025\""_s));
+    {
+        TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {false}});
+        P->actDeleteTable->trigger();
+        EXPECT_EQ(Answers.Requests.size(), 1);
+    }
+    EXPECT_EQ(Find(P->lstTables, u"\"s\".\"pr_2025\""_s), nullptr);
+    auto Other = F->Db.Connect();
+    TFDQuery Q(Other.get());
+    Q.Open(u"SELECT to_regclass('s.pending') IS NULL, to_regclass('s.pr_2025') IS NOT NULL"_s);
+    EXPECT_TRUE(Q.Fields(0).AsBoolean());
+    EXPECT_TRUE(Q.Fields(1).AsBoolean());
+    W->ExecuteSQL(u"COMMIT"_s);
+    Q.Open(u"SELECT to_regclass('s.pending') IS NOT NULL, to_regclass('s.pr_2025') IS NULL"_s);
+    EXPECT_TRUE(Q.Fields(0).AsBoolean());
+    EXPECT_TRUE(Q.Fields(1).AsBoolean());
+}
+
+TEST_F(PartitionFrame, OpensThroughTheRegistry) {
+    RegisterDefinitionWindow(u"TfrmSource"_s, TkxDefinitionWindow{});
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
+    ASSERT_NE(T, nullptr);
+    TfraPartition* P = T->fraPartition;
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2023\""_s));
+    // A new index for the selected table.
+    P->lstConst->SetSelected(Find(P->lstConst, u"INDEX"_s));
+    P->actNewConst->trigger();
+    QCoreApplication::processEvents();
+    auto* Index = Child<TfrmIndex>([](TfrmIndex* I) { return I->IsNew(); });
+    ASSERT_NE(Index, nullptr);
+    EXPECT_EQ(Index->cmbTableName->Text(), u"pr_2023"_s);
+    // A window not built yet shows the registry's box.
+    TkxMsgAnswerScope Answers;
+    P->lstConst->SetSelected(Find(P->lstConst, u"st"_s));
+    P->actOpenConst->trigger();
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests.first().Text, u"FUNCTION の定義ウィンドウはまだありません。"_s);
+    // The table window of a partition.
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_def\""_s));
+    P->actOpenTable->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_NE(Child<TfrmTable>([](TfrmTable* X) { return X->txtName->text() == u"pr_def"_s; }), nullptr);
+}
+
+}  // namespace
