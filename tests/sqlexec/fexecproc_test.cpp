@@ -21,6 +21,7 @@
 #include "main/fobject.h"
 #include "main/fobject_fixture.h"
 #include "main/fobject_open.h"
+#include "objwin/source_fixture.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/fexecproc.h"
@@ -188,26 +189,9 @@ TEST(ExecCall, DatesParseInTheProgramFormatsAndAsTheServerWritesThem) {
 
 // ---- Windows
 
-const char* const Routines = R"SQL(
-CREATE SCHEMA src;
-CREATE TYPE src.pt AS (x int4, y varchar(20) COLLATE "C");
-CREATE TABLE src.t (id int4);
-INSERT INTO src.t VALUES (1), (2);
-CREATE FUNCTION src.add1(a int4) RETURNS int4 LANGUAGE sql AS $$ SELECT a + 1 $$;
-CREATE FUNCTION src.add1(a int8) RETURNS int8 LANGUAGE sql AS $$ SELECT a + 1 $$;
-CREATE PROCEDURE src.pr(IN a int4, OUT b int4, INOUT c text) LANGUAGE plpgsql
-    AS $$ BEGIN b := a + 1; c := c || '!'; END $$;
-CREATE FUNCTION src.srf() RETURNS SETOF int4 LANGUAGE sql AS $$ VALUES (1), (2), (3) $$;
-CREATE FUNCTION src.st(a int4) RETURNS TABLE(x int4, y text) LANGUAGE sql AS $$ SELECT a, 'q' $$;
-CREATE FUNCTION src.va(VARIADIC int4[]) RETURNS int4 LANGUAGE sql AS $$ SELECT cardinality($1) $$;
-CREATE FUNCTION src.arr(n int4) RETURNS int4[] LANGUAGE sql
-    AS $$ SELECT array_agg(g ORDER BY g) FROM generate_series(1, n) g $$;
-CREATE FUNCTION src.num(n numeric) RETURNS numeric LANGUAGE sql AS $$ SELECT n $$;
-CREATE FUNCTION src.fc(p src.pt, a int4[], d date, t timestamptz) RETURNS text LANGUAGE sql
-    AS $$ SELECT p::text || ' ' || coalesce(a::text, '-') || ' ' || d::text || ' ' || coalesce(t::text, '-') $$;
-CREATE FUNCTION src.ts(t timestamp) RETURNS timestamp LANGUAGE sql AS $$ SELECT t + interval '1 day' $$;
-CREATE PROCEDURE src.ins(v int4) LANGUAGE sql AS $$ INSERT INTO src.t VALUES (v) $$;
-)SQL";
+// Beside the fixture's routines: a time-stamp result.
+const char* const Extra =
+    "CREATE FUNCTION src.ts(t timestamp) RETURNS timestamp LANGUAGE sql AS $$ SELECT t + interval '1 day' $$";
 
 class ExecProcWindow : public kxtest::ConnectionWindow {
 protected:
@@ -215,7 +199,8 @@ protected:
         Saved = GlobalOption;
         ConnectionWindow::SetUp();
         if (HasFatalFailure() || !Main) return;
-        for (const QString& S : kxtest::SplitSqlScript(QString::fromUtf8(Routines))) Conn().ExecSQL(S);
+        Source = std::make_unique<kxtest::TSourceFixture>(Database());
+        Conn().ExecSQL(QString::fromUtf8(Extra));
         RegisterSqlExecWindows();
         SetShowExceptionRoutine([this](std::exception_ptr E) { Errors << ExceptionText(E); });
         Main->resize(1100, 800);
@@ -227,6 +212,7 @@ protected:
             TkxMsgAnswerScope Quiet;
             if (Main) Main->close();
         }
+        Source.reset();
         ConnectionWindow::TearDown();
         GlobalOption = Saved;
         SetProgramDateTimeFormats(QString(), QString());
@@ -284,6 +270,7 @@ protected:
     }
 
     TkxOption Saved;
+    std::unique_ptr<kxtest::TSourceFixture> Source;
     TfrmObject* W = nullptr;
     QStringList Errors;  // shown by the default exception display
 };
@@ -301,10 +288,10 @@ TEST_F(ExecProcWindow, CallsSendTheirTextAndValuesAndShowTheOutput) {
         {"add1",
          52,
          "src.add1(int4)",
-         {{"a", "5"}},
+         {{"n", "5"}},
          "SELECT * \r\n  FROM \"src\".\"add1\"($1);",
          {u"5"_s},
-         {u"RESULT : 6"_s, u"a : 5"_s}},
+         {u"RESULT : 6"_s, u"n : 5"_s}},
         {"pr",
          51,
          "src.pr(int4, text)",
@@ -322,10 +309,17 @@ TEST_F(ExecProcWindow, CallsSendTheirTextAndValuesAndShowTheOutput) {
         {"va",
          52,
          "src.va(int4[])",
-         {{"$1", "1,2"}},
+         {{"v", "1,2"}},
          "\"src\".\"va\"(VARIADIC $1);",
          {u"{1,2}"_s},
-         {u"RESULT : 2"_s, u"$1 : {1,2}"_s}},
+         {u"RESULT : 2"_s, u"v : {1,2}"_s}},
+        {"Odd \"Fn\". x",
+         52,
+         "src.\"Odd \"\"Fn\"\". x\"(src.\"p,q\", text)",
+         {{"W", "w"}},
+         "SELECT * \r\n  FROM \"src\".\"Odd \"\"Fn\"\". x\"($1, $2);",
+         {u"()"_s, u"w"_s},
+         {u"RESULT : w"_s, u"v.a : "_s, u"W : w"_s}},
         {"st",
          52,
          "src.st(int4)",
@@ -379,7 +373,7 @@ TEST_F(ExecProcWindow, CompositeArrayAndDateExpressionAreBoundOnce) {
     ASSERT_NE(F, nullptr);
     TkxTreeNode* P = Node(F, u"p"_s);
     ASSERT_NE(P, nullptr);
-    EXPECT_EQ(P->Count(), 2);
+    EXPECT_EQ(P->Count(), 3);
     EXPECT_EQ(P->SubItems().value(2), u"-1"_s);
     EXPECT_EQ(Node(F, u"a"_s)->SubItems().value(0), u"int4[]"_s);
     EXPECT_EQ(Node(F, u"y"_s)->SubItems().value(0), u"varchar"_s);
@@ -391,12 +385,12 @@ TEST_F(ExecProcWindow, CompositeArrayAndDateExpressionAreBoundOnce) {
     const QString Tomorrow = Scalar(Conn(), u"SELECT (current_date + 1)::text"_s);
     const auto* S = Sent(Capture, u"\"src\".\"fc\"($1, $2, $3, $4)"_s);
     ASSERT_NE(S, nullptr) << Capture.Texts().join(u"\n---\n").toStdString();
-    EXPECT_EQ(Values(S), (QStringList{u"(1,\"a\"\"b\")"_s, u"{NULL}"_s, Tomorrow, u"NULL"_s}));
+    EXPECT_EQ(Values(S), (QStringList{u"(1,\"a\"\"b\",)"_s, u"{NULL}"_s, Tomorrow, u"NULL"_s}));
     int Evaluations = 0;
     for (const QString& T : Capture.Texts()) Evaluations += T.contains(u"select current_date + 1"_s);
     EXPECT_EQ(Evaluations, 1);
     const QStringList Out = Output(F);
-    EXPECT_TRUE(Out.contains(u"RESULT : (1,\"a\"\"b\") {NULL} "_s + Tomorrow + u" -"_s))
+    EXPECT_TRUE(Out.contains(u"RESULT : (1,\"a\"\"b\",) | {NULL} | "_s + Tomorrow))
         << Out.join(u'\n').toStdString();
     EXPECT_TRUE(Out.contains(u"p.y : a\"b"_s));
     EXPECT_TRUE(Out.contains(u"d : "_s + DateToStr(QDate::fromString(Tomorrow, Qt::ISODate))));
@@ -419,7 +413,7 @@ TEST_F(ExecProcWindow, BadValuesStopTheCallAndHostileTextStaysAValue) {
     ASSERT_NE(A, nullptr);
     {
         TkxMsgAnswerScope Answers;
-        Set(A, u"a"_s, u"five"_s);
+        Set(A, u"n"_s, u"five"_s);
         kxtest::TStatementCapture Capture;
         A->btnExec->click();
         EXPECT_EQ(Sent(Capture, u"\"src\".\"add1\""_s), nullptr);
@@ -433,25 +427,26 @@ TEST_F(ExecProcWindow, BadValuesStopTheCallAndHostileTextStaysAValue) {
     Set(P, u"c"_s, u"1); DELETE FROM src.t; --"_s);
     P->btnExec->click();
     EXPECT_TRUE(Output(P).contains(u"c : 1); DELETE FROM src.t; --!"_s));
-    EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM src.t"_s), u"2"_s);
+    EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM src.t WHERE c IN ('one', 'two')"_s), u"2"_s);
+    EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM src.t WHERE c = '1); DELETE FROM src.t; --'"_s), u"1"_s);
 }
 
 TEST_F(ExecProcWindow, TheCallPendsInTheUsersTransactionAndAFailureSparesIt) {
     GlobalOption.UpdateToCommit = false;
     TfrmObject* O = On();
-    TfrmExecProc* Ins = Open(u"ins"_s, 51, OidOf(u"src.ins(int4)"_s));
+    TfrmExecProc* Ins = Open(u"pr"_s, 51, OidOf(u"src.pr(int4, text)"_s));
     ASSERT_NE(Ins, nullptr);
     TkxMsgAnswerScope Answers;
-    Set(Ins, u"v"_s, u"7"_s);
+    Set(Ins, u"a"_s, u"7"_s);
     Ins->btnExec->click();
-    auto Count = [this] { return Scalar(Conn(), u"SELECT count(*) FROM src.t WHERE id = 7"_s); };
+    auto Count = [this] { return Scalar(Conn(), u"SELECT count(*) FROM src.t WHERE a = 7"_s); };
     EXPECT_EQ(Count(), u"0"_s);
 
     // A failing call: its error, no output, and the insert still pending.
     TfrmExecProc* A = Open(u"add1"_s, 52, OidOf(u"src.add1(int4)"_s));
     ASSERT_NE(A, nullptr);
     Answers.Requests.clear();
-    Set(A, u"a"_s, u"2147483647"_s);
+    Set(A, u"n"_s, u"2147483647"_s);
     A->btnExec->click();
     EXPECT_TRUE(Answers.Requests.isEmpty());
     ASSERT_EQ(Errors.size(), 1);
