@@ -27,6 +27,7 @@
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
 #include "main/fmain.h"
+#include "main/fobject.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
@@ -693,6 +694,7 @@ void TfrmExecProc::EndExecSQL(QObject* Sender) {
     }
     if (State == esCancel || State == esError) {
         qryExec->Close();
+        CloseBackgroundConnections();
         if (Main) Main->SetDefMessage();
         return;
     }
@@ -757,7 +759,15 @@ void TfrmExecProc::EndExecSQL(QObject* Sender) {
     }
     txtOutput->setPlainText(Lines.join(u'\n'));
     if (State == esComplete) ShowMsg(u"プログラムを実行しました。"_s, MB_ICONINFORMATION);
+    CloseBackgroundConnections();
     if (Main) Main->SetDefMessage();
+}
+
+void TfrmExecProc::CloseBackgroundConnections() {
+    // The debug run's two connections are opened anew for every run.
+    if (auto* Owner = dynamic_cast<TfrmObject*>(OwnerForm()))
+        for (TFDConnection* C : {&Owner->dbsBG(), &Owner->dbsBG2()})
+            if (C->Connected()) C->Close();
 }
 
 // ---- Window settings

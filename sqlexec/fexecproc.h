@@ -180,6 +180,7 @@ private:
     QList<TkxTreeNode*> AllNodes() const;
     // The server's evaluation of "select " + Value, under a savepoint that is rolled back.
     std::optional<QString> EvaluateOnServer(const QString& Value);
+    void CloseBackgroundConnections();
 
     QString FSchema, FName;
     QList<TExecArg> FArgs;  // the loaded arguments, one per top-level node

@@ -10,11 +10,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
 #include "controls/kxcomctrls.h"
 #include "controls/kxstdctl.h"
+#include "core/kxreg.h"
 #include "core/kxsub_datetime.h"
 #include "core/kxsub_msg.h"
 #include "dbcapture.h"
@@ -518,6 +520,27 @@ TEST_F(ExecProcWindow, TheObjectListRunsTheSelectedProcedure) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Main->findChildren<TfrmExecProc*>().size(), 1);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+}
+
+// GUI\EXECPROC: the output pane's height comes back from the settings and is written on closing.
+TEST_F(ExecProcWindow, TheOutputHeightIsKeptInItsSettings) {
+    {
+        TkxRegistry Reg;
+        ASSERT_TRUE(Reg.OpenKey(SettingsKeyPath(u"GUI\\EXECPROC"_s), true));
+        Reg.WriteInteger(u"OutputHeight"_s, 150);
+        Reg.CloseKey();
+    }
+    TfrmExecProc* F = Open(u"srf"_s, 52, OidOf(u"src.srf()"_s));
+    ASSERT_NE(F, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F->splOutput->sizes().value(1), 150);
+    F->splOutput->setSizes({300, 90});
+    F->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TkxRegistry Reg;
+    ASSERT_TRUE(Reg.OpenKey(SettingsKeyPath(u"GUI\\EXECPROC"_s), false));
+    EXPECT_EQ(Reg.GetInteger(u"OutputHeight"_s, 0), 90);
+    EXPECT_GT(Reg.GetInteger(u"Width"_s, 0), 0);
 }
 
 TEST_F(ExecProcWindow, TheValueEditorFollowsTabAndArrows) {
