@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "controls/kxcomctrls.h"
@@ -191,9 +194,10 @@ TEST(ExecCall, DatesParseInTheProgramFormatsAndAsTheServerWritesThem) {
 
 // ---- Windows
 
-// Beside the fixture's routines: a time-stamp result.
-const char* const Extra =
-    "CREATE FUNCTION src.ts(t timestamp) RETURNS timestamp LANGUAGE sql AS $$ SELECT t + interval '1 day' $$";
+// Beside the fixture's routines: a time-stamp result and a long call.
+const char* const Extra[] = {
+    "CREATE FUNCTION src.ts(t timestamp) RETURNS timestamp LANGUAGE sql AS $$ SELECT t + interval '1 day' $$",
+    "CREATE PROCEDURE src.nap(s float8) LANGUAGE sql AS $$ SELECT pg_sleep(s) $$"};
 
 class ExecProcWindow : public kxtest::ConnectionWindow {
 protected:
@@ -202,7 +206,7 @@ protected:
         ConnectionWindow::SetUp();
         if (HasFatalFailure() || !Main) return;
         Source = std::make_unique<kxtest::TSourceFixture>(Database());
-        Conn().ExecSQL(QString::fromUtf8(Extra));
+        for (const char* E : Extra) Conn().ExecSQL(QString::fromUtf8(E));
         RegisterSqlExecWindows();
         SetShowExceptionRoutine([this](std::exception_ptr E) { Errors << ExceptionText(E); });
         Main->resize(1100, 800);
@@ -541,6 +545,28 @@ TEST_F(ExecProcWindow, TheOutputHeightIsKeptInItsSettings) {
     ASSERT_TRUE(Reg.OpenKey(SettingsKeyPath(u"GUI\\EXECPROC"_s), false));
     EXPECT_EQ(Reg.GetInteger(u"OutputHeight"_s, 0), 90);
     EXPECT_GT(Reg.GetInteger(u"Width"_s, 0), 0);
+}
+
+TEST_F(ExecProcWindow, EscapeCancelsARunningCall) {
+    TfrmExecProc* F = Open(u"nap"_s, 51, OidOf(u"src.nap(float8)"_s));
+    ASSERT_NE(F, nullptr);
+    Set(F, u"s"_s, u"30"_s);
+    QTimer::singleShot(400, F, [F] {
+        QKeyEvent Press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(F->lstParam, &Press);
+    });
+    TkxMsgAnswerScope Answers;
+    QElapsedTimer T;
+    T.start();
+    F->btnExec->click();
+    EXPECT_LT(T.elapsed(), 15000);
+    EXPECT_EQ(F->wExecStatus.load(), TfrmExecProc::esError);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(u"57014"_s) || Errors[0].contains(u"cancel"_s) ||
+                Errors[0].contains(u"キャンセル"_s))
+        << Errors[0].toStdString();
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+    Errors.clear();
 }
 
 TEST_F(ExecProcWindow, TheValueEditorFollowsTabAndArrows) {
