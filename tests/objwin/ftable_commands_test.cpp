@@ -373,6 +373,20 @@ TEST_F(TableCommands, TreeDeletesRunTheirDropsAndReload) {
     }
     EXPECT_TRUE(T->PKCol.isEmpty()) << "a constraint's delete clears the key list";
     EXPECT_FALSE(T->Modified());
+
+    // A failing DROP is shown and the tree is not reloaded.
+    TkxTreeNode* Node = SelectNode(T, 2, u"tr2"_qs);
+    ASSERT_NE(Node, nullptr);
+    Node->SetText(u"gone"_qs);
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    QStringList Errors;
+    SetShowExceptionRoutine([&Errors](std::exception_ptr E) { Errors << ExceptionText(E); });
+    QTest::keyClick(T->lstConst, Qt::Key_Delete);
+    SetShowExceptionRoutine({});
+    EXPECT_EQ(Answers.Requests.size(), 1) << "the question only";
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(u"gone"_qs)) << Errors[0].toStdString();
+    EXPECT_TRUE(ChildNames(T, 2).contains(u"gone"_qs));
 }
 
 TEST_F(TableCommands, TreeOpensAndCreatesTheTablesObjects) {
