@@ -83,6 +83,10 @@ TfrmView::TfrmView(TfrmObjectIntf* AOwner, TSourceMode Mode, int DefTopRecord)
     actDataGenerate->setVisible(DBVer() >= 90300);
     L_bViewOptions.bEnable = DBVer() >= 90400;
     SetFieldTopHeight(L_bViewOptions.bEnable ? FieldTopClosed : FieldTopPlain);
+    // Below the panel's edge they are out of reach of the mouse; hidden, of the keyboard too.
+    for (QWidget* W : std::initializer_list<QWidget*>{btnOptionOpener, lblSecurityBarrier, cmbSecurityBarrier,
+                                                       lblCheckOption, cmbCheckOption})
+        W->setVisible(L_bViewOptions.bEnable);
     CopySchema.clear();
     CopyView.clear();
     grdColumn->SetGridMode(TkxGridEditorMode::geAccess);

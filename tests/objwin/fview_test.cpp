@@ -465,6 +465,7 @@ TEST_F(ViewWindow, OldServersHideTheOptionsAndThenTheGenerator) {
         TfrmView* V = OpenView(u"v_opt"_s, omDefine, u"s"_s, Old);
         ASSERT_NE(V, nullptr) << Version;
         EXPECT_EQ(V->pnlFieldTop->height(), 23) << Version;
+        EXPECT_FALSE(V->btnOptionOpener->isVisibleTo(V) || V->cmbCheckOption->isVisibleTo(V));
         EXPECT_EQ(V->cmbSecurityBarrier->Text(), QString());
         EXPECT_EQ(V->actDataGenerate->isVisible(), Generate) << Version;
         auto* Button = V->findChild<QToolButton*>(u"btnDataGenerate"_s);
