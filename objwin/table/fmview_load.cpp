@@ -5,8 +5,8 @@
 #include "core/kxmainintf.h"
 #include "objwin/table/fmview_source.h"
 #include "objwin/table/ftable_rebuild.h"
-#include "objwin/table/fview_source.h"
 #include "objwin/table/ftrigger_source.h"
+#include "objwin/table/fview_source.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 

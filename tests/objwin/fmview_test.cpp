@@ -5,20 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include "controls/fprint.h"
 #include "controls/kxgrid.h"
 #include "controls/kxmemo.h"
+#include "controls/kxprinter.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_msg.h"
+#include "modalsteps.h"
 #include "objwin/table/findex.h"
 #include "objwin/table/fmview.h"
 #include "objwin/table/fview_source.h"
 #include "objwin/table/rstorage.h"
+#include "pdfread.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/actionlist.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rdata.h"
 #include "sqlexec/rmemo.h"
@@ -372,11 +378,12 @@ TEST_F(MViewWindow, SaveWritesTheScriptUnderSchemaAndName) {
     QTemporaryDir Dir;
     GlobalOption.FileDir = Dir.path() + u'/';
     QString Proposed;
-    TfrmMView::SetSaveDialogHook([&](QWidget*, const QString&, const QString& FileName, const QStringList& Filters) {
-        Proposed = FileName;
-        EXPECT_EQ(Filters, (QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s}));
-        return FileName;
-    });
+    TfrmMView::SetSaveDialogHook(
+        [&](QWidget*, const QString&, const QString& FileName, const QStringList& Filters) {
+            Proposed = FileName;
+            EXPECT_EQ(Filters, (QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s}));
+            return FileName;
+        });
     TkxMsgAnswerScope Answers;
     TfrmMView* T = OpenMView(u"mv_semi"_s);
     ASSERT_NE(T, nullptr);
@@ -391,6 +398,40 @@ TEST_F(MViewWindow, SaveWritesTheScriptUnderSchemaAndName) {
     QString Schema, Name;
     T->MemoFileNameParts(Schema, Name);
     EXPECT_EQ(Schema + u'.' + Name, u"s.mv_semi"_s);
+}
+
+TEST_F(MViewWindow, PrintPutsTheFullScriptOnThePage) {
+    TkxMsgAnswerScope Answers;
+    QTemporaryDir Dir;
+    const QString Pdf = Dir.path() + u"/out.pdf"_s;
+    GlobalPrinter->SetPrinterIndex(TkxPrinter::PrinterNames().indexOf(TkxPrinter::PdfPrinterName()));
+    GlobalPrinter->Refresh();
+    TfrmPrint::SetPrintFileNameHook([&](QWidget*, const QString&) { return Pdf; });
+    TfrmMView* T = OpenMView(u"mv_empty"_s);
+    ASSERT_NE(T, nullptr);
+    // Not while modified.
+    T->Onchange();
+    T->actList->UpdateActions();
+    EXPECT_FALSE(T->actPrint->isEnabled() || T->actSave->isEnabled() || T->actOutput->isEnabled());
+    EXPECT_TRUE(T->actSendCommand->isEnabled());
+    T->SetModified(false);
+    kxtest::DriveModalSteps({[](QWidget* D) {
+                                auto* P = qobject_cast<TfrmPrint*>(D);
+                                ASSERT_NE(P, nullptr);
+                                P->btnOk->click();
+                            }},
+                            [&] {
+                                T->actList->UpdateActions();
+                                T->actPrint->trigger();
+                            });
+    TfrmPrint::SetPrintFileNameHook({});
+    const QList<QStringList> Pages = kxtest::PdfPages(Pdf);
+    ASSERT_FALSE(Pages.isEmpty());
+    const QString Text = Pages[0].join(u'\n');
+    EXPECT_TRUE(Text.contains(u"s.mv_empty"_s) && Text.contains(u"CREATE MATERIALIZED VIEW"_s))
+        << Text.toStdString();
+    EXPECT_TRUE(Text.contains(u"WITH NO DATA"_s)) << Text.toStdString();
+    EXPECT_EQ(T->SourceMode, TSourceMode::smShow);
 }
 
 TEST_F(MViewWindow, RoundTripOfEveryFixtureView) {
