@@ -16,6 +16,7 @@
 #include "platform/ui/msgbox.h"
 #include "admin/admin.h"
 #include "objwin/objwin.h"
+#include "objwin/other/fsample.h"
 #include "sqlexec/sqlexec.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char* argv[]) {
     RegisterSqlExecWindows();
     RegisterObjWinWindows();
     RegisterAdminWindows();
+    InstallSampleFiles(BuiltinSampleFolder(), GlobalDataDir + u"sample/"_qs);
     int rc = 0;
     {
         TfrmMain mainWindow;

@@ -1,6 +1,7 @@
 #include "objwin/objwin.h"
 
 #include "main/fobject_open.h"
+#include "objwin/other/fsource.h"
 #include "objwin/table/fconst.h"
 #include "objwin/table/findex.h"
 #include "objwin/table/fmview.h"
@@ -24,4 +25,5 @@ void RegisterObjWinWindows() {
     RegisterViewWindow();
     // The materialized view window (kind 61) with its script writer.
     RegisterMViewWindow();
+    RegisterSourceWindow();
 }
