@@ -42,11 +42,15 @@ QString Qualified(const QString& Schema, const QString& Name) {
     return QuoteRawIdent(Schema) + u'.' + QuoteRawIdent(Name);
 }
 
-// The UTF-16 length of the first Count code points of S.
+// The UTF-16 length in S of the first Count code points of S as sent, where each CR LF went
+// as one LF.
 qsizetype CodePointOffset(const QString& S, qsizetype Count) {
     qsizetype I = 0;
-    for (qsizetype N = 0; N < Count && I < S.size(); ++N)
-        I += (S[I].isHighSurrogate() && I + 1 < S.size() && S[I + 1].isLowSurrogate()) ? 2 : 1;
+    for (qsizetype N = 0; N < Count && I < S.size(); ++N) {
+        const bool Pair = I + 1 < S.size() && ((S[I] == u'\r' && S[I + 1] == u'\n') ||
+                                               (S[I].isHighSurrogate() && S[I + 1].isLowSurrogate()));
+        I += Pair ? 2 : 1;
+    }
     return I;
 }
 
@@ -146,7 +150,8 @@ void TfrmSource::Compile(QObject* Sender) {
                 const QString Statement = Text.mid(S.Pos, S.End - S.Pos);
                 if (IsBlankStatement(Statement)) continue;
                 try {
-                    Owner->ExecuteSQL(Statement);
+                    // The editor keeps CR LF; bodies go with the line ends the server prints.
+                    Owner->ExecuteSQL(QString(Statement).replace(u"\r\n"_s, u"\n"_s));
                 } catch (const EKxException& E) {
                     if (Db.TransactionLevels() > Levels) Db.Rollback();
                     ShowMsg(E.Message(), MB_ICONERROR);

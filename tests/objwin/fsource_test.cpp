@@ -50,11 +50,73 @@ QString Scalar(TFDConnection& Conn, const QString& SQL) {
     return Q.Fields(0).AsString();
 }
 
-[[maybe_unused]] QStringList Column(TFDConnection& Conn, const QString& SQL) {
+QStringList Column(TFDConnection& Conn, const QString& SQL) {
     TFDQuery Q(&Conn);
     Q.Open(SQL);
     QStringList L;
     for (; !Q.Eof(); Q.Next()) L << Q.Fields(0).AsString();
+    return L;
+}
+
+
+// Runs File through psql -X -v ON_ERROR_STOP=1 as the sandbox superuser; its output when it
+// fails, else empty.
+QString PsqlAsSuperuser(const kxtest::TPgTempDatabase& Db, const QString& File) {
+    const kxtest::PgServer& Srv = kxtest::Server();
+    TkxProcessRequest R;
+    R.Program = kxtest::PgTool(u"psql"_s);
+    R.Arguments = {u"-h"_s, Srv.host, u"-p"_s, Srv.port, u"-U"_s, Srv.superUser, u"-d"_s, Db.Name(), u"-w"_s,
+                   u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, File};
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(u"PGPASSWORD"_s, Srv.superPassword);
+    R.Environment = Env;
+    QStringList Out;
+    const TkxRunResult Result = RunCaptured(R, [&Out](const QString& L) { Out << L; });
+    return Result.Succeeded() ? QString() : Out.join(u'\n') + u"(failed)"_s;
+}
+
+QString PsqlTextAsSuperuser(const kxtest::TPgTempDatabase& Db, const QString& Text) {
+    QTemporaryFile Script;
+    if (!Script.open()) return u"no script file"_s;
+    Script.write(Text.toUtf8());
+    Script.flush();
+    return PsqlAsSuperuser(Db, Script.fileName());
+}
+
+// What the round trip compares: the routines' server texts and the catalog rows of schema src
+// that its routines and types make, without oids, owners and rights.
+QStringList SourceCatalog(TFDConnection& Conn) {
+    const QString Src = u"'src'::regnamespace"_s;
+    const QString Types = u"T.typnamespace = "_s + Src +
+                          u" AND T.typname NOT IN ('dm', '_dm', 'items', '_items', 't', '_t')"_s;
+    QStringList L;
+    for (const QString& SQL : {
+             u"SELECT pg_get_functiondef(P.oid) FROM pg_proc P WHERE P.pronamespace = "_s + Src +
+                 u" ORDER BY 1"_s,
+             u"SELECT (proname, prokind, L.lanname, procost, prorows, provariadic::regtype, prosecdef, proleakproof, "
+             "proisstrict, proretset, provolatile, proparallel, pronargs, pronargdefaults, prorettype::regtype, "
+             "proargtypes::regtype[], proallargtypes::regtype[], proargmodes, proargnames, "
+             "pg_get_expr(proargdefaults, 0), prosrc, probin, proconfig)::text FROM pg_proc P "
+             "JOIN pg_language L ON L.oid = P.prolang WHERE P.pronamespace = "_s +
+                 Src + u" ORDER BY 1"_s,
+             u"SELECT (typname, typlen, typbyval, typtype, typcategory, typispreferred, typisdefined, typdelim, "
+             "typsubscript::regproc, typelem::regtype, typarray::regtype, typinput::regproc, typoutput::regproc, "
+             "typreceive::regproc, typsend::regproc, typmodin::regproc, typmodout::regproc, typanalyze::regproc, "
+             "typalign, typstorage, typnotnull, typbasetype::regtype, typtypmod, typndims, typcollation, "
+             "typdefault)::text FROM pg_type T WHERE "_s +
+                 Types + u" ORDER BY 1"_s,
+             u"SELECT (enumtypid::regtype, enumlabel, enumsortorder)::text FROM pg_enum E JOIN pg_type T ON "
+             "T.oid = E.enumtypid WHERE "_s +
+                 Types + u" ORDER BY 1"_s,
+             u"SELECT (rngtypid::regtype, rngsubtype::regtype, rngmultitypid::regtype, rngcollation, O.opcname, "
+             "rngcanonical::regproc, rngsubdiff::regproc)::text FROM pg_range R JOIN pg_type T ON T.oid = R.rngtypid "
+             "JOIN pg_opclass O ON O.oid = R.rngsubopc WHERE "_s +
+                 Types + u" ORDER BY 1"_s,
+             u"SELECT (T.typname, A.attnum, A.attname, A.atttypid::regtype, A.atttypmod, A.attcollation)::text "
+             "FROM pg_attribute A JOIN pg_type T ON T.typrelid = A.attrelid WHERE A.attnum > 0 AND "_s +
+                 Types + u" ORDER BY 1"_s}) {
+        L << u"--"_s << Column(Conn, SQL);
+    }
     return L;
 }
 
@@ -93,7 +155,6 @@ protected:
         GlobalOption.UseLowerName = true;
         GlobalOption.UpdateToCommit = true;
         GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
-        GlobalScriptOption.Owner = 0;
         Db = std::make_unique<kxtest::TPgTempDatabase>(u"kxsrc"_s);
         F = std::make_unique<kxtest::TSourceFixture>(*Db);
         Conn = Db->Connect();
@@ -101,6 +162,8 @@ protected:
         Main->resize(1100, 800);
         Main->show();
         W = Logon();
+        // Scripts name the schema, so that psql replays them on any search path.
+        GlobalScriptOption.Owner = 0;
         RegisterSourceWindow();
     }
     void TearDown() override {
@@ -267,7 +330,7 @@ TEST_F(SourceWindow, ASemicolonLineInsideTheBodyStaysAndAFailureRollsBackAndSele
     }
     EXPECT_EQ(Answers.Requests.last().Text, u"コンパイルは正常に終了しました。"_s);
     EXPECT_TRUE(Closed(S));
-    EXPECT_EQ(Scalar(*Conn, u"SELECT prosrc FROM pg_proc WHERE proname = 'semi'"_s), u"\r\nSELECT 1\r\n;\r\n"_s);
+    EXPECT_EQ(Scalar(*Conn, u"SELECT prosrc FROM pg_proc WHERE proname = 'semi'"_s), u"\nSELECT 1\n;\n"_s);
 
     // A failing second statement: the first is rolled back, its rows are selected.
     S = Open(okFunction, QString());
@@ -312,7 +375,7 @@ TEST_F(SourceWindow, AnEditedTypeIsDroppedAndMadeAgainWithItsRightsInOneTransact
     const QStringList DDL = Texts(Sent, {u"DROP"_s, u"CREATE"_s, u"COMMENT"_s, u"GRANT"_s, u"REVOKE"_s, u"COMMIT"_s});
     ASSERT_GE(DDL.size(), 4) << DDL.join(u'\n').toStdString();
     EXPECT_TRUE(DDL[0].startsWith(u"DROP TYPE \"src\".\"mood\""_s) && !DDL[0].contains(u"CASCADE"_s));
-    EXPECT_TRUE(DDL[1].startsWith(u"CREATE TYPE \"src\".\"mood\"\r\nAS ENUM ("_s));
+    EXPECT_TRUE(DDL[1].startsWith(u"CREATE TYPE \"src\".\"mood\"\nAS ENUM ("_s));
     EXPECT_EQ(DDL[2], u"COMMENT ON TYPE \"src\".\"mood\" IS 'How it feels'"_s);
     EXPECT_FALSE(DDL.filter(Role).isEmpty());
     EXPECT_TRUE(DDL.filter(u"COMMIT"_s).isEmpty());  // the level is a transaction of its own
@@ -323,6 +386,94 @@ TEST_F(SourceWindow, AnEditedTypeIsDroppedAndMadeAgainWithItsRightsInOneTransact
     EXPECT_EQ(Scalar(*Conn, u"SELECT has_type_privilege('"_s + F->GroupRole() + u"', 'src.mood', 'USAGE')"_s),
               u"True"_s);
     EXPECT_EQ(Scalar(*Conn, u"SELECT has_type_privilege('public', 'src.mood', 'USAGE')"_s), u"False"_s);
+}
+
+
+TEST_F(SourceWindow, ScriptsAndWindowTextsReplayToTheSameCatalogRows) {
+    TkxMsgAnswerScope Answers;
+    struct TObject {
+        int Kind;
+        QString Name;
+        TOid Oid;
+        bool Super;
+        QString Script, Text;
+    };
+    // In the order they are made again: what needs the superuser, the types the routines name,
+    // the routines (fdiff before the range that names it).
+    const QStringList SuperNames{u"b_in"_s, u"b_out"_s, u"b"_s, u"sh"_s, u"wrank"_s};
+    std::vector<TObject> Objects;
+    {
+        TFDQuery Q(Conn.get());
+        Q.Open(u"SELECT CASE WHEN prokind = 'p' THEN 51 ELSE 52 END, proname, oid FROM pg_proc P "
+               "WHERE pronamespace = 'src'::regnamespace AND NOT EXISTS (SELECT 1 FROM pg_depend D WHERE "
+               "D.classid = 'pg_proc'::regclass AND D.objid = P.oid AND D.deptype = 'i') "
+               "ORDER BY proname IN ('b_in', 'b_out') DESC, proname <> 'fdiff', proname"_s);
+        for (; !Q.Eof(); Q.Next()) {
+            const QString Name = Q.Fields(1).AsString();
+            Objects.push_back({Q.Fields(0).AsInteger(), Name, TOid::FromText(Q.Fields(2).AsString()),
+                               SuperNames.contains(Name), {}, {}});
+            if (Name == u"b_out") {
+                for (const char* T : {"b", "sh", "pt", "p,q", "mood"})
+                    Objects.push_back({okType, QString::fromUtf8(T), TOid(), SuperNames.contains(QString::fromUtf8(T)), {}, {}});
+            }
+            if (Name == u"fdiff") Objects.push_back({okType, u"fr"_s, TOid(), false, {}, {}});
+        }
+    }
+    ASSERT_EQ(Objects.size(), 23u);
+    for (TObject& O : Objects) {
+        O.Script = Script(O.Kind, O.Name, O.Oid);
+        TfrmSource* S = Open(O.Kind, O.Name, O.Oid);
+        ASSERT_TRUE(S) << O.Name.toStdString();
+        O.Text = S->SourceLines().join(u"\r\n"_s);
+        S->close();
+        ASSERT_FALSE(O.Script.isEmpty()) << O.Name.toStdString();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QStringList Before = SourceCatalog(*Conn);
+    const QString Owner = QuoteRawIdent(kxtest::Server().user);
+    auto EmptySchema = [&] {
+        F->Super().ExecSQL(u"DROP SCHEMA src CASCADE"_s);
+        F->Super().ExecSQL(u"CREATE SCHEMA src AUTHORIZATION "_s + Owner);
+        EXPECT_EQ(Column(*Conn, u"SELECT 1 FROM pg_type WHERE typnamespace = 'src'::regnamespace"_s).size(), 0);
+    };
+    EmptySchema();
+    F->Super().ExecSQL(u"CREATE TYPE src.b"_s);
+    for (const TObject& O : Objects) {
+        if (O.Super) {
+            for (const QString& Statement : kxtest::SplitSqlScript(O.Text)) F->Super().ExecSQL(Statement);
+            continue;
+        }
+        const int Before = Answers.Requests.size();
+        QPointer<TfrmSource> S = Open(O.Kind, QString());
+        ASSERT_TRUE(S);
+        S->txtName->setText(O.Name);
+        SetText(S, O.Text.split(u"\r\n"_s));
+        S->actCompile->trigger();
+        ASSERT_EQ(Answers.Requests.size(), Before + 1);
+        EXPECT_EQ(Answers.Requests.last().Text, u"コンパイルは正常に終了しました。"_s) << O.Name.toStdString();
+        EXPECT_TRUE(Closed(S));
+    }
+    {
+        const QStringList After = SourceCatalog(*Conn);
+        for (const QString& L : After)
+            if (!Before.contains(L)) ADD_FAILURE() << "new: " << L.toStdString();
+        for (const QString& L : Before)
+            if (!After.contains(L)) ADD_FAILURE() << "lost: " << L.toStdString();
+    }
+
+    EmptySchema();
+    QString File = u"CREATE TYPE src.b;\n"_s;
+    for (const TObject& O : Objects) File += O.Script;
+    EXPECT_EQ(PsqlTextAsSuperuser(*Db, File), QString()) << File.toStdString();
+    // Script files end their lines with CR LF, which psql keeps inside the bodies.
+    auto Lf = [](QStringList L) { return L.replaceInStrings(u"\r\n"_s, u"\n"_s); };
+    EXPECT_EQ(Lf(SourceCatalog(*Conn)), Lf(Before));
+
+    // Logged on to src with the option that leaves the login schema out: only the header loses it.
+    GlobalScriptOption.Owner = 1;
+    const QString Calc = Script(okFunction, u"calc"_s);
+    EXPECT_TRUE(Calc.startsWith(u"CREATE OR REPLACE FUNCTION calc()"_s)) << Calc.toStdString();
+    EXPECT_TRUE(Calc.contains(u"SELECT items.calc_flag INTO r FROM src.items WHERE items.id = 1;"_s));
 }
 
 TEST_F(SourceWindow, DeletesByKind) {
@@ -484,7 +635,6 @@ TEST_F(SourceWindow, SampleViewerPerWindowRereadAndGoneWithIt) {
 TEST_F(SourceWindow, EverySampleButThePackagesRunsInAScratchSchema) {
     QTemporaryDir Dir;
     ASSERT_EQ(InstallSampleFiles(BuiltinSampleFolder(), Dir.path()), 6);
-    const kxtest::PgServer& Srv = kxtest::Server();
     for (const char* Name : {"procedure.sql", "function.sql", "type.sql", "aggregate.sql"}) {
         const QString Schema = u"scratch_"_s + QString::fromLatin1(Name).section(u'.', 0, 0);
         Conn->ExecSQL(u"CREATE SCHEMA "_s + Schema);
@@ -496,16 +646,7 @@ TEST_F(SourceWindow, EverySampleButThePackagesRunsInAScratchSchema) {
         Script.write(Text.toUtf8());
         Script.flush();
         // The base type of type.sql needs the superuser.
-        TkxProcessRequest R;
-        R.Program = kxtest::PgTool(u"psql"_s);
-        R.Arguments = {u"-h"_s, Srv.host, u"-p"_s, Srv.port, u"-U"_s, Srv.superUser, u"-d"_s, Db->Name(), u"-w"_s,
-                       u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s, Script.fileName()};
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        Env.insert(u"PGPASSWORD"_s, Srv.superPassword);
-        R.Environment = Env;
-        QStringList Out;
-        const TkxRunResult Result = RunCaptured(R, [&Out](const QString& L) { Out << L; });
-        EXPECT_TRUE(Result.Succeeded()) << Name << ": " << Out.join(u'\n').toStdString();
+        EXPECT_EQ(PsqlAsSuperuser(*Db, Script.fileName()), QString()) << Name;
     }
 }
 
