@@ -770,6 +770,16 @@ void TfrmExecProc::CloseBackgroundConnections() {
             if (C->Connected()) C->Close();
 }
 
+void TfrmExecProc::DBChange(QObject* Sender) {
+    Q_UNUSED(Sender);
+    if (!GlobalMainWindow) return;
+    TfrmObjectIntf* Owner = OwnerForm();
+    if (QComboBox* Combo = GlobalMainWindow->cmbDBName(); Owner && Combo)
+        for (int I = 0; I < Combo->count(); ++I)
+            if (ConnectionWindowOfItem(Combo, I) == Owner) return;
+    Close();
+}
+
 // ---- Window settings
 
 void TfrmExecProc::LoadWindowSettings() {

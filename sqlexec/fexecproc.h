@@ -122,6 +122,8 @@ public:
 
     void LoadWindowSettings() override;
     void SaveWindowSettings() override;
+    // Closes the window once its connection window is gone.
+    void DBChange(QObject* Sender) override;
     bool FormKeyDown(int Key, Qt::KeyboardModifiers Shift) override;
 
     // The tree's nodes as the builder takes them.

@@ -569,6 +569,23 @@ TEST_F(ExecProcWindow, EscapeCancelsARunningCall) {
     Errors.clear();
 }
 
+TEST_F(ExecProcWindow, ClosesWithItsConnectionWindow) {
+    QPointer<TfrmExecProc> F = Open(u"srf"_s, 52, OidOf(u"src.srf()"_s));
+    ASSERT_TRUE(F);
+    TfrmObject* Other = Logon(u"src"_s);
+    QCoreApplication::processEvents();
+    QPointer<TfrmExecProc> G;
+    RunGuarded([&] { G = TfrmExecProc::Create(Other, u"src"_s, u"srf"_s, 52, OidOf(u"src.srf()"_s), true); });
+    ASSERT_TRUE(G);
+    Other->close();
+    for (int I = 0; I < 5; ++I) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(G && G->isVisible());
+    EXPECT_TRUE(F && F->isVisible());
+}
+
 TEST_F(ExecProcWindow, TheValueEditorFollowsTabAndArrows) {
     TfrmExecProc* F = Open(u"pr"_s, 51, OidOf(u"src.pr(int4, text)"_s));
     ASSERT_NE(F, nullptr);
