@@ -128,7 +128,7 @@ QStringList GetSourceCreate(const TIndexDefine& D, const TIndexSourceContext& C)
     const QString Table = TableName(D, C);
     QStringList S;
     S << u"CREATE "_qs + (D.Edit.Unique ? u"UNIQUE "_qs : QString()) + u"INDEX "_qs + Name;
-    S << u"ON "_qs + Table;
+    S << (C.Script && D.IndexKind == u'I' ? u"ON ONLY "_qs : u"ON "_qs) + Table;
     S << u"USING "_qs + IndexMethodOf(D);
     S << (D.Edit.IndexType == 1 ? ExpressionList(D, U) : ColumnList(D, U));
     if (D.Exists) {
@@ -147,7 +147,8 @@ QStringList GetSourceCreate(const TIndexDefine& D, const TIndexSourceContext& C)
             }
             S << u"WITH ("_qs + Opts.join(u", "_qs) + u')';
         }
-        if (C.ShowStorage && !D.Edit.Tablespace.isEmpty())
+        if (C.ShowStorage && !D.Edit.Tablespace.isEmpty() &&
+            !(D.IndexKind == u'I' && D.Edit.Tablespace == K.DefaultTablespace))
             S << u"TABLESPACE "_qs + QuoteRawIdent(D.Edit.Tablespace);
         if (U.Predicate && !K.Predicate.isEmpty()) S << u"WHERE ("_qs + K.Predicate + u')';
     }
@@ -160,6 +161,11 @@ QStringList GetSourceCreate(const TIndexDefine& D, const TIndexSourceContext& C)
             S << u"ALTER TABLE "_qs + Table + u" CLUSTER ON "_qs + Name << u";"_qs;
         if (U.ReplicaIdentity && K.ReplicaIdentity)
             S << u"ALTER TABLE "_qs + Table + u" REPLICA IDENTITY USING INDEX "_qs + Name << u";"_qs;
+        if (C.Script && !K.ParentName.isEmpty()) {
+            const QString Parent = (K.ParentSchema == D.Schema ? C.IndexPrefix : QuoteRawIdent(K.ParentSchema) + u'.') +
+                                   QuoteRawIdent(K.ParentName);
+            S << u"ALTER INDEX "_qs + Parent + u" ATTACH PARTITION "_qs + C.IndexPrefix + Name << u";"_qs;
+        }
     }
     return S;
 }

@@ -45,6 +45,11 @@ struct TIndexKept {
     QString Comment;
     bool ClusterOn = false;        // the table's CLUSTER ON mark
     bool ReplicaIdentity = false;  // the table's REPLICA IDENTITY USING INDEX mark
+    // The index of the parent table this one is attached to (catalog names; empty: none).
+    QString ParentSchema, ParentName;
+    // The database's default tablespace when the index has none of its own: an index of a
+    // partitioned table may not name it.
+    QString DefaultTablespace;
 };
 
 struct TIndexDefine {
@@ -87,7 +92,9 @@ QString IndexKeyLines(const QList<TIndexKey>& Keys, bool OpClasses = true, bool 
 
 // True when the change needs DROP and CREATE (only the tablespace may change by ALTER).
 bool NeedsCreate(const TIndexDefine& D, const TIndexSourceContext& C);
-// CREATE INDEX, one clause a line, ";" and the kept statements, each followed by ";".
+// CREATE INDEX, one clause a line, ";" and the kept statements, each followed by ";". A script
+// writes an index of a partitioned table ON ONLY its table, and ends the script of an attached
+// index with its ALTER INDEX … ATTACH PARTITION, so that a hierarchy replays index by index.
 QStringList GetSourceCreate(const TIndexDefine& D, const TIndexSourceContext& C);
 // ALTER INDEX … SET TABLESPACE when the tablespace changed, else nothing.
 QStringList GetSourceAlter(const TIndexDefine& D, const TIndexSourceContext& C);

@@ -165,10 +165,20 @@ TIndexDefine LoadIndexDefine(TfrmObjectIntf& Owner, const QString& Schema, const
             D.Loaded.Tablespace = OwnSpace ? Q.FieldByName(u"spcname"_qs).AsString() : QString();
             if (!OwnSpace) {
                 OpenBound(Q, Sql.SpaceDef, {{u"DATABASE", Owner.dbsMain().Params().Value(u"Database"_qs)}});
-                if (!Q.Eof()) D.Loaded.Tablespace = Q.Fields(0).AsString();
+                if (!Q.Eof()) D.Loaded.Tablespace = K.DefaultTablespace = Q.Fields(0).AsString();
             }
             OpenBound(Q, Sql.Options, {{u"IX_OID", Oid}});
             K.With = OptionList(Q);
+            if (DBVer >= 110000) {
+                OpenBound(Q,
+                          u"SELECT N.nspname, C.relname FROM pg_inherits H JOIN pg_class C ON C.oid = H.inhparent"
+                          " JOIN pg_namespace N ON N.oid = C.relnamespace WHERE H.inhrelid = :IX_OID"_qs,
+                          {{u"IX_OID", Oid}});
+                if (!Q.Eof()) {
+                    K.ParentSchema = Q.Fields(0).AsString();
+                    K.ParentName = Q.Fields(1).AsString();
+                }
+            }
 
             struct TRow {
                 TIndexKey Key;

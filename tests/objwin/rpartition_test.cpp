@@ -1,10 +1,15 @@
-// The table window's partition tab on the partition fixture, through a real connection window:
+// The table window's partition tab on the views fixture's partitions, through a real connection window:
 // the hierarchies it shows and their limits, the objects of a selected table, new child tables,
 // drops inside the user's transaction and the windows it opens.
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QTest>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -17,7 +22,9 @@
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "dbcapture.h"
-#include "family_fixture.h"
+#include "testenv.h"
+#include "views_parts_fixture.h"
+#include "xvfb.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_open.h"
@@ -34,64 +41,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The fixture's database: tests/objwin/partition.sql loaded.
-class TPartitionDatabase {
-public:
-    TPartitionDatabase() : Db(u"kxpart"_s) {
-        bool Ok = false;
-        const QStringList Out = kxtest::RunPgTool(
-            u"psql"_s,
-            kxtest::PgToolArguments(Db) + QStringList{u"-X"_s, u"-q"_s, u"-v"_s, u"ON_ERROR_STOP=1"_s, u"-f"_s,
-                                                      QStringLiteral(KXP_SOURCE_DIR "/tests/objwin/partition.sql")},
-            &Ok);
-        if (!Ok) ADD_FAILURE() << "partition.sql failed: " << Out.join(u'\n').toStdString();
-    }
-    kxtest::TPgTempDatabase Db;
-};
-
-class PartitionFrame : public ::testing::Test {
+// The views fixture's partitions section, with every window registered.
+class PartitionFrame : public kxtest::TViewsPartsWindows {
 protected:
     void SetUp() override {
-        KX_REQUIRE_SERVER();
-        InitializeCoreServices();
-        Saved = GlobalOption;
-        GlobalOption.UseLowerName = true;
-        GlobalOption.UpdateToCommit = true;
-        GlobalOption.ShowDDL = false;
-        F = std::make_unique<TPartitionDatabase>();
-        Main = std::make_unique<TfrmMain>();
-        Main->resize(1100, 800);
-        Main->show();
+        TViewsPartsWindows::SetUp();
+        if (IsSkipped()) return;
         RegisterObjWinWindows();
         SetShowExceptionRoutine([this](std::exception_ptr E) { Shown << ExceptionText(E); });
     }
     void TearDown() override {
         SetShowExceptionRoutine({});
         TfraPartition::AskInheritTable = nullptr;
-        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
-        {
-            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
-            if (Main) Main->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        if (F) {
-            GlobalOption = Saved;
-            FinalizeCoreServices();
-        }
-        F.reset();
+        TViewsPartsWindows::TearDown();
     }
 
-    TfrmObject* Logon() {
-        const kxtest::PgServer& S = kxtest::Server();
-        auto* Form = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), u"s"_s, S.user, S.password,
-                                    0x00F0CAA6);
-        QCoreApplication::processEvents();
-        return Form;
-    }
     // The table window on Schema.Name, on its partition tab.
     TfrmTable* OpenOnPartitions(const QString& Schema, const QString& Name) {
-        if (!W) W = Logon();
         auto* T = qobject_cast<TfrmTable*>(W->OpenObject(45, Schema, Name, omDefine, false, 0, TOid(), {}));
         if (!T) return nullptr;
         EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
@@ -138,12 +104,8 @@ protected:
         return Font;
     }
 
-    TkxOption Saved;
     // The errors shown by the commands' guard.
     QStringList Shown;
-    std::unique_ptr<TPartitionDatabase> F;
-    std::unique_ptr<TfrmMain> Main;
-    TfrmObject* W = nullptr;
 };
 
 TEST_F(PartitionFrame, ThePartitionHierarchyFromAPartition) {
@@ -323,7 +285,9 @@ TEST_F(PartitionFrame, DropsWithCascadeAndReloadsAfterNo) {
 }
 
 TEST_F(PartitionFrame, ARefusedDropKeepsTheUsersPendingWork) {
+    // A connection window inside a transaction block.
     GlobalOption.UpdateToCommit = false;
+    W = Logon();
     TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr_2024"_s);
     ASSERT_NE(T, nullptr);
     TfraPartition* P = T->fraPartition;
@@ -379,6 +343,88 @@ TEST_F(PartitionFrame, OpensThroughTheRegistry) {
     P->actOpenTable->trigger();
     QCoreApplication::processEvents();
     EXPECT_NE(Child<TfrmTable>([](TfrmTable* X) { return X->txtName->text() == u"pr_def"_s; }), nullptr);
+}
+
+// The index writer on the partition fixture: an index of a partitioned table ON ONLY its
+// table, an attached index attached by its script, and the hierarchy's indexes replayed one
+// script at a time.
+TEST_F(PartitionFrame, IndexScriptsReplayAHierarchy) {
+    TScriptOption SavedScript = GlobalScriptOption;
+    GlobalScriptOption.Owner = 0;
+    GlobalScriptOption.Storage = true;
+    struct TEnd {
+        TScriptOption Saved;
+        ~TEnd() { GlobalScriptOption = Saved; }
+    } End{SavedScript};
+    auto Script = [this](const QString& Name) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(W->OutputScript(46, u"s"_s, Name, &B, {}, {}, TOid(), {}).HasWriter);
+        const QByteArray& D = B.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(D.constData()), D.size() / 2);
+    };
+    auto Lines = [](const QString& S) { return S.split(u"\r\n"_s, Qt::SkipEmptyParts); };
+    const QStringList Parent = Lines(Script(u"pr_region_idx"_s));
+    ASSERT_GT(Parent.size(), 2);
+    EXPECT_EQ(Parent.at(1), u"ON ONLY \"s\".\"pr\""_s);
+    EXPECT_FALSE(Parent.join(u'\n').contains(u"ATTACH"_s));
+    // The database's tablespace, which the server refuses to have named for it.
+    EXPECT_FALSE(Parent.join(u'\n').contains(u"TABLESPACE"_s));
+    const QStringList Attached = Lines(Script(u"pr_2025_custom"_s));
+    EXPECT_EQ(Attached.at(1), u"ON \"s\".\"pr_2025\""_s);
+    EXPECT_EQ(Attached.mid(Attached.size() - 2),
+              (QStringList{u"ALTER INDEX \"s\".\"pr_region_idx\" ATTACH PARTITION \"s\".\"pr_2025_custom\""_s, u";"_s}));
+    // A sub-partitioned partition's index: both.
+    const QStringList Middle = Lines(Script(u"pr_2024_region_id_idx"_s));
+    EXPECT_EQ(Middle.at(1), u"ON ONLY \"s\".\"pr_2024\""_s);
+    EXPECT_EQ(Middle.at(Middle.size() - 2),
+              u"ALTER INDEX \"s\".\"pr_region_idx\" ATTACH PARTITION \"s\".\"pr_2024_region_id_idx\""_s);
+    const QStringList Plain = Lines(Script(u"pr_2023_expr"_s));
+    EXPECT_EQ(Plain.at(1), u"ON \"s\".\"pr_2023\""_s);
+    EXPECT_FALSE(Plain.join(u'\n').contains(u"ATTACH"_s));
+
+    const QStringList Before = kxtest::DumpSchema(F->Db, u"s"_s);
+    QString All;
+    for (const char16_t* Name : {u"pr_region_idx", u"pr_2023_region_id_idx", u"pr_2024_region_id_idx",
+                                 u"pr_2024_east_region_id_idx", u"pr_2024_west_region_id_idx",
+                                 u"pr_def_region_id_idx", u"pr_2025_custom"})
+        All += Script(QString::fromUtf16(Name));
+    F->Db.Connect()->ExecSQL(u"DROP INDEX s.pr_region_idx"_s);
+    EXPECT_EQ(kxtest::ReplayScript(F->Db, All), QString()) << All.toStdString();
+    EXPECT_EQ(kxtest::DumpSchema(F->Db, u"s"_s), Before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PartitionScreens, OnAnXServer) {
+    KX_REQUIRE_SERVER();
+    kxtest::RunOnXServer(QStringLiteral("PartitionScreensInner.*"));
+}
+
+// Runs only inside the outer test, on its X server.
+class PartitionScreensInner : public PartitionFrame {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariable("KX_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "run by PartitionScreens.OnAnXServer";
+        PartitionFrame::SetUp();
+    }
+};
+
+TEST_F(PartitionScreensInner, TheTabOfARangePartitionedTable) {
+    TkxMsgAnswerScope Answers;
+    TfrmTable* T = OpenOnPartitions(u"s"_s, u"pr"_s);
+    ASSERT_NE(T, nullptr);
+    T->SubWindow()->showMaximized();
+    TfraPartition* P = T->fraPartition;
+    P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2023\""_s));
+    for (int I = 0; I < 20; ++I) QCoreApplication::processEvents();
+    QTest::qWait(200);
+    const QPixmap Shot = T->grab();
+    ASSERT_FALSE(Shot.isNull());
+    EXPECT_TRUE(Shot.save(QDir(qEnvironmentVariable("KX_SCREENS_DIR")).filePath(u"table-partition.png"_s)));
+    EXPECT_TRUE(Answers.Requests.isEmpty());
 }
 
 }  // namespace
