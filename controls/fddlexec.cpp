@@ -238,6 +238,7 @@ void TfrmDDLExec::Start(TfrmObjectIntf* AOwner, QStringList* ASQL, QStringList* 
     FSQL = ASQL;
     FDisplay = ADisplay;
     FErrorCount = 0;
+    FBlock = 0;
     LoadPlacement();
     show();
 }
@@ -332,6 +333,7 @@ TfrmDDLExec::TRunEnd TfrmDDLExec::Run() {
 
     while (FSQL && !FSQL->isEmpty()) {
         if (FClosed) return TRunEnd::Aborted;
+        const int Block = FBlock++;
         const QStringList Statement = DDLTakeStatement(*FSQL);
         const QStringList Shown = FDisplay ? DDLTakeStatement(*FDisplay) : Statement;
         if (DDLStatementIsEmpty(Statement)) continue;
@@ -343,6 +345,7 @@ TfrmDDLExec::TRunEnd TfrmDDLExec::Run() {
             AddLog(QString());
         } else {
             AddError(ErrorLines);
+            if (FFailed) FFailed->append(Block);
         }
         if (FClosed) {
             ProcessEvents();
@@ -403,12 +406,16 @@ void TfrmDDLExec::closeEvent(QCloseEvent* E) {
 struct TDDLRunScope {
     TfrmDDLExec* Form;
     int* ErrorCount;
-    TDDLRunScope(TfrmDDLExec* F, int* Count) : Form(F), ErrorCount(Count) { Form->FInShowWindow = true; }
+    TDDLRunScope(TfrmDDLExec* F, int* Count, QList<int>* Failed) : Form(F), ErrorCount(Count) {
+        Form->FInShowWindow = true;
+        Form->FFailed = Failed;
+    }
     ~TDDLRunScope() {
         if (ErrorCount) *ErrorCount = Form->FErrorCount;
         Form->FInShowWindow = false;
         Form->FSQL = nullptr;  // the caller's lists are never used after the return
         Form->FDisplay = nullptr;
+        Form->FFailed = nullptr;
         if (Form->FClosed) Form->deleteLater();
     }
     TDDLRunScope(const TDDLRunScope&) = delete;
@@ -416,9 +423,10 @@ struct TDDLRunScope {
 };
 
 void TfrmDDLExec::ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay,
-                             int* AErrorCount) {
+                             int* AErrorCount, QList<int>* AFailedBlocks) {
     auto* Form = new TfrmDDLExec(GlobalMainWindow ? GlobalMainWindow->Form() : nullptr);
-    TDDLRunScope Scope(Form, AErrorCount);
+    if (AFailedBlocks) AFailedBlocks->clear();
+    TDDLRunScope Scope(Form, AErrorCount, AFailedBlocks);
     Form->Start(AOwner, &ASQL, ADisplay);
     for (;;) {
         const TRunEnd End = Form->Run();
@@ -460,13 +468,26 @@ void TfrmDDLExec::CommitRun(TfrmObjectIntf* AOwner) {
         if (!Failure && Capture.Captured) Failure = Capture.Captured;
     }
     if (!Failure) return;
-    TfrmDDLExec* Log = nullptr;
-    for (TfrmDDLExec* Form : OpenList())
-        if (Form->FOwner == AOwner) Log = Form;
-    if (Log) {
+    if (TfrmDDLExec* Log = DialogOf(AOwner)) {
         Log->AddError(SplitLines(Failure->Text));
         Log->ProcessEvents();
     }
     ShowMsg(Failure->Text, MB_OK | MB_ICONERROR);
     Abort();
+}
+
+void TfrmDDLExec::ReportError(TfrmObjectIntf* AOwner, const QString& Text) {
+    if (TfrmDDLExec* Log = DialogOf(AOwner)) {
+        Log->AddLog(u"《エラー》"_s);
+        Log->AddLogLines(SplitLines(Text));
+        Log->ProcessEvents();
+    }
+    ShowMsg(Text, MB_OK | MB_ICONERROR);
+}
+
+TfrmDDLExec* TfrmDDLExec::DialogOf(TfrmObjectIntf* AOwner) {
+    TfrmDDLExec* Log = nullptr;
+    for (TfrmDDLExec* Form : OpenList())
+        if (Form->FOwner == AOwner) Log = Form;
+    return Log;
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -37,15 +38,19 @@ public:
     // silent abort (EAbort), the rest left in ASQL. A close during a statement cancels it and
     // also ends with the silent abort. ADisplay, when given, has the same ";" lines and is what
     // the log shows, consumed in step with ASQL. AErrorCount, when given, receives the dialog's
-    // count of failed statements however the call ends.
+    // count of failed statements however the call ends; AFailedBlocks the indexes of the failed
+    // statements, counting every statement of ASQL from 0 (blank ones too).
     static void ShowWindow(TfrmObjectIntf* AOwner, QStringList& ASQL, QStringList* ADisplay = nullptr,
-                           int* AErrorCount = nullptr);
+                           int* AErrorCount = nullptr, QList<int>* AFailedBlocks = nullptr);
     // Returns when no execution dialog is open any more; events are processed meanwhile.
     static void WaitProc();
     // Commits AOwner's transaction level (dbsMain().Commit()). A failure, also a COMMIT that the
     // server answered with ROLLBACK, is logged in AOwner's open dialog and counted, shown with
     // the error icon, and ends with the silent abort.
     static void CommitRun(TfrmObjectIntf* AOwner);
+    // Logs Text as an error line in AOwner's open dialog (not counted) and shows it with the
+    // error icon.
+    static void ReportError(TfrmObjectIntf* AOwner, const QString& Text);
     // The dialogs not yet closed, oldest first.
     static QList<TfrmDDLExec*> OpenDialogs();
 
@@ -85,14 +90,18 @@ private:
     void LoadPlacement();
     void SavePlacement() const;
     void ContinueClick();
+    // AOwner's newest open dialog, nullptr for none.
+    static TfrmDDLExec* DialogOf(TfrmObjectIntf* AOwner);
 
     TfrmObjectIntf* FOwner = nullptr;
     QStringList* FSQL = nullptr;
     QStringList* FDisplay = nullptr;
+    QList<int>* FFailed = nullptr;
     QPointer<QWidget> FMain;
     QEventLoop* FStopLoop = nullptr;
     QElapsedTimer FPoll;
     int FErrorCount = 0;
+    int FBlock = 0;  // the index of the next statement taken
     bool FEndProc = false;
     bool FClosed = false;
     bool FRunning = false;

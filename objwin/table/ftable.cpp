@@ -333,10 +333,8 @@ void TfrmTable::BuildOtherTabs(int DefTopRecord) {
 
 void TfrmTable::ChangedIsNew() {
     TkxDefineForm::ChangedIsNew();
-    // The source comes with later work: hidden always. Data, partitions, privileges and
-    // dependencies only for a table that exists.
-    SetPageShown(tabSource, false);
-    for (QWidget* Page : {tabData, tabPartition, tabGrant, tabCross}) SetPageShown(Page, !IsNew());
+    // Source, data, partitions, privileges and dependencies only for a table that exists.
+    for (QWidget* Page : {tabSource, tabData, tabPartition, tabGrant, tabCross}) SetPageShown(Page, !IsNew());
     SetPageShown(tabPolicy, !IsNew() && TTableDefineReader::HasPolicies(DBVer()));
 }
 
@@ -345,8 +343,6 @@ int TfrmTable::DBVer() const {
 }
 
 QWidget* TfrmTable::PageOfMode(TOpenMode Mode) const {
-    // The source tab is hidden: its mode opens the definition.
-    if (Mode == omSource) return tabDefine;
     return TkxDefineForm::PageOfMode(Mode);
 }
 

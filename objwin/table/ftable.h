@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "objwin/table/ftable_define.h"
+#include "objwin/table/ftable_rebuild.h"
 #include "objwin/table/ftable_state.h"
 #include "objwin/table/kxdatatab.h"
 #include "objwin/table/kxdefine.h"
@@ -28,6 +29,7 @@ class THeaderControl;
 class TListItem;
 class TfraCross;
 class TfraGrant;
+class TfraMemo;
 class TfraPartition;
 class TfraStorage;
 class TkxCheckBox;
@@ -186,7 +188,6 @@ protected:
     void SetTargetControls(const TkxDefineTarget& Target) override;
     QWidget* PageOfMode(TOpenMode Mode) const override;
     void AfterOpen() override;
-    bool CompileEnabled() const override { return false; }
     bool DeleteEnabled() const override;
     void LoadMoreSettings(TkxRegistry& Reg) override;
     void SaveMoreSettings(TkxRegistry& Reg) override;
@@ -218,6 +219,32 @@ private:
     void ApplyConstHeight();
     void SetPageShown(QWidget* Page, bool Shown);
 
+    // ---- Compile
+public:
+    // The source tab's editor: the CREATE of the loaded table; compiled, it re-creates it.
+    TfraMemo* fraMemo = nullptr;
+
+protected:
+    void ValidateInput() override;
+    void BuildStatements(QStringList& SQL) override;
+    bool CommitAfterRun(const QList<int>& FailedBlocks) override;
+    void AfterCommit() override;
+    void ReloadAfterCompile() override;
+
+private:
+    // DefaultAutoQuote: typed defaults that are no number and not quoted become literals.
+    void QuoteDefaults();
+    // The refusal, the questions and the statements of a re-create through a copy.
+    void BuildRebuildStatements(QStringList& SQL);
+    void BuildSourceTab();
+    TTableRebuild FRebuild;
+    bool FRebuilding = false;
+    bool FCompileNew = false;
+    bool FCompileTemporary = false;
+    QString FStartPKCol;
+    // ---- End of compile
+
+private:
     TTableDefine FDefine;
     TTableKept FKept;
     std::unique_ptr<TTableDefineReader> FReader;

@@ -4,6 +4,7 @@
 #include "objwin/table/ftable.h"
 
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -13,6 +14,7 @@
 #include "controls/kxstdctl.h"
 #include "core/kxsub.h"
 #include "core/kxsub_msg.h"
+#include "objwin/table/ftable_create.h"
 #include "objwin/table/rpartition.h"
 #include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/waitcursor.h"
 #include "sqlexec/rcross.h"
 #include "sqlexec/rgrant.h"
+#include "sqlexec/rmemo.h"
 
 namespace {
 
@@ -96,6 +99,15 @@ void TfrmTable::LoadDefine() {
     fraStorage->Save();
 
     QWidget* Page = pagObject->currentWidget();
+    if (Page == tabSource && !IsHiddenInstance()) {
+        BuildSourceTab();
+        QStringList Lines;
+        GetSourceCreate(TableState(), Lines, PKCol);
+        fraMemo->txtSQL->Lines.SetText(Lines.join(u"\r\n"_qs));
+        fraMemo->txtSQL->ClearUndo();
+        fraMemo->txtSQL->setCursorPosition(0, 0);
+        fraMemo->ShowData();
+    }
     if (Page == tabGrant)
         fraGrant->ShowData(Schema, Name, TOid(), QString(), QString());
     else if (Page == tabCross)
@@ -105,6 +117,16 @@ void TfrmTable::LoadDefine() {
     // Partition tab
     else if (Page == tabPartition && !IsNew())
         fraPartition->prcShowData(Schema, Name);
+}
+
+void TfrmTable::BuildSourceTab() {
+    if (fraMemo) return;
+    auto* L = new QVBoxLayout(tabSource);
+    L->setContentsMargins(0, 0, 0, 0);
+    fraMemo = new TfraMemo(tabSource);
+    fraMemo->setObjectName(u"fraMemo"_qs);
+    L->addWidget(fraMemo);
+    connect(fraMemo->txtSQL, &QsciScintilla::textChanged, this, [this] { Onchange(); });
 }
 
 void TfrmTable::ShowColumns() {
@@ -130,6 +152,9 @@ void TfrmTable::ShowColumns() {
         grdColumn->SetCells(Col, Row, QString());
         grdColumn->SetObjects(Col, Row, nullptr);
     }
+    // An open editor shows the loaded text, not the cleared cell's: leaving it keeps that text.
+    if (grdColumn->EditorMode() && grdColumn->InplaceEdit())
+        grdColumn->InplaceEdit()->SetText(grdColumn->Cells(grdColumn->Col(), grdColumn->Row()));
 }
 
 void TfrmTable::LoadConstraints() {

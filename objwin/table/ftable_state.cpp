@@ -220,7 +220,7 @@ QList<TTableGridRow> TableGridRows(const TkxStringGrid& Grid) {
         TTableGridRow R;
         for (int Col = 0; Col < TableCol::Count; ++Col) {
             R.Cells[size_t(Col)] = Grid.Cells(Col, Row);
-            R.Saved[size_t(Col)] = Grid.GetSaveCells(Col, Row);
+            if (Row < Grid.SaveRowCount()) R.Saved[size_t(Col)] = Grid.GetSaveCells(Col, Row);
             R.Changed[size_t(Col)] = Grid.GetIsChangedCell(Col, Row);
         }
         R.Position = int(reinterpret_cast<quintptr>(Grid.Objects(TableCol::Name, Row)));

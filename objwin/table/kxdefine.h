@@ -243,6 +243,12 @@ protected:
     // objects that belong to a table).
     virtual qint64 HistoryOID() const { return -1; }
     virtual QString HistoryTableName() const { return FTarget.TableName; }
+    // After the run returned, before the commit: false rolls the transaction back (the edits
+    // stay). FailedBlocks: the indexes of the statements that failed.
+    virtual bool CommitAfterRun(const QList<int>& FailedBlocks) {
+        Q_UNUSED(FailedBlocks);
+        return true;
+    }
     // Step 11: follow-up statements after the commit.
     virtual void AfterCommit() {}
     // Step 13: the reload and the object lists' reload (WM_REFRESHLIST to every connection

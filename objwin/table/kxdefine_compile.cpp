@@ -90,7 +90,9 @@ void TkxDefineForm::Compile(QObject* Sender) {
     const int Levels = Db.TransactionLevels();
     Db.StartTransaction();
     try {
-        TfrmDDLExec::ShowWindow(Owner, SQL, OwnDisplay ? &Display : nullptr);
+        QList<int> Failed;
+        TfrmDDLExec::ShowWindow(Owner, SQL, OwnDisplay ? &Display : nullptr, nullptr, &Failed);
+        if (!CommitAfterRun(Failed)) Abort();
         TfrmDDLExec::CommitRun(Owner);
     } catch (...) {
         RollbackLevel(Db, Levels);

@@ -195,7 +195,7 @@ TEST_F(TableWindow, DoubleClickShowsThePlainTable) {
     EXPECT_FALSE(T->actDataGenerate->isEnabled());
     for (QAction* A : {T->actOutput, T->actPrint, T->actSave, T->actDelete})
         EXPECT_TRUE(A->isEnabled()) << qPrintable(A->objectName());
-    EXPECT_FALSE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabSource)));
+    EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabSource)));
     EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPartition)));
     EXPECT_TRUE(T->pagObject->isTabVisible(T->pagObject->indexOf(T->tabPolicy)));
 
