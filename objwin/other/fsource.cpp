@@ -39,6 +39,7 @@ const QString BuiltinCategories = u"'A','B','C','D','E','G','I','N','P','R','S',
 
 TFDQuery& OpenQuery(TFDQuery& Q, const QString& SQL, std::initializer_list<std::pair<const char16_t*, QString>> Values) {
     Q.Close();
+    Q.SetCachedStatement(true);
     Q.SetSQL(SQL);
     for (const auto& [Name, Value] : Values) Q.ParamByName(QString::fromUtf16(Name)).SetAsString(Value);
     Q.Open();
