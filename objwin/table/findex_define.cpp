@@ -162,8 +162,9 @@ QStringList GetSourceCreate(const TIndexDefine& D, const TIndexSourceContext& C)
         if (U.ReplicaIdentity && K.ReplicaIdentity)
             S << u"ALTER TABLE "_qs + Table + u" REPLICA IDENTITY USING INDEX "_qs + Name << u";"_qs;
         if (C.Script && !K.ParentName.isEmpty()) {
-            const QString Parent = (K.ParentSchema == D.Schema ? C.IndexPrefix : QuoteRawIdent(K.ParentSchema) + u'.') +
-                                   QuoteRawIdent(K.ParentName);
+            const QString Parent =
+                (K.ParentSchema == D.Schema ? C.IndexPrefix : QuoteRawIdent(K.ParentSchema) + u'.') +
+                QuoteRawIdent(K.ParentName);
             S << u"ALTER INDEX "_qs + Parent + u" ATTACH PARTITION "_qs + C.IndexPrefix + Name << u";"_qs;
         }
     }

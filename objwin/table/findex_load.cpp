@@ -170,10 +170,11 @@ TIndexDefine LoadIndexDefine(TfrmObjectIntf& Owner, const QString& Schema, const
             OpenBound(Q, Sql.Options, {{u"IX_OID", Oid}});
             K.With = OptionList(Q);
             if (DBVer >= 110000) {
-                OpenBound(Q,
-                          u"SELECT N.nspname, C.relname FROM pg_inherits H JOIN pg_class C ON C.oid = H.inhparent"
-                          " JOIN pg_namespace N ON N.oid = C.relnamespace WHERE H.inhrelid = :IX_OID"_qs,
-                          {{u"IX_OID", Oid}});
+                OpenBound(
+                    Q,
+                    u"SELECT N.nspname, C.relname FROM pg_inherits H JOIN pg_class C ON C.oid = H.inhparent"
+                    " JOIN pg_namespace N ON N.oid = C.relnamespace WHERE H.inhrelid = :IX_OID"_qs,
+                    {{u"IX_OID", Oid}});
                 if (!Q.Eof()) {
                     K.ParentSchema = Q.Fields(0).AsString();
                     K.ParentName = Q.Fields(1).AsString();

@@ -38,10 +38,9 @@ struct TSectionSpec {
     const char16_t* Text;
     int Width;
 };
-constexpr TSectionSpec TableSections[] = {{u"パーティションテーブル", 340}, {u"OID", 60},
-                                          {u"主キー", 68},                 {u"制約", 80},
-                                          {u"インデックス", 120},          {u"トリガー", 80},
-                                          {u"テーブルスペース", 140}};
+constexpr TSectionSpec TableSections[] = {
+    {u"パーティションテーブル", 340}, {u"OID", 60},      {u"主キー", 68},           {u"制約", 80},
+    {u"インデックス", 120},           {u"トリガー", 80}, {u"テーブルスペース", 140}};
 constexpr TSectionSpec ConstSections[] = {{u"名前", 260}, {u"OID", 60}, {u"種別", 90}, {u"パラメータ", 300}};
 
 THeaderControl* MakeHeader(QWidget* Parent, const char* Name, const TSectionSpec* Specs, int Count) {
@@ -159,11 +158,15 @@ void TfraPartition::BuildActions() {
     popConst->setObjectName(u"popConst"_s);
     popConst->addActions({actOpenConst, actNewConst, actDeleteConst});
     const std::pair<QAction*, void (TfraPartition::*)()> Handlers[] = {
-        {actOpenTable, &TfraPartition::actOpenTableExecute},     {actNewTable, &TfraPartition::actNewTableExecute},
-        {actDeleteTable, &TfraPartition::actDeleteTableExecute}, {actOpenConst, &TfraPartition::actOpenConstExecute},
-        {actNewConst, &TfraPartition::actNewConstExecute},       {actDeleteConst, &TfraPartition::actDeleteConstExecute}};
+        {actOpenTable, &TfraPartition::actOpenTableExecute},
+        {actNewTable, &TfraPartition::actNewTableExecute},
+        {actDeleteTable, &TfraPartition::actDeleteTableExecute},
+        {actOpenConst, &TfraPartition::actOpenConstExecute},
+        {actNewConst, &TfraPartition::actNewConstExecute},
+        {actDeleteConst, &TfraPartition::actDeleteConstExecute}};
     for (const auto& [Action, Handler] : Handlers)
-        connect(Action, &QAction::triggered, this, [this, Handler] { RunGuarded([this, Handler] { (this->*Handler)(); }); });
+        connect(Action, &QAction::triggered, this,
+                [this, Handler] { RunGuarded([this, Handler] { (this->*Handler)(); }); });
     connect(lstTables, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { ShowPopup(lstTables, popTables, Pos); });
     connect(lstConst, &QWidget::customContextMenuRequested, this,
@@ -341,12 +344,12 @@ bool TfraPartition::prcDeleteObject(const TPartitionNode& Node) {
     return true;
 }
 
-QString TfraPartition::InheritStatement(const QString& NewSchema, const QString& NewName, const QString& Schema,
-                                        const QString& Table) {
+QString TfraPartition::InheritStatement(const QString& NewSchema, const QString& NewName,
+                                        const QString& Schema, const QString& Table) {
     const bool Upper = GlobalOption.UseLowerName;
     const QString Parent = Raw(Schema, Table);
-    return u"CREATE TABLE "_s + QuoteIdent(NewSchema, Upper) + u'.' + QuoteIdent(NewName, Upper) + u" (LIKE "_s +
-           Parent + u" INCLUDING ALL) INHERITS ("_s + Parent + u')';
+    return u"CREATE TABLE "_s + QuoteIdent(NewSchema, Upper) + u'.' + QuoteIdent(NewName, Upper) +
+           u" (LIKE "_s + Parent + u" INCLUDING ALL) INHERITS ("_s + Parent + u')';
 }
 
 void TfraPartition::actOpenTableExecute() {
@@ -360,8 +363,9 @@ void TfraPartition::actNewTableExecute() {
     QStringList Schemas;
     {
         TFDQuery Q(&Owner->dbsMain());
-        Q.Open(u"SELECT NS.nspname FROM pg_namespace NS LEFT JOIN pg_roles RO ON RO.oid = NS.nspowner"
-               " WHERE (NOT(NS.nspname LIKE 'pg#_%' escape '#') OR NS.nspname = 'pg_catalog') ORDER BY 1"_s);
+        Q.Open(
+            u"SELECT NS.nspname FROM pg_namespace NS LEFT JOIN pg_roles RO ON RO.oid = NS.nspowner"
+            " WHERE (NOT(NS.nspname LIKE 'pg#_%' escape '#') OR NS.nspname = 'pg_catalog') ORDER BY 1"_s);
         for (; !Q.Eof(); Q.Next()) Schemas << Q.Fields(0).AsString();
     }
     QString Schema = FSelTable.Schema, Name = FSelTable.Name + u'_';

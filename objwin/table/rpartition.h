@@ -95,8 +95,9 @@ public:
     // The dialog of "継承テーブルの作成": Schema and Name in, the typed values out; false on
     // cancel. Replaceable for tests.
     static inline bool (*AskInheritTable)(QWidget* Parent, const QStringList& Schemas, QString& Schema,
-                                           QString& Name) = nullptr;
-    static bool InheritTableDialog(QWidget* Parent, const QStringList& Schemas, QString& Schema, QString& Name);
+                                          QString& Name) = nullptr;
+    static bool InheritTableDialog(QWidget* Parent, const QStringList& Schemas, QString& Schema,
+                                   QString& Name);
 
     // ---- Components
     QSplitter* splMain = nullptr;

@@ -73,7 +73,8 @@ const QString ConstSql =
     " WHEN 'u' THEN substring(pg_get_constraintdef(C.oid), 8)"
     " WHEN 'f' THEN substring(pg_get_constraintdef(C.oid), 13)"
     " WHEN 'c' THEN pg_get_expr(C.conbin, C.conrelid)"
-    " WHEN 'x' THEN substring(pg_get_constraintdef(C.oid), strpos(pg_get_constraintdef(C.oid), ' USING ') + 7)"
+    " WHEN 'x' THEN substring(pg_get_constraintdef(C.oid), strpos(pg_get_constraintdef(C.oid), ' USING ') + "
+    "7)"
     " END AS constraintdef FROM pg_constraint C WHERE C.conrelid = CAST(:OID AS oid) ORDER BY C.conname"_s;
 
 // One row a key of each index, in index order; an expression key as the server prints it.
@@ -225,9 +226,9 @@ void TfraPartition::prcShowTables(const QString& i_sSchema, const QString& i_sTa
     for (const THierarchyRow& R : Rows) {
         const TObjInfo I = Tables.value(R.Oid.Value());
         Path.resize(R.Level);
-        TkxTreeNode* Node =
-            AddNode(lstTables, FTableInfos, R.Level > 0 ? Path.value(R.Level - 1) : nullptr,
-                    Ident(I.sSchema) + u'.' + Ident(I.sName), 45, TPartitionNode{45, R.Oid, I.sSchema, I.sName, {}});
+        TkxTreeNode* Node = AddNode(lstTables, FTableInfos, R.Level > 0 ? Path.value(R.Level - 1) : nullptr,
+                                    Ident(I.sSchema) + u'.' + Ident(I.sName), 45,
+                                    TPartitionNode{45, R.Oid, I.sSchema, I.sName, {}});
         Node->SetSubItems({R.Oid.Text(), I.bExistPKey ? u"○"_s : u"－"_s, QString::number(I.nConstCount),
                            QString::number(I.nIndexCount), QString::number(I.nTriggerCount), I.sTableSpace});
         Path << Node;
@@ -285,10 +286,12 @@ void TfraPartition::prcShowConst(TOid Oid, const QString& i_sSchema, const QStri
             if (Q.Fields(4).AsInteger() == 1) {
                 EndIndex();
                 const TOid IxOid = OidField(Q, 2);
-                Index = AddNode(lstConst, FConstInfos, Roots[1], Q.Fields(0).AsString(), 46,
-                                TPartitionNode{46, IxOid, Q.Fields(3).AsString(), Q.Fields(0).AsString(), {}});
+                Index =
+                    AddNode(lstConst, FConstInfos, Roots[1], Q.Fields(0).AsString(), 46,
+                            TPartitionNode{46, IxOid, Q.Fields(3).AsString(), Q.Fields(0).AsString(), {}});
                 Index->SetSubItems({IxOid.Text(),
-                                    Q.Fields(1).AsBoolean() ? u"UNIQUE INDEX"_s : u"NONUNIQUE INDEX"_s, QString()});
+                                    Q.Fields(1).AsBoolean() ? u"UNIQUE INDEX"_s : u"NONUNIQUE INDEX"_s,
+                                    QString()});
             }
             Keys << (Q.Fields(5).IsNull() ? Q.Fields(6).AsString() : Ident(Q.Fields(5).AsString()));
         }
@@ -300,7 +303,8 @@ void TfraPartition::prcShowConst(TOid Oid, const QString& i_sSchema, const QStri
                     TPartitionNode{57, TgOid, i_sSchema, Q.Fields(0).AsString(), {}})
                 ->SetSubItems({TgOid.Text(), u"TRIGGER"_s, QString()});
             AddNode(lstConst, FConstInfos, Roots[2], Q.Fields(2).AsString(), 52,
-                    TPartitionNode{52, FnOid, Q.Fields(4).AsString(), Q.Fields(2).AsString(), Q.Fields(5).AsString()})
+                    TPartitionNode{52, FnOid, Q.Fields(4).AsString(), Q.Fields(2).AsString(),
+                                   Q.Fields(5).AsString()})
                 ->SetSubItems({FnOid.Text(), u"T.FUNCTION"_s, QString()});
         }
     }

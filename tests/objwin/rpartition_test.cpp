@@ -7,11 +7,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QPixmap>
-#include <QTest>
-#include <QLabel>
 #include <QTabWidget>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -22,9 +22,6 @@
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "dbcapture.h"
-#include "testenv.h"
-#include "views_parts_fixture.h"
-#include "xvfb.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_open.h"
@@ -36,6 +33,9 @@
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
+#include "testenv.h"
+#include "views_parts_fixture.h"
+#include "xvfb.h"
 
 using namespace Qt::StringLiterals;
 
@@ -117,12 +117,13 @@ TEST_F(PartitionFrame, ThePartitionHierarchyFromAPartition) {
     // the detached one is gone.
     EXPECT_EQ(Shape(P->lstTables),
               (QStringList{u"\"s\".\"pr\""_s, u"  \"s\".\"pr_2023\""_s, u"  \"s\".\"pr_2024\""_s,
-                           u"    \"s\".\"pr_2024_east\""_s, u"    \"s\".\"pr_2024_west\""_s, u"  \"s\".\"pr_def\""_s,
-                           u"  \"s\".\"pr_2025\""_s}));
+                           u"    \"s\".\"pr_2024_east\""_s, u"    \"s\".\"pr_2024_west\""_s,
+                           u"  \"s\".\"pr_def\""_s, u"  \"s\".\"pr_2025\""_s}));
     TkxTreeNode* Root = Find(P->lstTables, u"\"s\".\"pr\""_s);
     ASSERT_NE(Root, nullptr);
     // The key and the CHECK; the plain index, not the key's; the row trigger.
-    EXPECT_EQ(Root->SubItems(), (QStringList{OidOf(u"s.pr"_s), u"○"_s, u"2"_s, u"1"_s, u"1"_s, u"pg_default"_s}));
+    EXPECT_EQ(Root->SubItems(),
+              (QStringList{OidOf(u"s.pr"_s), u"○"_s, u"2"_s, u"1"_s, u"1"_s, u"pg_default"_s}));
     TkxTreeNode* Host = Find(P->lstTables, u"\"s\".\"pr_2024\""_s);
     EXPECT_EQ(FontOf(P->lstTables, Host), QColor(Qt::blue));
     EXPECT_EQ(FontOf(P->lstTables, Root), QColor(Qt::black));
@@ -149,8 +150,9 @@ TEST_F(PartitionFrame, TheObjectsOfASelectedPartition) {
     P->lstTables->SetSelected(Find(P->lstTables, u"\"s\".\"pr_2023\""_s));
     EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2023\""_s);
     EXPECT_EQ(Shape(P->lstConst),
-              (QStringList{u"CONSTRAINT"_s, u"  pr_2023_pkey"_s, u"  pr_amount_chk"_s, u"INDEX"_s, u"  pr_2023_expr"_s,
-                           u"  pr_2023_region_id_idx"_s, u"TRIGGER"_s, u"  pr_row"_s, u"  tf"_s, u"  t1"_s, u"  st"_s}));
+              (QStringList{u"CONSTRAINT"_s, u"  pr_2023_pkey"_s, u"  pr_amount_chk"_s, u"INDEX"_s,
+                           u"  pr_2023_expr"_s, u"  pr_2023_region_id_idx"_s, u"TRIGGER"_s, u"  pr_row"_s,
+                           u"  tf"_s, u"  t1"_s, u"  st"_s}));
     // Keys in index order, an expression as the server prints it.
     EXPECT_EQ(Find(P->lstConst, u"pr_2023_expr"_s)->SubItems().mid(1),
               (QStringList{u"NONUNIQUE INDEX"_s, u"lower(region),\"id\""_s}));
@@ -178,8 +180,8 @@ TEST_F(PartitionFrame, SeveralParentsAndTheLimits) {
         ASSERT_NE(T, nullptr);
         // Both hierarchies, the child in each.
         EXPECT_EQ(Shape(T->fraPartition->lstTables),
-                  (QStringList{u"\"s\".\"p1\""_s, u"  \"s\".\"p1_sib\""_s, u"  \"s\".\"child\""_s, u"\"s\".\"p2\""_s,
-                               u"  \"s\".\"child\""_s}));
+                  (QStringList{u"\"s\".\"p1\""_s, u"  \"s\".\"p1_sib\""_s, u"  \"s\".\"child\""_s,
+                               u"\"s\".\"p2\""_s, u"  \"s\".\"child\""_s}));
         T->close();
     }
     TfrmTable* T = OpenOnPartitions(u"deep"_s, u"c102"_s);
@@ -201,7 +203,8 @@ TEST_F(PartitionFrame, NewChildTable) {
     ASSERT_NE(T, nullptr);
     TfraPartition* P = T->fraPartition;
     static QString Proposed;
-    TfraPartition::AskInheritTable = [](QWidget*, const QStringList& Schemas, QString& Schema, QString& Name) {
+    TfraPartition::AskInheritTable = [](QWidget*, const QStringList& Schemas, QString& Schema,
+                                        QString& Name) {
         Proposed = Schema + u'|' + Name + u'|' + QString::number(Schemas.contains(u"deep"_s));
         return true;
     };
@@ -246,7 +249,8 @@ TEST_F(PartitionFrame, DropsWithCascadeAndReloadsAfterNo) {
         {u"\"s\".\"pr_2023\"", u"t1", u"DROP TRIGGER \"t1\" ON \"s\".\"pr_2023\" CASCADE"},
         {u"\"s\".\"pr\"", u"tf", u"DROP FUNCTION \"f\".\"tf\"() CASCADE"},
         {u"\"s\".\"pr_def\"", u"pr_def_region_id_idx", nullptr},  // refused: the parent's index needs it
-        {u"\"s\".\"pr\"", u"pr_amount_chk", u"ALTER TABLE \"s\".\"pr\" DROP CONSTRAINT \"pr_amount_chk\" CASCADE"},
+        {u"\"s\".\"pr\"", u"pr_amount_chk",
+         u"ALTER TABLE \"s\".\"pr\" DROP CONSTRAINT \"pr_amount_chk\" CASCADE"},
     };
     for (const TCase& C : Cases) {
         P->lstTables->SetSelected(Find(P->lstTables, QString::fromUtf16(C.Table)));
@@ -261,7 +265,8 @@ TEST_F(PartitionFrame, DropsWithCascadeAndReloadsAfterNo) {
         ASSERT_FALSE(Answers.Requests.isEmpty());
         EXPECT_EQ(Answers.Requests.first().Text, u"オブジェクトを削除しますか？"_s);
         if (C.Statement) {
-            EXPECT_TRUE(Sent.Texts().contains(QString::fromUtf16(C.Statement))) << Sent.Texts().join(u'\n').toStdString();
+            EXPECT_TRUE(Sent.Texts().contains(QString::fromUtf16(C.Statement)))
+                << Sent.Texts().join(u'\n').toStdString();
             EXPECT_EQ(Answers.Requests.size(), 1);
             // Read again from the host's table.
             EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr_2024\""_s);
@@ -373,7 +378,8 @@ TEST_F(PartitionFrame, IndexScriptsReplayAHierarchy) {
     const QStringList Attached = Lines(Script(u"pr_2025_custom"_s));
     EXPECT_EQ(Attached.at(1), u"ON \"s\".\"pr_2025\""_s);
     EXPECT_EQ(Attached.mid(Attached.size() - 2),
-              (QStringList{u"ALTER INDEX \"s\".\"pr_region_idx\" ATTACH PARTITION \"s\".\"pr_2025_custom\""_s, u";"_s}));
+              (QStringList{u"ALTER INDEX \"s\".\"pr_region_idx\" ATTACH PARTITION \"s\".\"pr_2025_custom\""_s,
+                           u";"_s}));
     // A sub-partitioned partition's index: both.
     const QStringList Middle = Lines(Script(u"pr_2024_region_id_idx"_s));
     EXPECT_EQ(Middle.at(1), u"ON ONLY \"s\".\"pr_2024\""_s);
@@ -385,9 +391,9 @@ TEST_F(PartitionFrame, IndexScriptsReplayAHierarchy) {
 
     const QStringList Before = kxtest::DumpSchema(F->Db, u"s"_s);
     QString All;
-    for (const char16_t* Name : {u"pr_region_idx", u"pr_2023_region_id_idx", u"pr_2024_region_id_idx",
-                                 u"pr_2024_east_region_id_idx", u"pr_2024_west_region_id_idx",
-                                 u"pr_def_region_id_idx", u"pr_2025_custom"})
+    for (const char16_t* Name :
+         {u"pr_region_idx", u"pr_2023_region_id_idx", u"pr_2024_region_id_idx", u"pr_2024_east_region_id_idx",
+          u"pr_2024_west_region_id_idx", u"pr_def_region_id_idx", u"pr_2025_custom"})
         All += Script(QString::fromUtf16(Name));
     F->Db.Connect()->ExecSQL(u"DROP INDEX s.pr_region_idx"_s);
     EXPECT_EQ(kxtest::ReplayScript(F->Db, All), QString()) << All.toStdString();
@@ -407,7 +413,8 @@ TEST(PartitionScreens, OnAnXServer) {
 class PartitionScreensInner : public PartitionFrame {
 protected:
     void SetUp() override {
-        if (qEnvironmentVariable("KX_SCREENS_DIR").isEmpty()) GTEST_SKIP() << "run by PartitionScreens.OnAnXServer";
+        if (qEnvironmentVariable("KX_SCREENS_DIR").isEmpty())
+            GTEST_SKIP() << "run by PartitionScreens.OnAnXServer";
         PartitionFrame::SetUp();
     }
 };
