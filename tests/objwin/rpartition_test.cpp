@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -234,6 +240,34 @@ TEST_F(PartitionFrame, NewChildTable) {
     EXPECT_TRUE(Shown.first().contains(u"pr"_s)) << Shown.first().toStdString();
     EXPECT_EQ(Shape(P->lstTables), Before);
     EXPECT_EQ(P->lblSelTable->text(), u"\"s\".\"pr\""_s);
+}
+
+TEST_F(PartitionFrame, TheChildTableDialog) {
+    // The dialog as shown: the proposal in its boxes, OK gives back what was typed, cancel nothing.
+    for (const bool Accept : {true, false}) {
+        QTimer::singleShot(0, [Accept] {
+            auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(D, nullptr);
+            EXPECT_EQ(D->windowTitle(), u"継承テーブルの作成"_s);
+            EXPECT_EQ(D->size(), QSize(300, 140));
+            auto* Schema = D->findChild<QComboBox*>(u"cmbSchema"_s);
+            auto* Name = D->findChild<QLineEdit*>(u"txtName"_s);
+            ASSERT_TRUE(Schema && Name);
+            EXPECT_EQ(Schema->currentText(), u"s"_s);
+            EXPECT_EQ(Name->text(), u"p1_"_s);
+            Schema->setCurrentText(u"deep"_s);
+            Name->setText(u"New \"one\""_s);
+            D->findChild<QPushButton*>(Accept ? u"btnOK"_s : u"btnCancel"_s)->click();
+        });
+        QString Schema = u"s"_s, Name = u"p1_"_s;
+        EXPECT_EQ(TfraPartition::InheritTableDialog(Main.get(), {u"deep"_s, u"s"_s}, Schema, Name), Accept);
+        EXPECT_EQ(Schema, Accept ? u"deep"_s : u"s"_s);
+        EXPECT_EQ(Name, Accept ? u"New \"one\""_s : u"p1_"_s);
+    }
+    // A typed name is quoted as typed; the parent as the catalog names it.
+    EXPECT_EQ(
+        TfraPartition::InheritStatement(u"deep"_s, u"New \"one\""_s, u"s"_s, u"p1"_s),
+        u"CREATE TABLE \"deep\".\"New \"\"one\"\"\" (LIKE \"s\".\"p1\" INCLUDING ALL) INHERITS (\"s\".\"p1\")"_s);
 }
 
 TEST_F(PartitionFrame, DropsWithCascadeAndReloadsAfterNo) {
