@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -450,6 +451,57 @@ TEST_F(TableCompile, FailedCoreRollsBack) {
         EXPECT_EQ(T->grdColumn->Cells(2, 3), u"integer"_s);
         EXPECT_TRUE(T->Modified());
     }
+}
+
+// The row policy tab sends its switch; after the commit a refused drop of the copy is shown,
+// the copy stays, and the window still reloads and the object lists are told.
+TEST_F(TableCompile, PolicySwitchAndARefusedCopyDrop) {
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    TfrmTable* T = Open(u"app"_s, u"t"_s);
+    ASSERT_NE(T, nullptr);
+    T->pagObject->setCurrentWidget(T->tabPolicy);
+    QCoreApplication::processEvents();
+    T->chkPolicyEnable->setChecked(true);
+    EXPECT_LINES(Compile(T), QStringList{u"ALTER TABLE \"app\".\"t\" ENABLE ROW LEVEL SECURITY"_s});
+    CB->ExecSQL(u"ALTER TABLE app.t ENABLE ROW LEVEL SECURITY"_s);
+    ExpectTwins(TRows);
+
+    auto Super = A->ConnectSuperuser();
+    Super->ExecSQL(u"CREATE FUNCTION public.no_copy_drop() RETURNS event_trigger LANGUAGE plpgsql AS $$ "
+                   u"BEGIN IF EXISTS (SELECT FROM pg_event_trigger_dropped_objects() WHERE object_name LIKE 't\\_%') "
+                   u"THEN RAISE EXCEPTION 'copies stay'; END IF; END $$"_s);
+    Super->ExecSQL(u"CREATE EVENT TRIGGER no_copy_drop ON sql_drop EXECUTE FUNCTION public.no_copy_drop()"_s);
+    T->pagObject->setCurrentWidget(T->tabDefine);
+    QCoreApplication::processEvents();
+    DeleteColumn(T, 4);  // qty
+    int Refreshed = 0;
+    struct TCount : QObject {
+        int& N;
+        explicit TCount(int& Count) : N(Count) {}
+        bool eventFilter(QObject*, QEvent* E) override {
+            if (int(E->type()) == 0x8002) ++N;
+            return false;
+        }
+    } Counter(Refreshed);
+    W->installEventFilter(&Counter);
+    QStringList Shown;
+    SetShowExceptionRoutine([&Shown](std::exception_ptr E) {
+        try {
+            std::rethrow_exception(E);
+        } catch (const std::exception& X) {
+            Shown << QString::fromUtf8(X.what());
+        }
+    });
+    CloseWhenDone();
+    Compile(T);
+    SetShowExceptionRoutine({});
+    W->removeEventFilter(&Counter);
+    Super->ExecSQL(u"DROP EVENT TRIGGER no_copy_drop"_s);
+    EXPECT_TRUE(Shown.join(u'\n').contains(u"copies stay"_s)) << Shown.join(u'\n').toStdString();
+    EXPECT_TRUE(Tables(*CA).startsWith(u"f,o,t,t_"_s)) << Tables(*CA).toStdString();
+    EXPECT_EQ(T->grdColumn->RowCount(), 5);  // reloaded without qty
+    EXPECT_FALSE(T->Modified());
+    EXPECT_GE(Refreshed, 1);
 }
 
 // What cannot be re-created is refused with its causes before anything is sent.
