@@ -42,11 +42,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TIndexSaveDialogHook& SaveDialogHook() {
-    static TIndexSaveDialogHook Hook;
-    return Hook;
-}
-
 QStringList ItemTexts(const QListWidget* List) {
     QStringList Items;
     for (int I = 0; I < List->count(); ++I) Items << List->item(I)->text();
@@ -568,52 +563,13 @@ void TfrmIndex::AfterDelete() {
 
 // ---- Print and save
 
-void TfrmIndex::PrintDefine() {
-    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
-    TfrmPrint::BeginPrint();
-    try {
-        TfrmPrint::PrintSource(Title, GetSourceCreate(), true);
-    } catch (...) {
-        TfrmPrint::EndPrint();
-        throw;
-    }
-    TfrmPrint::EndPrint();
-}
-
 void TfrmIndex::actPrintExecute() {
-    TfrmPrint::ShowWindow(cmbSchema->Text() + u'.' + txtName->text(), [this] { PrintDefine(); });
-}
-
-void TfrmIndex::SetSaveDialogHook(TIndexSaveDialogHook Hook) {
-    SaveDialogHook() = std::move(Hook);
+    PrintScript([this] { return GetSourceCreate(); });
 }
 
 void TfrmIndex::actSaveExecute() {
     if (!OutputEnabled()) return;
-    const QString Title = u"名前を付けて保存"_s;
-    const QStringList Filters{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s};
-    const QString Proposed = QDir(GlobalOption.FileDir)
-                                 .filePath(SanitizeFileName(cmbSchema->Text()) + u'.' +
-                                           SanitizeFileName(txtName->text()) + u".sql"_s);
-    QString FileName;
-    if (SaveDialogHook()) {
-        FileName = SaveDialogHook()(this, Title, Proposed, Filters);
-    } else {
-        QFileDialog Dialog(this, Title);
-        Dialog.setAcceptMode(QFileDialog::AcceptSave);
-        Dialog.setNameFilters(Filters);
-        Dialog.selectFile(Proposed);
-        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
-            FileName = Dialog.selectedFiles().first();
-    }
-    if (FileName.isEmpty()) return;
-    QFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    WriteScriptLines(&File, GetSourceCreate());
-    File.close();
-    ShowMsg(u"スクリプトが出力されました。"_s, MB_ICONINFORMATION);
-    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
+    SaveScriptAs([this] { return GetSourceCreate(); });
 }
 
 // ---- Registration

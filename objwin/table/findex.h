@@ -19,11 +19,6 @@ class TkxCheckBox;
 class TkxListBox;
 class TkxRadioButton;
 
-// The save dialog of the save command: asked with the title, the proposed full name and the
-// filters; answers the chosen full name, or an empty text when the user cancelled.
-using TIndexSaveDialogHook = std::function<QString(QWidget* Parent, const QString& Title,
-                                                   const QString& FileName, const QStringList& Filters)>;
-
 class TfrmIndex : public TkxDefineForm {
     Q_OBJECT
 public:
@@ -47,8 +42,6 @@ public:
     bool NeedsCreate() const;
     // The table's columns into lstTabCol; empties lstIdxCol.
     void LoadTableColumns();
-    // Prints the CREATE statement under schema.name (the print dialog's procedure).
-    void PrintDefine();
 
     // Handlers.
     void cmbIndexTypeSelect();
@@ -61,9 +54,6 @@ public:
     void btnDelClick();
     void actPrintExecute();
     void actSaveExecute();
-
-    // Replaces the save dialog (tests); an empty hook brings back QFileDialog.
-    static void SetSaveDialogHook(TIndexSaveDialogHook Hook);
 
     // Components.
     QLabel* lblTableName;

@@ -47,11 +47,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TMViewSaveDialogHook& SaveDialogHook() {
-    static TMViewSaveDialogHook Hook;
-    return Hook;
-}
-
 // The widths of columns 0 to 2, which the comment column leaves.
 constexpr int FixedColumnsWidth = 180 + 130 + 50;
 
@@ -465,54 +460,14 @@ QStringList TfrmMView::TextScript() {
     return Lines;
 }
 
-void TfrmMView::PrintDefine() {
-    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
-    TfrmPrint::BeginPrint();
-    try {
-        TfrmPrint::PrintSource(Title, TextScript(), true);
-    } catch (...) {
-        TfrmPrint::EndPrint();
-        throw;
-    }
-    TfrmPrint::EndPrint();
-}
-
 void TfrmMView::actPrintExecute() {
     if (!OutputEnabled()) return;
-    TfrmPrint::ShowWindow(cmbSchema->Text() + u'.' + txtName->text(), [this] { PrintDefine(); });
-}
-
-void TfrmMView::SetSaveDialogHook(TMViewSaveDialogHook Hook) {
-    SaveDialogHook() = std::move(Hook);
+    PrintScript([this] { return TextScript(); });
 }
 
 void TfrmMView::actSaveExecute() {
     if (!OutputEnabled()) return;
-    const QString Title = u"名前を付けて保存"_s;
-    const QStringList Filters{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s};
-    const QString Proposed = QDir(GlobalOption.FileDir)
-                                 .filePath(SanitizeFileName(cmbSchema->Text()) + u'.' +
-                                           SanitizeFileName(txtName->text()) + u".sql"_s);
-    QString FileName;
-    if (SaveDialogHook()) {
-        FileName = SaveDialogHook()(this, Title, Proposed, Filters);
-    } else {
-        QFileDialog Dialog(this, Title);
-        Dialog.setAcceptMode(QFileDialog::AcceptSave);
-        Dialog.setNameFilters(Filters);
-        Dialog.selectFile(Proposed);
-        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
-            FileName = Dialog.selectedFiles().first();
-    }
-    if (FileName.isEmpty()) return;
-    const QStringList Lines = TextScript();
-    QFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    WriteScriptLines(&File, Lines);
-    File.close();
-    ShowMsg(u"スクリプトが出力されました。"_s, MB_ICONINFORMATION);
-    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
+    SaveScriptAs([this] { return TextScript(); });
 }
 
 // ---- Layout and events

@@ -22,11 +22,6 @@ class TfraMemo;
 class TfraStorage;
 class TkxStringGrid;
 
-// The save dialog of the save command: asked with the title, the proposed full name and the
-// filters; answers the chosen full name, or an empty text when the user cancelled.
-using TMViewSaveDialogHook = std::function<QString(QWidget* Parent, const QString& Title,
-                                                   const QString& FileName, const QStringList& Filters)>;
-
 // The data tab of the materialized view window: no comment column, name and type in the column
 // grid's cells 0 and 1, no key columns.
 TDataTabKind MViewDataTabKind();
@@ -55,7 +50,6 @@ public:
     // " CASCADE" / " WITH NO DATA" when the box was checked.
     static QString CascadeText(bool Checked);
     static QString NoDataText(bool Checked);
-    void PrintDefine();
 
     void pagObjectChange() override;
     void ChangedIsNew() override;
@@ -67,9 +61,6 @@ public:
     void txtNameExit(QWidget* Box);
     void grdColumnEditButtonClick();
     void FormResize();
-
-    // Replaces the save dialog (tests); an empty hook brings back QFileDialog.
-    static void SetSaveDialogHook(TMViewSaveDialogHook Hook);
 
     // TDataTabHost.
     TkxForm* DataTabForm() const override { return const_cast<TfrmMView*>(this); }

@@ -40,13 +40,6 @@ class TkxStringGrid;
 class TkxTreeNode;
 class TkxTreeView;
 class TkxInplaceEditor;
-struct TMemoSaveDialogRequest;
-struct TMemoSaveDialogAnswer;
-
-// The save dialog of "ファイル保存(&S)": asked with the title, the proposed full name and the
-// filters; answers the chosen full name (empty: cancelled).
-using TTableSaveDialogHook =
-    std::function<TMemoSaveDialogAnswer(QWidget* Parent, const TMemoSaveDialogRequest& Request)>;
 
 class TfrmTable : public TkxDefineForm, public TDataTabHost {
     Q_OBJECT
@@ -106,13 +99,7 @@ public:
     // Output: print and save write the CREATE statement.
     void actOutputExecute();
     void actPrintExecute();
-    void PrintDefine();
     void actSaveExecute();
-    // Replaces the save dialog (tests); an empty hook brings the file dialog back.
-    static void SetSaveDialogHook(TTableSaveDialogHook Hook);
-    // "ファイル保存(&S)"'s proposed name in Folder: schema "." name ".sql", each part one safe
-    // file name.
-    static QString ProposedFileName(const QString& Folder, const QString& Schema, const QString& Name);
     void actDataGenerateExecute();
     bool OutputEnabled() const;
     bool DataGenerateEnabled() const;

@@ -43,11 +43,6 @@
 
 namespace {
 
-TTableSaveDialogHook& SaveDialogHook() {
-    static TTableSaveDialogHook Hook;
-    return Hook;
-}
-
 // Class names of the windows the tree opens, by node kind.
 const char16_t* const NodeClasses[] = {u"TfrmConst", u"TfrmIndex", u"TfrmTrigger"};
 
@@ -373,58 +368,14 @@ void TfrmTable::actOutputExecute() {
         }
 }
 
-void TfrmTable::PrintDefine() {
-    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
-    TfrmPrint::BeginPrint();
-    try {
-        TfrmPrint::PrintSource(Title, CreateLines(), true);
-    } catch (...) {
-        TfrmPrint::EndPrint();
-        throw;
-    }
-    TfrmPrint::EndPrint();
-}
-
 void TfrmTable::actPrintExecute() {
     if (!OutputEnabled()) return;
-    TfrmPrint::ShowWindow(cmbSchema->Text() + u'.' + txtName->text(), [this] { PrintDefine(); });
-}
-
-void TfrmTable::SetSaveDialogHook(TTableSaveDialogHook Hook) {
-    SaveDialogHook() = std::move(Hook);
-}
-
-QString TfrmTable::ProposedFileName(const QString& Folder, const QString& Schema, const QString& Name) {
-    const QString File = SanitizeFileName(Schema) + u'.' + SanitizeFileName(Name) + u".sql"_qs;
-    return Folder.isEmpty() ? File : QDir(Folder).filePath(File);
+    PrintScript([this] { return CreateLines(); });
 }
 
 void TfrmTable::actSaveExecute() {
     if (!OutputEnabled()) return;
-    TMemoSaveDialogRequest Request;
-    Request.Title = u"名前を付けて保存"_qs;
-    Request.FileName = ProposedFileName(GlobalOption.FileDir, cmbSchema->Text(), txtName->text());
-    Request.Filters = QStringList{u"SQLファイル(*.sql)"_qs, u"すべてのファイル(*.*)"_qs};
-    QString FileName;
-    if (SaveDialogHook()) {
-        FileName = SaveDialogHook()(this, Request).FileName;
-    } else {
-        QFileDialog Dialog(this, Request.Title);
-        Dialog.setAcceptMode(QFileDialog::AcceptSave);
-        Dialog.setNameFilters(Request.Filters);
-        Dialog.selectFile(Request.FileName);
-        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
-            FileName = Dialog.selectedFiles().first();
-    }
-    if (FileName.isEmpty()) return;
-    const QStringList Lines = CreateLines();
-    // Only a complete file replaces an old one.
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly)) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    WriteScriptLines(&File, Lines);
-    if (!File.commit()) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    ShowMsg(u"スクリプトが出力されました。"_qs, MB_ICONINFORMATION);
-    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
+    SaveScriptAs([this] { return CreateLines(); });
 }
 
 // ---- Test data and policies

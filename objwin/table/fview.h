@@ -26,10 +26,6 @@ class TfraGrant;
 class TfraMemo;
 class TkxStringGrid;
 
-// The save dialog of actSave (tests replace it): the chosen file, empty when cancelled.
-using TViewSaveDialogHook = std::function<QString(QWidget* Parent, const QString& Title, const QString& Proposed,
-                                                  const QStringList& Filters)>;
-
 class TfrmView : public TkxDefineForm, public TDataTabHost, public TkxMemoFileNameSource {
     Q_OBJECT
 public:
@@ -40,7 +36,6 @@ public:
     static QWidget* Open(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
                          TOpenMode OpenMode, int DefTopRecord);
     static void GetScript(const TkxScriptRequest& R);
-    static void SetSaveDialogHook(TViewSaveDialogHook Hook);
 
     // The data tab of a view: name, comment and type in cells 0, 3 and 1 of every column row.
     static TDataTabKind DataTabKind();
@@ -68,7 +63,6 @@ public:
     void actDataGenerateExecute();
     void actPrintExecute();
     void actSaveExecute();
-    void PrintDefine();
     void FormResize();
 
     // TDataTabHost.

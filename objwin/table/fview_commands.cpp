@@ -29,11 +29,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TViewSaveDialogHook& SaveDialogHook() {
-    static TViewSaveDialogHook Hook;
-    return Hook;
-}
-
 // SourceMode smText while it lives, the previous mode back afterwards.
 struct TTextMode {
     explicit TTextMode(TfrmView* F) : Form(F), Was(F->SourceMode) { F->SourceMode = TSourceMode::smText; }
@@ -123,58 +118,23 @@ void TfrmView::actDataGenerateExecute() {
     OpenRegisteredWindow(u"TfrmDataGenerate"_s, TkxOpenArgs{OwnerForm(), 0, cmbSchema->Text(), txtName->text(), {}});
 }
 
-void TfrmView::PrintDefine() {
-    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
-    TfrmPrint::BeginPrint();
-    try {
+void TfrmView::actPrintExecute() {
+    if (!OutputEnabled()) return;
+    PrintScript([this] {
         TTextMode Text(this);
         QStringList Lines;
         GetViewSource(Lines);
-        TfrmPrint::PrintSource(Title, Lines, true);
-    } catch (...) {
-        TfrmPrint::EndPrint();
-        throw;
-    }
-    TfrmPrint::EndPrint();
-}
-
-void TfrmView::actPrintExecute() {
-    if (!OutputEnabled()) return;
-    TfrmPrint::ShowWindow(cmbSchema->Text() + u'.' + txtName->text(), [this] { PrintDefine(); });
-}
-
-void TfrmView::SetSaveDialogHook(TViewSaveDialogHook Hook) {
-    SaveDialogHook() = std::move(Hook);
+        return Lines;
+    });
 }
 
 void TfrmView::actSaveExecute() {
     if (!OutputEnabled()) return;
-    const QString Title = u"名前を付けて保存"_s;
-    const QStringList Filters{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s};
-    const QString Proposed = QDir(GlobalOption.FileDir)
-                                 .filePath(SanitizeFileName(cmbSchema->Text()) + u'.' +
-                                           SanitizeFileName(txtName->text()) + u".sql"_s);
-    QString FileName;
-    if (SaveDialogHook()) {
-        FileName = SaveDialogHook()(this, Title, Proposed, Filters);
-    } else {
-        QFileDialog Dialog(this, Title);
-        Dialog.setAcceptMode(QFileDialog::AcceptSave);
-        Dialog.setNameFilters(Filters);
-        Dialog.selectFile(Proposed);
-        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
-            FileName = Dialog.selectedFiles().first();
-    }
-    if (FileName.isEmpty()) return;
-    QStringList Lines;
-    {
+    SaveScriptAs([this] {
         TTextMode Text(this);
+        QStringList Lines;
         GetViewSource(Lines);
-    }
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly)) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    WriteScriptLines(&File, Lines);
-    if (!File.commit()) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    ShowMsg(u"スクリプトが出力されました。"_s, MB_ICONINFORMATION);
-    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
+        return Lines;
+    });
 }
+

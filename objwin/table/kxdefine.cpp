@@ -5,10 +5,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSaveFile>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QToolBar>
@@ -17,6 +21,7 @@
 
 #include <functional>
 
+#include "controls/fprint.h"
 #include "controls/kxCommonData.h"
 #include "controls/kxcodeassist.h"
 #include "controls/kximages.h"
@@ -32,6 +37,7 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
+#include "platform/inifile/fileerror.h"
 #include "platform/ui/actionlist.h"
 #include "platform/ui/imagelist.h"
 #include "platform/ui/messages.h"
@@ -513,4 +519,64 @@ bool TkxDefineForm::event(QEvent* Event) {
         return true;
     }
     return TkxForm::event(Event);
+}
+
+// ---- Print and save
+
+namespace {
+
+TMemoSaveDialogHook& DefineSaveDialogHook() {
+    static TMemoSaveDialogHook Hook;
+    return Hook;
+}
+
+}  // namespace
+
+void TkxDefineForm::SetSaveDialogHook(TMemoSaveDialogHook Hook) {
+    DefineSaveDialogHook() = std::move(Hook);
+}
+
+QString TkxDefineForm::ProposedFileName(const QString& Folder, const QString& Schema, const QString& Name) {
+    const QString File = SanitizeFileName(Schema) + u'.' + SanitizeFileName(Name) + u".sql"_s;
+    return Folder.isEmpty() ? File : QDir(Folder).filePath(File);
+}
+
+void TkxDefineForm::PrintScript(const std::function<QStringList()>& MakeLines) {
+    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
+    TfrmPrint::ShowWindow(Title, [&] {
+        TfrmPrint::BeginPrint();
+        try {
+            TfrmPrint::PrintSource(Title, MakeLines(), true);
+        } catch (...) {
+            TfrmPrint::EndPrint();
+            throw;
+        }
+        TfrmPrint::EndPrint();
+    });
+}
+
+void TkxDefineForm::SaveScriptAs(const std::function<QStringList()>& MakeLines) {
+    TMemoSaveDialogRequest Request;
+    Request.Title = u"名前を付けて保存"_s;
+    Request.FileName = ProposedFileName(GlobalOption.FileDir, cmbSchema->Text(), txtName->text());
+    Request.Filters = QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s};
+    QString FileName;
+    if (DefineSaveDialogHook()) {
+        FileName = DefineSaveDialogHook()(this, Request).FileName;
+    } else {
+        QFileDialog Dialog(this, Request.Title);
+        Dialog.setAcceptMode(QFileDialog::AcceptSave);
+        Dialog.setNameFilters(Request.Filters);
+        Dialog.selectFile(Request.FileName);
+        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
+            FileName = Dialog.selectedFiles().first();
+    }
+    if (FileName.isEmpty()) return;
+    const QStringList Lines = MakeLines();
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly)) throw EFileError(EFileError::foWrite, FileName, File.errorString());
+    WriteScriptLines(&File, Lines);
+    if (!File.commit()) throw EFileError(EFileError::foWrite, FileName, File.errorString());
+    ShowMsg(u"スクリプトが出力されました。"_s, MB_ICONINFORMATION);
+    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
 }

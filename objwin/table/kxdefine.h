@@ -32,6 +32,7 @@
 #include "core/kxsub_options.h"
 #include "main/fobject_open.h"
 #include "platform/ui/application.h"
+#include "sqlexec/rmemo.h"
 
 class QAction;
 class QLabel;
@@ -130,6 +131,12 @@ public:
     // The open window of class AClass with this caption on the connection window Owner.
     static QWidget* FindDefineWindow(const QMetaObject* AClass, const QString& Caption, TfrmObjectIntf* Owner);
 
+    // The dialog of "名前を付けて保存"; a hook (tests) answers in its place, an empty one restores
+    // the dialog.
+    static void SetSaveDialogHook(TMemoSaveDialogHook Hook);
+    // "schema.name.sql" in Folder (none when empty), each part a safe file name.
+    static QString ProposedFileName(const QString& Folder, const QString& Schema, const QString& Name);
+
     const TkxDefineClass& DefineClass() const { return *FClass; }
     int Kind() const { return FKind; }
     const TkxDefineTarget& Target() const { return FTarget; }
@@ -223,6 +230,12 @@ protected:
     virtual TkxDefineTarget CaptionTarget() const;
     // A tool button for Action on tolCmd (text under the image).
     QToolButton* AddCommandButton(QAction* Action, const char* Name);
+    // Print and save of the object's script, titled and named by the schema and name boxes:
+    // the print window over MakeLines; the save dialog, the lines written whole (no byte-order
+    // mark, an old file replaced only by a complete one), "スクリプトが出力されました。" and the
+    // folder remembered.
+    void PrintScript(const std::function<QStringList()>& MakeLines);
+    void SaveScriptAs(const std::function<QStringList()>& MakeLines);
 
     // ---- Loading
     // Reads the object when not new, fills and saves the controls, ends with Modified false.

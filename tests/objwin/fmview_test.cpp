@@ -378,12 +378,11 @@ TEST_F(MViewWindow, SaveWritesTheScriptUnderSchemaAndName) {
     QTemporaryDir Dir;
     GlobalOption.FileDir = Dir.path() + u'/';
     QString Proposed;
-    TfrmMView::SetSaveDialogHook(
-        [&](QWidget*, const QString&, const QString& FileName, const QStringList& Filters) {
-            Proposed = FileName;
-            EXPECT_EQ(Filters, (QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s}));
-            return FileName;
-        });
+    TfrmMView::SetSaveDialogHook([&](QWidget*, const TMemoSaveDialogRequest& R) {
+        Proposed = R.FileName;
+        EXPECT_EQ(R.Filters, (QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s}));
+        return TMemoSaveDialogAnswer{R.FileName, 0};
+    });
     TkxMsgAnswerScope Answers;
     TfrmMView* T = OpenMView(u"mv_semi"_s);
     ASSERT_NE(T, nullptr);

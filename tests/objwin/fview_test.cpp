@@ -376,9 +376,9 @@ TEST_F(ViewWindow, ColumnListFollowsShowColumnSourceInTheWindowAndViewColInScrip
     EXPECT_EQ(EditorLines(V).at(1), u"AS"_s);
     EXPECT_EQ(LinesOf(Script(okView, u"s"_s, u"v_long"_s)).mid(1, List.size()), List);
     QTemporaryDir Dir;
-    TfrmView::SetSaveDialogHook([&](QWidget*, const QString&, const QString& Proposed, const QStringList&) {
-        EXPECT_TRUE(Proposed.endsWith(u"s.v_long.sql"_s)) << Proposed.toStdString();
-        return Dir.filePath(u"out.sql"_s);
+    TfrmView::SetSaveDialogHook([&](QWidget*, const TMemoSaveDialogRequest& R) {
+        EXPECT_TRUE(R.FileName.endsWith(u"s.v_long.sql"_s)) << R.FileName.toStdString();
+        return TMemoSaveDialogAnswer{Dir.filePath(u"out.sql"_s), 0};
     });
     V->actSaveExecute();
     TfrmView::SetSaveDialogHook({});
