@@ -269,6 +269,8 @@ private:
     void NoDefinitionWindow(int Kind);
     void SaveSource(bool Before, const QString& Schema, const QString& ObjectName, int ObjectType,
                     qint64 p_intOID, const QString& p_strTblNm);
+    // The running script command's flag of its shared data file (TkxScriptRequest::RowFileStarted).
+    bool* FScriptRowFileStarted = nullptr;
     // Ends an in-place edit of a caption, taking the typed text.
     void EndListEdit();
     // Creation steps after the connection is listed: tree settings, layout, list style.

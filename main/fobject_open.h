@@ -66,6 +66,11 @@ struct TkxScriptRequest {
     QString NewSchema, NewObjectName, TableName;
     bool Index = false;
     TOid OID;
+    // The connection window lists schemas first (its data files go below the schema folder).
+    bool SchemaFirst = false;
+    // The script command's run: set once a table's rows went into the run's shared data file;
+    // nullptr when the call is a run of its own.
+    bool* RowFileStarted = nullptr;
 };
 struct TkxReportRequest {
     TfrmObjectIntf* Owner = nullptr;

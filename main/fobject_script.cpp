@@ -135,6 +135,8 @@ TScriptOutcome TfrmObject::OutputScript(int ObjectType, const QString& Schema, c
     switch (ObjectType) {
         case okTable:
             R.Index = GlobalScriptOption.Index;
+            R.SchemaFirst = btnTree1 && btnTree1->isChecked();
+            R.RowFileStarted = FScriptRowFileStarted;
             [[fallthrough]];
         case okView:
         case okMaterializedView:
@@ -240,6 +242,12 @@ void TfrmObject::actScriptExecute() {
     TkxWaitCursor Wait(crSQLWait);
     if (O.OneScript && (O.SameName || !QFile::exists(Path))) QFile::remove(Path);
     const bool SchemaFirst = btnTree1 && btnTree1->isChecked();
+    bool RowFileStarted = false;
+    FScriptRowFileStarted = &RowFileStarted;
+    struct TEndRun {
+        bool*& Flag;
+        ~TEndRun() { Flag = nullptr; }
+    } EndRun{FScriptRowFileStarted};
     int Failed = 0;
     int Count = 0;
     QList<int> NoWriter;

@@ -8,14 +8,15 @@
 #include "objwin/table/fpolicy.h"
 #include "objwin/table/frule.h"
 #include "objwin/table/ftable.h"
+#include "objwin/table/ftable_script.h"
 #include "objwin/table/ftrigger.h"
 #include "objwin/table/fview.h"
 
 void RegisterObjWinWindows() {
-    // The table window (kinds 45 and 73). Its script writer comes with the table's DDL; until
-    // then the script commands say that the kind has none.
+    // The table window (kinds 45 and 73) and its script writer.
     TkxDefinitionWindow Table;
     Table.Create = TkxTableWindowCreate(&TfrmTable::Open);
+    Table.GetScript = [](const TkxScriptRequest& R) { TableGetScript(R); };
     RegisterDefinitionWindow(u"TfrmTable"_qs, std::move(Table));
     RegisterIndexWindow();
     RegisterPolicyWindow();

@@ -231,6 +231,20 @@ private:
     QString FStartPKCol;
     // ---- End of compile
 
+    // ---- Script output
+protected:
+    void SetScriptArguments(const TkxScriptRequest& R) override;
+    QStringList ScriptLines() const override;
+    void WriteScriptAdditions(const TkxScriptRequest& R) override;
+
+private:
+    // The loaded table as the builders take it in a script.
+    TTableState ScriptState() const;
+    // The rows as INSERT statements, into the stream or the data file by InsertMode.
+    void WriteScriptRows(const TkxScriptRequest& R);
+    mutable TTableState FScriptState;
+    // ---- End of script output
+
 private:
     TTableDefine FDefine;
     TTableKept FKept;

@@ -213,6 +213,12 @@ const TTableTreeNode* PrimaryNode(const TTableState& S) {
 }
 
 // The storage frame's lines as this kind of table takes them.
+// A reloption's boolean text as the server takes it.
+bool IsTrueOption(const QString& Value) {
+    static const QStringList True = {u"true"_s, u"on"_s, u"yes"_s, u"1"_s, u"t"_s, u"y"_s};
+    return True.contains(Value.trimmed().toLower());
+}
+
 QStringList StorageLines(const TTableState& S) {
     QStringList Lines;
     bool Inherits = false;
@@ -240,8 +246,17 @@ void KeptSettings(const TTableState& S, const TTarget& T, const QList<const TTab
                   << u";"_s;
     }
     QStringList Own;
-    for (const QString& O : S.Kept.RelOptions)
-        if (!StorageParamNames().contains(O.section(u'=', 0, 0))) Own << O;
+    // The frame writes autovacuum_enabled only when it is on.
+    bool FrameEnables = false;
+    for (const QString& L : S.StorageLines)
+        FrameEnables = FrameEnables || L.trimmed().startsWith(u"AUTOVACUUM_ENABLED ="_s);
+    for (const QString& O : S.Kept.RelOptions) {
+        const QString Name = O.section(u'=', 0, 0);
+        const bool FrameWrites =
+            StorageParamNames().contains(Name) &&
+            !(Name == u"autovacuum_enabled" && !FrameEnables && !IsTrueOption(O.section(u'=', 1)));
+        if (!FrameWrites) Own << O;
+    }
     if (!Own.isEmpty()) Lines << Head + u" SET ("_s + OptionList(S, Own, u"="_s) + u')' << u";"_s;
 
     static const QMap<QString, QString> StorageWords = {
@@ -278,6 +293,10 @@ void KeptSettings(const TTableState& S, const TTarget& T, const QList<const TTab
 }
 
 }  // namespace
+
+QString CreateTableTarget(const TTableState& S) {
+    return TargetOf(S).Full();
+}
 
 QString CreateColumnHead(const QString& QuotedName) {
     return u"    "_s + QuotedName + QString(qMax(0, 31 - GetDisplayWidth(QuotedName)), u' ') + u' ';

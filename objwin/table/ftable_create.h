@@ -16,6 +16,10 @@ void GetSourceCreate(const TTableState& S, QStringList& Lines, QString& PKCol);
 // another table or under another name.
 void GetSourceAttach(const TTableState& S, QStringList& Lines);
 
+// The table as the statements name it: the schema prefix and the quoted name, the copy's under
+// another name; no prefix for a temporary table.
+QString CreateTableTarget(const TTableState& S);
+
 // The column line's start: "    " + the quoted name padded with blanks to a display width of
 // 31 (none when wider) + " ".
 QString CreateColumnHead(const QString& QuotedName);

@@ -239,7 +239,8 @@ TEST(TableCreate, LoadedTables) {
         u";"_s,
         u"COMMENT ON CONSTRAINT t_pkey ON app.t IS 'key''s'"_s,
         u";"_s,
-        u"ALTER TABLE app.t SET (fillfactor='80')"_s,
+        // The storage frame writes autovacuum_enabled only when it is on.
+        u"ALTER TABLE app.t SET (fillfactor='80', autovacuum_enabled='off')"_s,
         u";"_s,
         u"ALTER TABLE app.t ALTER COLUMN \"a\"\"b;c\" SET STORAGE EXTERNAL"_s,
         u";"_s,

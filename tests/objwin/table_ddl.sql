@@ -110,7 +110,7 @@ line 2 \ back', 'q', 'nm', '\x00ff', '2024-01-05', '00:00:00', '10:11:12.123', '
 -- The full table: serial and now() defaults, a generated and a collated column, every kind of
 -- constraint (a self reference among them), indexes of every method, triggers (one disabled),
 -- a rule, policies with FORCE, grants, reloptions, a tablespace, quoted Japanese comments and a
--- column's storage.
+-- column's storage. Column grants are rf.t_gr's: a table's privilege script holds table grants.
 CREATE TABLE app.f (
     id serial,
     code text COLLATE "C" NOT NULL,
@@ -147,7 +147,6 @@ ALTER TABLE app.f ENABLE ROW LEVEL SECURITY;
 ALTER TABLE app.f FORCE ROW LEVEL SECURITY;
 GRANT SELECT ON app.f TO @A@ WITH GRANT OPTION;
 GRANT SELECT, INSERT ON app.f TO PUBLIC;
-GRANT UPDATE (note) ON app.f TO @B@;
 INSERT INTO app.f (code, amount, created, parent, note, r) VALUES
     ('a', 1.50, '2024-01-05 10:11:12+09', NULL, 'first', '[1,3)'),
     ('b', 0, '2024-01-06 00:00:00+00', 1, NULL, '[3,5)'),

@@ -27,18 +27,19 @@ namespace kxtest {
 
 // The tables of app in creation order (a partition after its table, parents before children).
 inline QStringList TableDdlAppTables() {
-    return {QStringLiteral("t"),        QStringLiteral("types"), QStringLiteral("f"),
-            QStringLiteral("o"),        QStringLiteral("ident"), QStringLiteral("pt"),
-            QStringLiteral("pt_2024"),  QStringLiteral("pt_def"), QStringLiteral("p1"),
-            QStringLiteral("p2"),       QStringLiteral("c2"),    QStringLiteral("ft"),
-            QStringLiteral("ul"),       QStringLiteral("rif"),   QStringLiteral("a\"b;c"),
-            QStringLiteral("Mixed Case"), QStringLiteral("user"), QStringLiteral("日本語")};
+    return {QStringLiteral("t"),          QStringLiteral("types"),  QStringLiteral("f"),
+            QStringLiteral("o"),          QStringLiteral("ident"),  QStringLiteral("pt"),
+            QStringLiteral("pt_2024"),    QStringLiteral("pt_def"), QStringLiteral("p1"),
+            QStringLiteral("p2"),         QStringLiteral("c2"),     QStringLiteral("ft"),
+            QStringLiteral("ul"),         QStringLiteral("rif"),    QStringLiteral("a\"b;c"),
+            QStringLiteral("Mixed Case"), QStringLiteral("user"),   QStringLiteral("日本語")};
 }
 
 class TTableDdlDatabase {
 public:
     TTableDdlDatabase() : Db(QStringLiteral("kxddl")) {
-        const QString Prefix = QStringLiteral("kx_%1_").arg(QRandomGenerator::global()->generate() % 1000000000u, 0, 36);
+        const QString Prefix =
+            QStringLiteral("kx_%1_").arg(QRandomGenerator::global()->generate() % 1000000000u, 0, 36);
         A = Prefix + QStringLiteral("a");
         B = Prefix + QStringLiteral("b");
         Alice = Prefix + QStringLiteral("alice");
@@ -78,7 +79,9 @@ public:
     QStringList Dump(const QString& Schema = QStringLiteral("app")) const {
         QStringList Rest, Grants;
         for (const QString& L : DumpSchema(Db, Schema))
-            (L.startsWith(QStringLiteral("GRANT ")) || L.startsWith(QStringLiteral("REVOKE ")) ? Grants : Rest) << L;
+            (L.startsWith(QStringLiteral("GRANT ")) || L.startsWith(QStringLiteral("REVOKE ")) ? Grants
+                                                                                               : Rest)
+                << L;
         std::sort(Grants.begin(), Grants.end());
         return Rest + Grants;
     }
@@ -88,19 +91,22 @@ public:
         bool Ok = false;
         QStringList Out = RunPgTool(
             QStringLiteral("psql"),
-            PgToolArguments(Db) + QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
-                                               QStringLiteral("-t"), QStringLiteral("-v"),
-                                               QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"),
-                                               QStringLiteral("SELECT x::text FROM ONLY %1 x ORDER BY 1").arg(Qualified)},
+            PgToolArguments(Db) +
+                QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+                            QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("SELECT x::text FROM ONLY %1 x ORDER BY 1").arg(Qualified)},
             &Ok);
-        if (!Ok) ADD_FAILURE() << "rows of " << Qualified.toStdString() << ": " << Out.join(u'\n').toStdString();
+        if (!Ok)
+            ADD_FAILURE() << "rows of " << Qualified.toStdString() << ": " << Out.join(u'\n').toStdString();
         return Out;
     }
 
     QString Replay(const QString& Script) const { return ReplayScript(Db, Script); }
 
     static QString Quote(const QString& Name) {
-        return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+        return QLatin1Char('"') + QString(Name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QLatin1Char('"');
     }
 
     TPgTempDatabase Db;
