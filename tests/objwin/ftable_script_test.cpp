@@ -6,22 +6,28 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <memory>
 
+#include "controls/kxcomctrls.h"
 #include "core/kxsub.h"
 #include "core/kxsub_kinds.h"
+#include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
 #include "main/fmain.h"
+#include "main/fmain_windows.h"
 #include "main/fobject.h"
 #include "main/fobject_script.h"
 #include "objwin/objwin.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
+#include "platform/ui/msgbox.h"
 #include "table_ddl_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -178,6 +184,136 @@ TEST_F(TableScriptServer, ScriptDdlRoundTrip) {
     EXPECT_EQ(After, Before) << DumpDifference(Before, After);
     for (qsizetype I = 0; I < Qualified.size(); ++I)
         EXPECT_EQ(F.Rows(Qualified[I]), Rows[I]) << Qualified[I].toStdString();
+}
+
+// A table's rows through the real window with default options (the connection's transaction
+// open, names quoted only where needed): each value by its type, wrapped after 70 characters.
+TEST_F(TableScriptServer, Rows) {
+    kxtest::TPgTempDatabase Db(u"kxrows"_s);
+    {
+        auto C = Db.Connect();
+        C->ExecSQL(u"CREATE SCHEMA app"_s);
+        C->ExecSQL(
+            u"CREATE TABLE app.t (id integer, name text, d date, ts timestamp, n numeric(4,2), b bytea,"
+            u" x text)"_s);
+        C->ExecSQL(
+            u"INSERT INTO app.t VALUES (1, 'O''Brien', '2024-01-05', '2024-01-05 10:11:12', 1.50,"
+            u" '\\x00ff', NULL)"_s);
+        C->ExecSQL(u"CREATE TABLE app.\"Empty\" (id integer)"_s);
+    }
+    GlobalOption.UseLowerName = false;
+    GlobalScriptOption.Index = false;
+    TfrmObject* W = Logon(Db, u"app"_s);
+    ASSERT_TRUE(W);
+    const QStringList Lines = Script(W, okTable, u"app"_s, u"t"_s).split(u"\r\n"_s);
+    const qsizetype At =
+        Lines.indexOf(u"INSERT INTO app.t VALUES(1,'O''Brien',to_date('2024/01/05', 'yyyy/MM/dd'),"_s);
+    ASSERT_GE(At, 0) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Lines.mid(At),
+              (QStringList{u"INSERT INTO app.t VALUES(1,'O''Brien',to_date('2024/01/05', 'yyyy/MM/dd'),"_s,
+                           u"to_timestamp('2024/01/05 10:11:12', 'yyyy/MM/dd hh24:mi:ss'),1.50,'\\x00ff',"_s,
+                           u"null)"_s, u";"_s, QString()}));
+    // An empty table writes no INSERT.
+    EXPECT_FALSE(Script(W, okTable, u"app"_s, u"Empty"_s).contains(u"INSERT"_s));
+}
+
+// The data files of InsertMode 1 and 2 through the script command: hostile catalog names stay
+// under Path, an empty table opens no file, the rows of a run's tables collect in one _DATA.SQL
+// that a second run starts anew, and the script itself holds no rows.
+class TableScriptFiles : public TableScriptServer {
+protected:
+    void SetUp() override {
+        TableScriptServer::SetUp();
+        if (IsSkipped()) return;
+        Db = std::make_unique<kxtest::TPgTempDatabase>(u"kxfiles"_s);
+        auto C = Db->Connect();
+        for (const QString& S :
+             {u"CREATE SCHEMA \"a/b\""_s, u"CREATE TABLE \"a/b\".\"../x\" (id integer)"_s,
+              u"INSERT INTO \"a/b\".\"../x\" VALUES (1), (2)"_s,
+              u"CREATE TABLE \"a/b\".\"Empty\" (id integer)"_s, u"CREATE TABLE \"a/b\".t2 (v text)"_s,
+              u"INSERT INTO \"a/b\".t2 VALUES ('v')"_s})
+            C->ExecSQL(S);
+        Root = Out.path() + u"/out/"_s;
+        GlobalScriptOption.Index = false;
+        GlobalScriptOption.Dir = false;
+        GlobalScriptOption.SameName = true;
+        GlobalScriptOption.Grant = false;
+        GlobalScriptOption.Path = Root;
+        // The options dialog as accepted with these options.
+        RegisterWindowOpener(u"TfrmScriptOption"_s, [](const TkxOpenArgs&) { return true; });
+        W = Logon(*Db, u"a/b"_s);
+    }
+    void TearDown() override {
+        RegisterWindowOpener(u"TfrmScriptOption"_s, {});
+        TableScriptServer::TearDown();
+        Db.reset();
+    }
+    // The script command on the tables Names of schema a/b.
+    void Run(const QStringList& Names) {
+        QTreeWidgetItem* Node = W->lstTree->currentItem();
+        while (Node && Node->text(0) != u"a/b") Node = Node->parent();
+        ASSERT_NE(Node, nullptr);
+        for (int I = 0; I < Node->childCount(); ++I)
+            if (Node->child(I)->text(0) == u"TABLE") W->lstTree->setCurrentItem(Node->child(I));
+        W->ShowObject(false);
+        for (int I = 0; I < W->lstObject->ItemCount(); ++I) {
+            TListItem* It = W->lstObject->Item(I);
+            It->SetSelected(Names.contains(It->Caption()));
+        }
+        ASSERT_EQ(W->lstObject->SelCount(), Names.size());
+        TkxMsgAnswerScope Msg;
+        W->actScriptExecute();
+        ASSERT_EQ(Msg.Requests.size(), 1);
+        EXPECT_EQ(Msg.Requests[0].Text, u"スクリプトが出力されました。"_s);
+    }
+    // Every file below the temporary folder, relative to it.
+    QStringList Files() const {
+        QStringList L;
+        QDirIterator It(Out.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (It.hasNext()) L << QDir(Out.path()).relativeFilePath(It.next());
+        L.sort();
+        return L;
+    }
+    QString Read(const QString& Rel) const {
+        QFile F(Out.path() + u'/' + Rel);
+        return F.open(QIODevice::ReadOnly) ? QString::fromUtf8(F.readAll()) : u"<missing>"_s;
+    }
+
+    std::unique_ptr<kxtest::TPgTempDatabase> Db;
+    QTemporaryDir Out;
+    QString Root;
+    TfrmObject* W = nullptr;
+};
+
+TEST_F(TableScriptFiles, OneFilePerTable) {
+    ASSERT_TRUE(W);
+    GlobalScriptOption.InsertMode = 1;
+    Run({u"../x"_s, u"Empty"_s});
+    // The window lists schemas first: <schema>/DATA/<table>.SQL, each name one safe part; no
+    // file for the empty table's rows, and no rows in the scripts.
+    EXPECT_EQ(Files(), (QStringList{u"out/..x.SQL"_s, u"out/Empty.SQL"_s, u"out/ab/DATA/..x.SQL"_s}));
+    EXPECT_EQ(
+        Read(u"out/ab/DATA/..x.SQL"_s),
+        u"INSERT INTO \"a/b\".\"../x\" VALUES(1)\r\n;\r\nINSERT INTO \"a/b\".\"../x\" VALUES(2)\r\n;\r\n"_s);
+    EXPECT_FALSE(Read(u"out/..x.SQL"_s).contains(u"INSERT"_s));
+    EXPECT_TRUE(Read(u"out/..x.SQL"_s).startsWith(u"CREATE TABLE \"a/b\".\"../x\""_s));
+}
+
+TEST_F(TableScriptFiles, OneDataFileForTheRun) {
+    ASSERT_TRUE(W);
+    GlobalScriptOption.InsertMode = 2;
+    const QString Rows =
+        u"INSERT INTO \"a/b\".\"../x\" VALUES(1)\r\n;\r\nINSERT INTO \"a/b\".\"../x\" VALUES(2)\r\n;\r\n"
+        u"INSERT INTO \"a/b\".t2 VALUES('v')\r\n;\r\n"_s;
+    // The empty table first: the file starts with the first table that has rows.
+    for (int Round = 0; Round < 2; ++Round) {
+        Run({u"Empty"_s, u"../x"_s, u"t2"_s});
+        EXPECT_EQ(Read(u"out/_DATA.SQL"_s), Rows) << Round;
+    }
+    // Without overwriting the scripts, a new run still starts the data file anew.
+    GlobalScriptOption.SameName = false;
+    Run({u"t2"_s});
+    EXPECT_EQ(Read(u"out/_DATA.SQL"_s), u"INSERT INTO \"a/b\".t2 VALUES('v')\r\n;\r\n"_s);
 }
 
 }  // namespace
