@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
             new TfrmObject(Main.get(), qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
                            QString::fromStdString(Db.Name), QStringLiteral("public"),
                            qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0);
-        const QString DataFile = Work + QStringLiteral("/out/DATA/s/rows.SQL");
+        // Schemas first, the connection window's default layout.
+        const QString DataFile = Work + QStringLiteral("/out/s/DATA/rows.SQL");
         const QString DumpFile = Work + QStringLiteral("/dump.sql");
         for (int I = 0; I < Pairs + 1; ++I) {  // the first pair warms both up
             QFile Script(Work + QStringLiteral("/rows.SQL"));

@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include "controls/kxgrid.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_records.h"
 #include "main/fobject_open.h"
@@ -14,7 +13,6 @@
 #include "objwin/table/ftable_alter.h"
 #include "objwin/table/ftable_create.h"
 #include "objwin/table/ftable_script_rows.h"
-#include "objwin/table/rstorage.h"
 #include "platform/db/fdconnection.h"
 #include "platform/exception.h"
 #include "platform/ui/application.h"
@@ -42,17 +40,7 @@ void TfrmTable::SetScriptArguments(const TkxScriptRequest& R) {
 }
 
 TTableState TfrmTable::ScriptState() const {
-    TTableKept Kept;
-    ReadTableKept(OwnerForm()->dbsMain(), DBVer(), FDefine.Oid, Kept);
-    TTableState S = TableStateFromDefine(FDefine, Kept, TSourceMode::smText);
-    S.IsNew = false;
-    S.Rows = TableGridRows(*grdColumn);
-    S.SaveRowCount = grdColumn->SaveRowCount();
-    fraStorage->GetSourceCreate(S.StorageLines);
-    S.MetaDefSchema = OwnerForm()->dbsMain().Params().Value(u"MetaDefSchema"_s);
-    S.CopySchema = CopySchema;
-    S.CopyTable = CopyTable;
-    S.CopyIndex = CopyIndex;
+    TTableState S = TableState();
     S.WithoutAttach = true;
     S.ReCreating = NeedsCreate(S);
     return S;
