@@ -85,7 +85,9 @@ protected:
         InitializeCoreServices();
         RegisterObjWinWindows();
         Main = std::make_unique<TfrmMain>();
-        // The main window has read the stored options.
+        // The main window has read the stored options; the tests after these get them back.
+        SavedOption = GlobalOption;
+        SavedScriptOption = GlobalScriptOption;
         GlobalScriptOption.Owner = 0;
         GlobalScriptOption.Index = true;
         GlobalScriptOption.Insert = true;
@@ -95,6 +97,9 @@ protected:
         GlobalScriptOption.NullLine = false;
     }
     void TearDown() override {
+        // Before the main window stores them.
+        GlobalOption = SavedOption;
+        GlobalScriptOption = SavedScriptOption;
         if (Main) Main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Main.reset();
@@ -119,6 +124,8 @@ protected:
     }
 
     std::unique_ptr<TfrmMain> Main;
+    TkxOption SavedOption;
+    TScriptOption SavedScriptOption;
 };
 
 // Every app table's script with its indexes and rows, then its triggers', rules' and policies'
@@ -231,7 +238,7 @@ protected:
              {u"CREATE SCHEMA \"a/b\""_s, u"CREATE TABLE \"a/b\".\"../x\" (id integer)"_s,
               u"INSERT INTO \"a/b\".\"../x\" VALUES (1), (2)"_s,
               u"CREATE TABLE \"a/b\".\"Empty\" (id integer)"_s, u"CREATE TABLE \"a/b\".t2 (v text)"_s,
-              u"INSERT INTO \"a/b\".t2 VALUES ('v')"_s})
+              u"INSERT INTO \"a/b\".\"t2\" VALUES ('v')"_s})
             C->ExecSQL(S);
         Root = Out.path() + u"/out/"_s;
         GlobalScriptOption.Index = false;
@@ -304,7 +311,7 @@ TEST_F(TableScriptFiles, OneDataFileForTheRun) {
     GlobalScriptOption.InsertMode = 2;
     const QString Rows =
         u"INSERT INTO \"a/b\".\"../x\" VALUES(1)\r\n;\r\nINSERT INTO \"a/b\".\"../x\" VALUES(2)\r\n;\r\n"
-        u"INSERT INTO \"a/b\".t2 VALUES('v')\r\n;\r\n"_s;
+        u"INSERT INTO \"a/b\".\"t2\" VALUES('v')\r\n;\r\n"_s;
     // The empty table first: the file starts with the first table that has rows.
     for (int Round = 0; Round < 2; ++Round) {
         Run({u"Empty"_s, u"../x"_s, u"t2"_s});
@@ -313,7 +320,7 @@ TEST_F(TableScriptFiles, OneDataFileForTheRun) {
     // Without overwriting the scripts, a new run still starts the data file anew.
     GlobalScriptOption.SameName = false;
     Run({u"t2"_s});
-    EXPECT_EQ(Read(u"out/_DATA.SQL"_s), u"INSERT INTO \"a/b\".t2 VALUES('v')\r\n;\r\n"_s);
+    EXPECT_EQ(Read(u"out/_DATA.SQL"_s), u"INSERT INTO \"a/b\".\"t2\" VALUES('v')\r\n;\r\n"_s);
 }
 
 }  // namespace
