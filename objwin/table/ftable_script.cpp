@@ -3,6 +3,7 @@
 
 #include "objwin/table/ftable_script.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include "core/kxsub_options.h"
@@ -61,29 +62,48 @@ void TfrmTable::WriteScriptAdditions(const TkxScriptRequest& R) {
     const TTableState& S = FScriptState;
     if (GlobalScriptOption.Insert) WriteScriptRows(R);
     WriteScriptLines(R.Stream, TableSecuritySwitches(S));
+    // A partition's indexes join their tables' indexes once the partition is attached.
+    QStringList IndexAttach;
     if (R.Index) {
         const TkxDefinitionWindow* Index = DefinitionWindow(u"TfrmIndex"_s);
         for (const TTableTreeNode& N : S.Define.Indexes) {
             if (!Index || !Index->GetScript) break;
+            QBuffer Buffer;
+            Buffer.open(QIODevice::WriteOnly);
             TkxScriptRequest I;
             I.Owner = R.Owner;
             I.Schema = N.Schema.isEmpty() ? S.Schema : N.Schema;
             I.ObjectName = N.Name;
             I.ObjectType = 46;
-            I.Stream = R.Stream;
+            I.Stream = &Buffer;
             I.TableName = S.Name;
             I.OID = N.Oid;
             // One index that fails leaves the others.
             try {
                 Index->GetScript(I);
+            } catch (const EAbort&) {
             } catch (...) {
+                continue;
             }
+            const QByteArray Bytes = Buffer.data();
+            QStringList Lines =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2)
+                    .split(u"\r\n"_s);
+            if (!Lines.isEmpty() && Lines.last().isEmpty()) Lines.removeLast();
+            if (S.Define.IsPartition && !S.UnderOtherName())
+                for (qsizetype L = Lines.size() - 2; L >= 0; --L)
+                    if (Lines[L].startsWith(u"ALTER INDEX "_s) &&
+                        Lines[L].contains(u" ATTACH PARTITION "_s) && Lines[L + 1] == u";") {
+                        IndexAttach << Lines[L] << Lines[L + 1];
+                        Lines.remove(L, 2);
+                    }
+            WriteScriptLines(R.Stream, Lines);
         }
         GlobalOption.flgCallFromTbl = false;
     }
     QStringList Attach;
     GetSourceAttach(S, Attach);
-    WriteScriptLines(R.Stream, Attach);
+    WriteScriptLines(R.Stream, Attach + IndexAttach);
 }
 
 void TfrmTable::WriteScriptRows(const TkxScriptRequest& R) {

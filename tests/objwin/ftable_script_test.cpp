@@ -193,6 +193,36 @@ TEST_F(TableScriptServer, ScriptDdlRoundTrip) {
         EXPECT_EQ(F.Rows(Qualified[I]), Rows[I]) << Qualified[I].toStdString();
 }
 
+// Under another schema and name: the CREATE and the rows name the copy (its keys named after
+// it without the index option), a partition is written without its ATTACH, and the script
+// builds the copy beside the original.
+TEST_F(TableScriptServer, UnderAnotherName) {
+    kxtest::TTableDdlDatabase F;
+    GlobalOption.UpdateToCommit = true;
+    TfrmObject* W = Logon(F.Db, u"app"_s);
+    ASSERT_TRUE(W);
+    GlobalScriptOption.Index = false;
+    auto Copy = [&](const QString& Name, const QString& NewName) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        const TScriptOutcome R =
+            W->OutputScript(okTable, u"app"_s, Name, &B, u"pre"_s, NewName, TOid(), QString());
+        EXPECT_FALSE(R.Failed) << R.Error.toStdString();
+        return Utf16(B.data());
+    };
+    const QString T = Copy(u"t"_s, u"t copy"_s);
+    EXPECT_TRUE(T.startsWith(u"CREATE TABLE \"pre\".\"t copy\"\r\n"_s)) << T.toStdString();
+    EXPECT_TRUE(T.contains(u"INSERT INTO \"pre\".\"t copy\" VALUES(1,'O''Brien','abc',5)\r\n"_s))
+        << T.toStdString();
+    const QString P = Copy(u"pt_2024"_s, u"pt copy"_s);
+    EXPECT_TRUE(P.startsWith(u"CREATE TABLE \"pre\".\"pt copy\"\r\n"_s)) << P.toStdString();
+    EXPECT_FALSE(P.contains(u"ATTACH"_s)) << P.toStdString();
+    EXPECT_FALSE(GlobalOption.flgCallFromTbl);
+    ASSERT_EQ(F.Replay(T + P), QString()) << (T + P).toStdString();
+    EXPECT_EQ(F.Rows(u"pre.\"t copy\""_s), F.Rows(u"app.t"_s));
+    EXPECT_EQ(F.Rows(u"pre.\"pt copy\""_s), F.Rows(u"app.pt_2024"_s));
+}
+
 // A table's rows through the real window with default options (the connection's transaction
 // open, names quoted only where needed): each value by its type, wrapped after 70 characters.
 TEST_F(TableScriptServer, Rows) {
