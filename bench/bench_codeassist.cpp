@@ -2,12 +2,12 @@
 // five columns (about 30,000 objects with the key indexes and constraints), in a database of
 // its own that is dropped at the end. Each case is timed end to end, offscreen: from the
 // editor's completion request (Ctrl+Space) through the window's answer (the catalog lookups)
-// to the popup's first rows drawn, beside a baseline of raw PQexecParams calls of the same
-// statements and parameters on a second connection. Medians of 25 runs after five warm-up
-// runs (past the server's first executions of each statement).
-// Targets: "big.t5000." median <= 1.3 x baseline and <= 50 ms, its first request on a new
-// connection (preparation included) <= 200 ms; Ctrl+Space on an empty word in schema big
-// <= 1.5 x baseline and <= 500 ms; one character typed into that popup <= 20 ms; alias
+// to the popup's first rows drawn. The peer runs the same statements with the same parameters
+// as prepared raw libpq statements on a second connection, as kxp runs them prepared on its
+// own; the two run interleaved, ten pairs after a warm-up pair, the ratio taken pair by pair.
+// Targets: "big.t5000." <= 1.5 x the peer, its first request on a new connection (preparation
+// included) <= 200 ms; Ctrl+Space on an empty word in schema big (30,000 candidates) <= 50 ms
+// median and <= 100 ms in every run; one character typed into that popup <= 20 ms; alias
 // resolution in a 5,000-statement text adds <= 100 ms over a one-statement text.
 // Needs the sandbox server's PG* variables (the role needs CREATEDB).
 
@@ -26,7 +26,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include "bench/benchdb.h"
@@ -45,8 +44,6 @@
 namespace {
 
 constexpr int Tables = 10000;
-constexpr int WarmUp = 5;
-constexpr int Runs = 25;
 
 std::string g_database;
 PGconn* g_raw = nullptr;
@@ -58,8 +55,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-using benchdb::Median;
 
 bool CreateDatabase() {
     return benchdb::Create("kxb_codeassist_", g_database, g_raw);
@@ -147,105 +142,77 @@ public:
     TkxMemo* Memo;
 };
 
-// One statement of a baseline: a lookup with its parameters, as raw libpq runs it.
+// One statement of the peer: a lookup with its parameters, prepared once on the raw connection.
 struct TRawStatement {
-    std::string sql;
+    std::string name;
     std::vector<std::string> values;
 };
 
 TRawStatement Raw(int lookup, std::vector<std::string> values) {
-    const TFDParamSQL t = TranslateNamedParams(BuildObjectSQL(lookup, false, g_version));
-    return {t.SQL.toStdString(), std::move(values)};
+    const std::string name = "kxb_lookup_" + std::to_string(lookup);
+    static std::vector<std::string> prepared;
+    if (std::find(prepared.begin(), prepared.end(), name) == prepared.end()) {
+        const TFDParamSQL t = TranslateNamedParams(BuildObjectSQL(lookup, false, g_version));
+        PGresult* r = PQprepare(g_raw, name.c_str(), t.SQL.toStdString().c_str(), 0, nullptr);
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "raw: %s\n", PQresultErrorMessage(r));
+        PQclear(r);
+        prepared.push_back(name);
+    }
+    return {name, std::move(values)};
 }
 
-void RunRaw(const std::vector<TRawStatement>& statements) {
+// Seconds for the statements, every row read; negative when one fails.
+double RunRaw(const std::vector<TRawStatement>& statements) {
+    const auto start = Clock::now();
     for (const TRawStatement& s : statements) {
         std::vector<const char*> values;
         for (const std::string& v : s.values) values.push_back(v.c_str());
-        PGresult* r = PQexecParams(g_raw, s.sql.c_str(), int(values.size()), nullptr, values.data(), nullptr,
-                                   nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) std::fprintf(stderr, "raw: %s\n", PQresultErrorMessage(r));
+        PGresult* r =
+            PQexecPrepared(g_raw, s.name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+        if (!ok) std::fprintf(stderr, "raw: %s\n", PQresultErrorMessage(r));
         PQclear(r);
+        if (!ok) return -1;
     }
+    return Ms(start) / 1000.0;
 }
 
-struct TFigures {
-    double median = 0;
-    double baseline = 0;
-};
+// Seconds of run, after an untimed prepare.
+double Timed(const std::function<void()>& prepare, const std::function<void()>& run) {
+    prepare();
+    const auto start = Clock::now();
+    run();
+    return Ms(start) / 1000.0;
+}
 
-// Warm-up runs, then the timed runs of run, each after an untimed prepare.
-std::vector<double> Times(const std::function<void()>& prepare, const std::function<void()>& run) {
-    for (int i = 0; i < WarmUp; ++i) {
-        prepare();
-        run();
-    }
+// Timed runs of one side alone, after a warm-up run; milliseconds.
+std::vector<double> Runs(int count, const std::function<void()>& prepare, const std::function<void()>& run) {
     std::vector<double> t;
-    for (int i = 0; i < Runs; ++i) {
-        prepare();
-        const auto start = Clock::now();
-        run();
-        t.push_back(Ms(start));
+    for (int i = 0; i <= count; ++i) {
+        const double s = Timed(prepare, run);
+        if (i > 0) t.push_back(s * 1000.0);
     }
     return t;
 }
 
-std::vector<double> Times(const std::function<void()>& run) {
-    return Times([] {}, run);
-}
+struct TAbsolute {
+    const char* name;
+    std::vector<double> ms;
+    double maxMedian;
+    double maxEach;  // 0: no limit for a single run
+};
 
-TFigures g_column, g_objects, g_aliasBig, g_aliasSmall;
-double g_firstRequest = 0, g_typed = 0;
-int g_objectRows = 0, g_columnRows = 0, g_popupRows = 0;
-bool g_aliasPutIn = true;
-
-// Google Benchmark drives each case once; the loops inside collect the medians.
-void BM_ColumnsOfBigT5000(benchmark::State& state) {
-    const QString text = QStringLiteral("SELECT big.t5000.");
-    const std::vector<TRawStatement> raw = {
-        Raw(caLookupTable, {"public", "big"}),  Raw(caLookupView, {"public", "big"}),
-        Raw(caLookupSchema, {"big"}),           Raw(caLookupTable, {"big", "t5000"}),
-        Raw(caLookupColumns, {"big", "t5000"}), Raw(caLookupPrimaryKey, {"big", "t5000"}),
-    };
-    TAssistWindow w(*g_conn);
-    for (auto _ : state) {
-        g_column.median = Median(Times([&] { w.Prepare(text); }, [&] { g_columnRows = w.Request(); }));
-        g_column.baseline = Median(Times([&] { RunRaw(raw); }));
-    }
-    state.counters["median_ms"] = g_column.median;
-    state.counters["baseline_ms"] = g_column.baseline;
-}
-
-void BM_FirstRequestOnNewConnection(benchmark::State& state) {
-    const QString text = QStringLiteral("SELECT big.t5000.");
-    for (auto _ : state) {
-        std::vector<double> t;
-        for (int i = 0; i < 7; ++i) {
-            auto conn = Connect();
-            TAssistWindow w(*conn);
-            w.Prepare(text);
-            const auto start = Clock::now();
-            w.Request();
-            t.push_back(Ms(start));
-        }
-        g_firstRequest = Median(t);
-    }
-    state.counters["median_ms"] = g_firstRequest;
-}
-
-void BM_EmptyWordInBig(benchmark::State& state) {
-    const std::vector<TRawStatement> raw = {Raw(caLookupObjects, {"big"})};
-    TAssistWindow w(*g_conn);
-    w.Schema = QStringLiteral("big");
-    for (auto _ : state) {
-        g_objects.median =
-            Median(Times([&] { w.Prepare(QStringLiteral("SELECT ")); }, [&] { g_popupRows = w.Request(); }));
-        g_objectRows = ActiveCodeAssist(w.Memo) ? ActiveCodeAssist(w.Memo)->CandidateCount() : 0;
-        g_objects.baseline = Median(Times([&] { RunRaw(raw); }));
-    }
-    state.counters["median_ms"] = g_objects.median;
-    state.counters["baseline_ms"] = g_objects.baseline;
-    state.counters["candidates"] = double(g_objectRows);
+// One line: the median, every run, the targets and "over target" where it is.
+bool PrintAbsolute(const TAbsolute& a) {
+    const double median = benchdb::Median(a.ms);
+    const double worst = a.ms.empty() ? 0 : *std::max_element(a.ms.begin(), a.ms.end());
+    const bool within = !a.ms.empty() && median <= a.maxMedian && (a.maxEach <= 0 || worst <= a.maxEach);
+    std::printf("%s: median %.2f ms (runs", a.name, median);
+    for (const double v : a.ms) std::printf(" %.1f", v);
+    std::printf("), target median <= %.0f ms", a.maxMedian);
+    if (a.maxEach > 0) std::printf(" and every run <= %.0f ms", a.maxEach);
+    std::printf("%s\n", within ? "" : ", over target");
+    return within;
 }
 
 void SendKey(QWidget* target, int key, const QString& text) {
@@ -253,60 +220,13 @@ void SendKey(QWidget* target, int key, const QString& text) {
     QCoreApplication::sendEvent(target, &e);
 }
 
-// A character typed into the open popup of the empty-word case and taken back: the prefix,
-// the refilled list drawn, the character in the editor; half of the pair is one character.
-void BM_TypeIntoPopup(benchmark::State& state) {
-    TAssistWindow w(*g_conn);
-    w.Schema = QStringLiteral("big");
-    w.Prepare(QStringLiteral("SELECT "));
-    w.Request();
-    TkxCodeAssist* popup = ActiveCodeAssist(w.Memo);
-    if (!popup) {
-        state.SkipWithError("no popup");
-        return;
-    }
-    popup->setFocus();
-    for (auto _ : state) {
-        g_typed = Median(Times([&] {
-                      SendKey(popup, Qt::Key_T, QStringLiteral("t"));
-                      popup->repaint();
-                      SendKey(popup, Qt::Key_Backspace, QStringLiteral("\b"));
-                      popup->repaint();
-                  })) /
-                  2;
-    }
-    state.counters["per_character_ms"] = g_typed;
-}
-
-void BM_AliasInLongText(benchmark::State& state) {
-    // The statement being completed comes last, after 5,000 others.
-    const QString last = QStringLiteral("SELECT * FROM big.t1 e WHERE e.na");
-    QString big;
-    for (int i = 2; big.size() < 500 * 1024 || i <= 5000; ++i)
-        big +=
-            QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
-                .arg(i % Tables + 1);
-    big += last;
-    TAssistWindow w(*g_conn);
-    // The one match, name, is put in at once.
-    auto putIn = [&] { return w.Memo->text(w.Memo->lines() - 1) == last + QStringLiteral("me"); };
-    for (auto _ : state) {
-        g_aliasSmall.median = Median(Times([&] { w.Prepare(last); }, [&] { w.Request(); }));
-        g_aliasPutIn = putIn();
-        g_aliasBig.median = Median(Times([&] { w.Prepare(big); }, [&] { w.Request(); }));
-        g_aliasPutIn = g_aliasPutIn && putIn();
-    }
-    state.counters["one_statement_ms"] = g_aliasSmall.median;
-    state.counters["long_text_ms"] = g_aliasBig.median;
-    state.counters["text_kb"] = double(big.size()) / 1024.0;
-}
+constexpr int Pairs = 10;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     const auto buildStart = Clock::now();
     if (!CreateDatabase() || !BuildSchema()) {
         DropDatabase();
@@ -319,49 +239,96 @@ int main(int argc, char** argv) {
     GlobalOption.CodeAssist = true;
     FillKeywords(GlobalReserveWords);
 
-    using TCase = void (*)(benchmark::State&);
-    const std::pair<const char*, TCase> cases[] = {
-        {"columns_big_t5000", BM_ColumnsOfBigT5000},
-        {"first_request_new_connection", BM_FirstRequestOnNewConnection},
-        {"empty_word_big", BM_EmptyWordInBig},
-        {"type_into_popup", BM_TypeIntoPopup},
-        {"alias_long_text", BM_AliasInLongText},
+    // big.t5000.: the lookups of its parts, its columns and key.
+    const QString columnText = QStringLiteral("SELECT big.t5000.");
+    const std::vector<TRawStatement> columnRaw = {
+        Raw(caLookupTable, {"public", "big"}),  Raw(caLookupView, {"public", "big"}),
+        Raw(caLookupSchema, {"big"}),           Raw(caLookupTable, {"big", "t5000"}),
+        Raw(caLookupColumns, {"big", "t5000"}), Raw(caLookupPrimaryKey, {"big", "t5000"}),
     };
-    for (const auto& [name, fn] : cases)
-        benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int columnRows = 0;
+    benchdb::TPairFigure columns;
+    {
+        TAssistWindow w(*g_conn);
+        columns = benchdb::RunPairs(
+            Pairs, [&] { return Timed([&] { w.Prepare(columnText); }, [&] { columnRows = w.Request(); }); },
+            [&] { return RunRaw(columnRaw); });
+    }
 
-    bool met = true;
-    auto line = [&](const char* name, double ms, double base, double maxRatio, double maxMs) {
-        const double ratio = base > 0 ? ms / base : 0;
-        const bool ok = (maxRatio <= 0 || ratio <= maxRatio) && ms <= maxMs;
-        met = met && ok;
-        if (base > 0)
-            std::printf("%-44s %9.2f ms  baseline %9.2f ms  ratio %5.2f  %s\n", name, ms, base, ratio,
-                        ok ? "ok" : "OVER TARGET");
-        else
-            std::printf("%-44s %9.2f ms  %s\n", name, ms, ok ? "ok" : "OVER TARGET");
-    };
-    std::printf("\nmedians of %d runs, request event to the popup's rows drawn\n", Runs);
-    char columns[64];
-    std::snprintf(columns, sizeof columns, "big.t5000. (6 statements, %d rows)", g_columnRows);
-    line(columns, g_column.median, g_column.baseline, 1.3, 50);
-    met = met && g_columnRows == 6;
-    line("big.t5000. first on new connection", g_firstRequest, 0, 0, 200);
-    char objects[80];
-    std::snprintf(objects, sizeof objects, "empty word in big (%d candidates, %d rows)", g_objectRows,
-                  g_popupRows);
-    met = met && g_objectRows > 3 * Tables;
-    line(objects, g_objects.median, g_objects.baseline, 1.5, 500);
-    line("one character typed into that popup", g_typed, 0, 0, 20);
-    std::printf("%-44s %9.2f ms  one statement %9.2f ms  added %7.2f ms  %s\n",
-                "e.na in a 5,000-statement text", g_aliasBig.median, g_aliasSmall.median,
-                g_aliasBig.median - g_aliasSmall.median,
-                g_aliasBig.median - g_aliasSmall.median <= 100 && g_aliasPutIn ? "ok" : "OVER TARGET");
-    met = met && g_aliasBig.median - g_aliasSmall.median <= 100 && g_aliasPutIn;
-    if (!g_aliasPutIn) std::printf("e.na was not completed to e.name\n");
-    std::printf("\ntargets %s\n", met ? "met" : "NOT met");
+    // The first request on a new connection: no statement prepared yet.
+    std::vector<double> first;
+    for (int i = 0; i < 7; ++i) {
+        auto conn = Connect();
+        TAssistWindow w(*conn);
+        first.push_back(Timed([&] { w.Prepare(columnText); }, [&] { w.Request(); }) * 1000.0);
+    }
+
+    // Ctrl+Space on an empty word in schema big.
+    const std::vector<TRawStatement> objectRaw = {Raw(caLookupObjects, {"big"})};
+    int candidates = 0, popupRows = 0;
+    benchdb::TPairFigure objects;
+    std::vector<double> typed;
+    {
+        TAssistWindow w(*g_conn);
+        w.Schema = QStringLiteral("big");
+        objects = benchdb::RunPairs(
+            Pairs,
+            [&] {
+                return Timed([&] { w.Prepare(QStringLiteral("SELECT ")); }, [&] { popupRows = w.Request(); });
+            },
+            [&] { return RunRaw(objectRaw); });
+        TkxCodeAssist* popup = ActiveCodeAssist(w.Memo);
+        candidates = popup ? popup->CandidateCount() : 0;
+        // A character typed into that popup and taken back: the prefix, the refilled list drawn,
+        // the character in the editor; half of the pair is one character.
+        if (popup) {
+            popup->setFocus();
+            for (double ms : Runs(25, [] {}, [&] {
+                     SendKey(popup, Qt::Key_T, QStringLiteral("t"));
+                     popup->repaint();
+                     SendKey(popup, Qt::Key_Backspace, QStringLiteral("\b"));
+                     popup->repaint();
+                 }))
+                typed.push_back(ms / 2);
+        }
+    }
+
+    // e.na after 5,000 other statements, against the same in a one-statement text.
+    const QString last = QStringLiteral("SELECT * FROM big.t1 e WHERE e.na");
+    QString big;
+    for (int i = 2; big.size() < 500 * 1024 || i <= 5000; ++i)
+        big += QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
+                   .arg(i % Tables + 1);
+    big += last;
+    std::vector<double> aliasAdded;
+    bool aliasPutIn = true;
+    {
+        TAssistWindow w(*g_conn);
+        // The one match, name, is put in at once.
+        auto putIn = [&] { return w.Memo->text(w.Memo->lines() - 1) == last + QStringLiteral("me"); };
+        for (int i = 0; i <= Pairs; ++i) {
+            const double small = Timed([&] { w.Prepare(last); }, [&] { w.Request(); });
+            aliasPutIn = aliasPutIn && putIn();
+            const double large = Timed([&] { w.Prepare(big); }, [&] { w.Request(); });
+            aliasPutIn = aliasPutIn && putIn();
+            if (i > 0) aliasAdded.push_back((large - small) * 1000.0);
+        }
+    }
+
+    std::printf("\nrequest event to the popup's rows drawn; peer: prepared raw libpq, all rows read\n");
+    std::printf("big.t5000.: %d rows; empty word in big: %d candidates, %d rows shown\n", columnRows,
+                candidates, popupRows);
+    bool met = columnRows == 6 && candidates > 3 * Tables && aliasPutIn;
+    if (!aliasPutIn) std::printf("e.na was not completed to e.name\n");
+    met = benchdb::PrintFigure("big.t5000. against prepared raw libpq", columns, 1.5) && met;
+    met = benchdb::PrintFigure("empty word in big against prepared raw libpq", objects, 1.5) && met;
+    std::vector<double> objectMs;
+    for (double s : objects.Ours) objectMs.push_back(s * 1000.0);
+    met = PrintAbsolute({"empty word in big, 30,000 candidates", objectMs, 50, 100}) && met;
+    met = PrintAbsolute({"big.t5000. first on a new connection", first, 200, 0}) && met;
+    met = PrintAbsolute({"one character typed into that popup", typed, 20, 0}) && met;
+    met = PrintAbsolute({"e.na in a 5,000-statement text, added", aliasAdded, 100, 0}) && met;
+    std::printf("targets %s\n", met ? "met" : "NOT met");
     DropDatabase();
     return met ? 0 : 2;
 }
