@@ -211,19 +211,27 @@ void TkxCodeAssist::AddColumns(const QString& First, const QString& Second) {
 }
 
 void TkxCodeAssist::AddCandidate(const QString& Caption, const QString& SubItem, int Image, bool AsIs) {
-    CaptionList.append(Caption);
-    FUpper.append(Caption.toUpper());
-    SubItemList.append(SubItem);
-    ImageList.append(Image);
-    AsIsList.append(AsIs);
+    FCandidates.push_back({Caption, SubItem, Image, AsIs});
+}
+
+void TkxCodeAssist::SetCandidates(std::vector<TCodeAssistEntry>&& Candidates) {
+    ClearCandidates();
+    FCandidates = std::move(Candidates);
 }
 
 void TkxCodeAssist::ClearCandidates() {
-    CaptionList.clear();
+    FCandidates.clear();
     FUpper.clear();
-    SubItemList.clear();
-    ImageList.clear();
-    AsIsList.clear();
+    FMatches.clear();
+    FAllMatch = true;
+}
+
+int TkxCodeAssist::MatchCount() const {
+    return FAllMatch ? int(FCandidates.size()) : int(FMatches.size());
+}
+
+const TCodeAssistEntry& TkxCodeAssist::Match(int Index) const {
+    return FCandidates.at(FAllMatch ? size_t(Index) : size_t(FMatches.at(size_t(Index))));
 }
 
 void TkxCodeAssist::SetBuffer(const QString& Buffer) {
@@ -240,34 +248,33 @@ int TkxCodeAssist::BufferCaret() const {
 }
 
 void TkxCodeAssist::AppendRow(int Index) {
-    TListItem* It = AddItem(CaptionListW.at(Index));
-    It->SetSubItems({SubItemListW.at(Index)});
-    It->SetImageIndex(ImageListW.at(Index));
+    const TCodeAssistEntry& E = Match(Index);
+    TListItem* It = AddItem(E.Caption);
+    It->SetSubItems({E.SubItem});
+    It->SetImageIndex(E.ImageIndex);
 }
 
 void TkxCodeAssist::ShowItems() {
     if (isVisible()) setFocus(Qt::PopupFocusReason);
     BeginUpdate();
     ClearItems();
-    CaptionListW.clear();
-    SubItemListW.clear();
-    ImageListW.clear();
-    AsIsListW.clear();
     const QString Prefix = TrimBlanks(Buf->text());
     if (Prefix != Buf->text()) SetBuffer(Prefix);
     const QString Upper = Prefix.toUpper();
-    if (FUpper.size() != CaptionList.size()) {
-        FUpper.clear();
-        for (const QString& C : CaptionList) FUpper.append(C.toUpper());
+    FMatches.clear();
+    FAllMatch = Upper.isEmpty();
+    if (!FAllMatch) {
+        // Upper-cased once, for the candidates not seen by an earlier prefix.
+        if (FUpper.size() > qsizetype(FCandidates.size())) FUpper.clear();
+        FUpper.reserve(qsizetype(FCandidates.size()));
+        for (size_t I = size_t(FUpper.size()); I < FCandidates.size(); ++I)
+            FUpper.append(FCandidates[I].Caption.toUpper());
+        for (size_t I = 0; I < FCandidates.size(); ++I)
+            if (FUpper.at(qsizetype(I)).startsWith(Upper)) FMatches.push_back(int(I));
     }
-    for (int I = 0; I < CaptionList.size(); ++I) {
-        if (!FUpper.at(I).startsWith(Upper)) continue;
-        CaptionListW.append(CaptionList.at(I));
-        SubItemListW.append(SubItemList.at(I));
-        ImageListW.append(ImageList.at(I));
-        AsIsListW.append(AsIsList.at(I));
-        if (ItemCount() < ItemMax) AppendRow(int(CaptionListW.size()) - 1);
-    }
+    // Rows for the first matches only; the rest come as the list scrolls.
+    const int Rows = std::min(MatchCount(), ItemMax);
+    for (int I = 0; I < Rows; ++I) AppendRow(I);
     if (ItemCount() > 0) {
         setCurrentItem(Item(0));
         Item(0)->setSelected(true);
@@ -276,7 +283,7 @@ void TkxCodeAssist::ShowItems() {
 }
 
 bool TkxCodeAssist::AddItems() {
-    if (ItemCount() >= CaptionListW.size()) return false;
+    if (ItemCount() >= MatchCount()) return false;
     AppendRow(ItemCount());
     return true;
 }
@@ -291,8 +298,9 @@ void TkxCodeAssist::Accept() {
     QsciScintilla* E = Editor();
     if (!Sel || !E) return;
     const int Index = Sel->Index();
-    const QString Name = Index >= 0 && Index < CaptionListW.size() ? CaptionListW.at(Index) : Sel->Caption();
-    const bool AsIs = Index >= 0 && Index < AsIsListW.size() && AsIsListW.at(Index);
+    const bool Known = Index >= 0 && Index < MatchCount();
+    const QString Name = Known ? Match(Index).Caption : Sel->Caption();
+    const bool AsIs = Known && Match(Index).AsIs;
     const QString Insert = AsIs ? Name : CodeAssistQuoteName(Name);
 
     // The word around the caret: a typed double quote belongs to it, a dot ends it.
@@ -359,7 +367,7 @@ void TkxCodeAssist::keyPressEvent(QKeyEvent* Event) {
             TListView::keyPressEvent(Event);
             return;
         case Qt::Key_End:
-            AddItems(int(CaptionListW.size()));
+            AddItems(MatchCount());
             TListView::keyPressEvent(Event);
             return;
         case Qt::Key_PageUp:
@@ -499,17 +507,6 @@ TkxSourceObjectInfo* FindSourceObjectInfo(QObject* Start) {
     return nullptr;
 }
 
-namespace {
-
-// Key-word rows and the "*" of a column list go in as they stand.
-bool EntryAsIs(const TCodeAssistResult& R, size_t Index) {
-    const TCodeAssistEntry& E = R.Entries.at(Index);
-    if (R.List == TCodeAssistList::Objects) return E.ImageIndex == 10 && E.SubItem == u"KEYWORD";
-    return Index == 0 && E.Caption == u"*";
-}
-
-}  // namespace
-
 void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
                 bool IsEDB, bool DBAMode, QPoint Pos) {
     Q_UNUSED(DBAMode);
@@ -537,16 +534,13 @@ void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& S
     }
 
     TFDQuery KeyQuery(Query.Connection());
-    const TCodeAssistResult Result = RunCodeAssist(Request, Query, KeyQuery);
+    TCodeAssistResult Result = RunCodeAssist(Request, Query, KeyQuery);
     if (!Result.Show) return;
 
     auto* Popup = new TkxCodeAssist(Memo, Owner, Pos, Memo->CASize);
     try {
         Popup->AddColumns(Result.Header0, Result.Header1);
-        for (size_t I = 0; I < Result.Entries.size(); ++I) {
-            const TCodeAssistEntry& E = Result.Entries[I];
-            Popup->AddCandidate(E.Caption, E.SubItem, E.ImageIndex, EntryAsIs(Result, I));
-        }
+        Popup->SetCandidates(std::move(Result.Entries));
         if (Result.Typing) Popup->SetBuffer(Result.Filter);
         Popup->ShowItems();
         if (Popup->ItemCount() == 1) {

@@ -16,6 +16,9 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
+
+#include "core/kxsub_codeassist.h"
 
 class QLineEdit;
 class QSizeGrip;
@@ -49,8 +52,14 @@ public:
     // Candidates, in the order they are offered. AsIs rows (key words, "*") are inserted as
     // they stand; any other caption is quoted as a name.
     void AddCandidate(const QString& Caption, const QString& SubItem, int Image, bool AsIs = false);
-    int CandidateCount() const { return int(CaptionList.size()); }
+    // Takes the candidates whole; they replace any added before.
+    void SetCandidates(std::vector<TCodeAssistEntry>&& Candidates);
+    int CandidateCount() const { return int(FCandidates.size()); }
     void ClearCandidates();
+    // The candidates that match the current prefix, in the order they are offered; the list
+    // holds rows for the first of them only.
+    int MatchCount() const;
+    const TCodeAssistEntry& Match(int Index) const;
 
     // The typed prefix; its caret goes to the end.
     void SetBuffer(const QString& Buffer);
@@ -71,14 +80,6 @@ public:
     void Close();
     bool Closed() const { return FClosed; }
 
-    // All candidates (captions, second column, image index or -1, inserted as they stand).
-    QStringList CaptionList, SubItemList;
-    QList<int> ImageList;
-    QList<bool> AsIsList;
-    // The matching ones, in the order of the full lists.
-    QStringList CaptionListW, SubItemListW;
-    QList<int> ImageListW;
-    QList<bool> AsIsListW;
     // How many matching candidates are listed at first.
     int ItemMax = 100;
 
@@ -99,7 +100,10 @@ private:
     QsciScintilla* FEditorPtr;
     QPointer<QWidget> FEditorGuard;
     TkxCodeAssistSize* FSize;
-    QStringList FUpper;  // the captions upper-cased, for matching
+    std::vector<TCodeAssistEntry> FCandidates;
+    QStringList FUpper;        // the captions upper-cased, made when a prefix first needs them
+    bool FAllMatch = true;     // empty prefix: every candidate matches, FMatches unused
+    std::vector<int> FMatches;  // else the matching candidates' indexes
     QLineEdit* Buf;
     QSizeGrip* FGrip;
     bool FClosed = false;

@@ -720,14 +720,24 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
         OpenList(Query, caLookupObjects, Request, d.Schema, nullptr);
         result.Entries.reserve(result.Entries.size() + size_t(std::max(Query.RecordCount(), 0)) +
                                (d.KeyWords ? size_t(Request.KeyWords.size()) : 0));
+        // The rows come grouped by type: one shared type text and image per group.
+        QString type;
+        int image = -1;
+        TFDField& nameField = Query.Fields(0);
+        TFDField& typeField = Query.Fields(1);
         for (; !Query.Eof(); Query.Next()) {
-            const QString type = Query.Fields(1).AsString();
-            result.Entries.push_back({Query.Fields(0).AsString(), type, CodeAssistObjectImage(type)});
+            const QString rowType = typeField.AsString();
+            if (rowType != type) {
+                type = rowType;
+                image = CodeAssistObjectImage(type);
+            }
+            result.Entries.push_back({nameField.AsString(), type, image});
         }
         Query.Close();
-        if (d.KeyWords)
-            for (const QString& word : Request.KeyWords)
-                result.Entries.push_back({word, QStringLiteral("KEYWORD"), 10});
+        if (d.KeyWords) {
+            const QString keyword = QStringLiteral("KEYWORD");
+            for (const QString& word : Request.KeyWords) result.Entries.push_back({word, keyword, 10, true});
+        }
         result.Show = !result.Entries.empty();
         return result;
     }
@@ -743,7 +753,7 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
 
     result.Header0 = QStringLiteral("列名");
     result.Header1 = QStringLiteral("データ型");
-    result.Entries.push_back({QStringLiteral("*"), QString(), -1});
+    result.Entries.push_back({QStringLiteral("*"), QString(), -1, true});
     for (; !Query.Eof(); Query.Next()) {
         const QString name = Query.Fields(0).AsString();
         const QString type = Query.Fields(1).AsString();

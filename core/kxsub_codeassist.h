@@ -121,6 +121,7 @@ struct TCodeAssistEntry {
     QString Caption;  // first column
     QString SubItem;  // second column
     int ImageIndex = -1;
+    bool AsIs = false;  // inserted as it stands (key words, "*"), not quoted as a name
 };
 
 // Image of an object-list row by its ObjTyp word (TABLE 45, VIEW 47 ...); -1 for others.

@@ -211,7 +211,7 @@ TEST_F(CodeAssistPopup, TypingNarrowsTheListAndReachesTheEditor) {
 
 TEST_F(CodeAssistPopup, RowsAreAppendedBeforeTheListScrolls) {
     TkxCodeAssist* P = Open(Names(250, u"t"_qs) + QStringList{u"x"_qs}, u"T"_qs);
-    EXPECT_EQ(P->CaptionListW.size(), 250);
+    EXPECT_EQ(P->MatchCount(), 250);
     EXPECT_EQ(P->ItemCount(), 100);
     QTest::keyClick(P, Qt::Key_End);
     EXPECT_EQ(P->ItemCount(), 250);
@@ -228,6 +228,21 @@ TEST_F(CodeAssistPopup, RowsAreAppendedBeforeTheListScrolls) {
     EXPECT_EQ(P->ItemCount(), 109);
     P->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     EXPECT_EQ(P->ItemCount(), 115);
+}
+
+// With no prefix every candidate matches: rows still come only as the list scrolls, and the
+// row End reaches is the candidate put in.
+TEST_F(CodeAssistPopup, AnEmptyPrefixListsEveryCandidateAsItScrolls) {
+    SetText(u"SELECT "_qs);
+    TkxCodeAssist* P = Open(Names(250, u"t"_qs) + QStringList{u"MyTable"_qs});
+    EXPECT_EQ(P->MatchCount(), 251);
+    EXPECT_EQ(P->ItemCount(), 100);
+    QTest::keyClick(P, Qt::Key_End);
+    ASSERT_EQ(P->ItemCount(), 251);
+    EXPECT_EQ(P->Item(250)->Caption(), u"MyTable"_qs);
+    EXPECT_EQ(P->Item(250)->ImageIndex(), 45);
+    QTest::keyClick(P, Qt::Key_Return);
+    EXPECT_EQ(Line0(), u"SELECT \"MyTable\""_qs);
 }
 
 TEST_F(CodeAssistPopup, KeysThatCloseThePopup) {
