@@ -38,6 +38,7 @@
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rmemo.h"
 #include "sqlfixture.h"
+#include "table_ddl_fixture.h"
 
 using namespace Qt::StringLiterals;
 
@@ -607,6 +608,124 @@ TEST_F(TableCompile, Validation) {
         EXPECT_EQ(Answers.Requests[0].Text, C.Message);
         EXPECT_TRUE(Sent.Starting({u"CREATE"_s}).empty());
     }
+}
+
+// ---- On the table DDL fixture: app.f carries every constraint kind, a self key, seven index
+// methods, an enabled and a disabled trigger, a rule, a permissive and a restrictive policy
+// with FORCE, grants with grant option, to PUBLIC and on a column, reloptions, a tablespace,
+// storage settings and quoted Japanese comments; app.o holds o_f_fk.
+
+class TableCompileFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_SERVER();
+        InitializeCoreServices();
+        Saved = GlobalOption;
+        A = std::make_unique<kxtest::TTableDdlDatabase>();
+        B = std::make_unique<kxtest::TTableDdlDatabase>();
+        RegisterObjWinWindows();
+        Main = std::make_unique<TfrmMain>();
+        Main->resize(1100, 800);
+        Main->show();
+        GlobalOption.UpdateToCommit = true;
+        GlobalOption.ShowDDL = false;
+        GlobalOption.CloseDDL = true;
+        GlobalOption.BackupData = true;
+        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+        const kxtest::PgServer& S = kxtest::Server();
+        W = new TfrmObject(Main.get(), S.host, S.port, A->Db.Name(), u"app"_s, S.user, S.password, 0x00F0CAA6);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        {
+            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
+            if (Main) Main->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Main.reset();
+        A.reset();
+        B.reset();
+        GlobalOption = Saved;
+        FinalizeCoreServices();
+    }
+    // A's dump with B's role names, for comparing with B's.
+    QStringList DumpAsB() const {
+        QStringList L = A->Dump();
+        for (QString& Line : L)
+            Line.replace(A->Alice, B->Alice).replace(A->A, B->A).replace(A->B, B->B);
+        std::sort(L.begin(), L.end());
+        return L;
+    }
+    QStringList DumpB() const {
+        QStringList L = B->Dump();
+        std::sort(L.begin(), L.end());
+        return L;
+    }
+    void Reference(const QString& Sql) {
+        auto C = B->Db.Connect();
+        C->ExecSQL(Sql);
+    }
+    // Compiles T; at an error stop 継続, and the dialog closed once the run has ended.
+    QStringList CompileContinuing(TfrmTable* T) {
+        kxtest::DDLAtStop(Main.get(), [](TfrmDDLExec& F) { F.btnOK->click(); });
+        kxtest::EveryTick(Main.get(), [] {
+            TfrmDDLExec* F = kxtest::LastDDLDialog();
+            return F && !F->Running() && F->btnCancel->text() == u"終了(&X)"_s && F->close();
+        });
+        kxtest::TStatementCapture Sent;
+        T->SetModified(true);
+        RunGuarded([T] { T->Compile(T); });
+        TfrmDDLExec::WaitProc();
+        return Sent.Texts();
+    }
+
+    TkxOption Saved;
+    std::unique_ptr<kxtest::TTableDdlDatabase> A, B;
+    std::unique_ptr<TfrmMain> Main;
+    TfrmObject* W = nullptr;
+};
+
+TEST_F(TableCompileFixture, RebuildsOfAppFEqualDropAndAddColumn) {
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    TfrmTable* T = qobject_cast<TfrmTable*>(W->OpenObject(okTable, u"app"_s, u"f"_s, omDefine, false, 0, TOid(), QString()));
+    ASSERT_NE(T, nullptr);
+    const QStringList RowsBefore = A->Rows(u"app.o"_s);
+
+    // Minus created: its BRIN index fails after the core, 継続 commits without it.
+    int Row = 0;
+    for (int R = 1; R < T->grdColumn->RowCount(); ++R)
+        if (T->grdColumn->Cells(1, R) == u"created") Row = R;
+    ASSERT_GT(Row, 0);
+    T->grdColumn->SetEditorMode(false);
+    T->grdColumn->SetRow(Row);
+    T->btnColDeleteClick();
+    QStringList Sent = CompileContinuing(T);
+    for (const QString& S : Sent) EXPECT_FALSE(S.contains(u"CASCADE"_s)) << S.toStdString();
+    Reference(u"ALTER TABLE app.f DROP COLUMN created"_s);
+    EXPECT_LINES(DumpAsB(), DumpB());
+    EXPECT_EQ(A->Rows(u"app.f"_s), B->Rows(u"app.f"_s));
+    EXPECT_EQ(A->Rows(u"app.o"_s), RowsBefore);
+    EXPECT_FALSE(T->Modified());
+
+    // Plus two columns.
+    T->grdColumn->SetEditorMode(false);
+    for (const QStringList& Cells : {QStringList{{}, u"x1"_s, u"text"_s, {}, {}, u"'a''b'"_s},
+                                     QStringList{{}, u"Mixed Case"_s, u"integer"_s, {}, u"1"_s, u"7"_s}}) {
+        TkxStringGrid* G = T->grdColumn;
+        const int Input = G->RowCount() - 1;
+        for (int C = 0; C < Cells.size(); ++C) G->SetCells(C, Input, Cells[C]);
+        G->SetRowCount(Input + 2);
+        for (int C = 0; C < G->ColCount(); ++C) {
+            G->SetCells(C, Input + 1, QString());
+            G->SetObjects(C, Input + 1, nullptr);
+        }
+    }
+    Sent = CompileContinuing(T);
+    Reference(u"ALTER TABLE app.f ADD COLUMN x1 text DEFAULT 'a''b', ADD COLUMN \"Mixed Case\" integer DEFAULT 7 NOT NULL"_s);
+    EXPECT_LINES(DumpAsB(), DumpB());
+    EXPECT_EQ(A->Rows(u"app.f"_s), B->Rows(u"app.f"_s));
+    EXPECT_TRUE(Answers.Requests.isEmpty()) << Answers.Requests.value(0).Text.toStdString();
 }
 
 }  // namespace
