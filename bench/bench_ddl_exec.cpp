@@ -1,21 +1,18 @@
 // 5,000 statements "COMMENT ON TABLE kx_bench IS '<n>'" run through the DDL execution dialog
 // (offscreen) inside a transaction, beside the same SAVEPOINT, statement and RELEASE sequence
-// sent over raw libpq PQexecParams. Prints the median times of five rounds and the median
-// ratio.
+// sent over raw libpq PQexecParams on an open connection of its own, in interleaved pairs.
+// Prints last the ratio dialog / libpq, median of the pairs with min and max (target <= 2).
 // Needs the sandbox server's PG* variables.
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QApplication>
 #include <QString>
 #include <QStringList>
 
-#include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include "benchdb.h"
@@ -84,11 +81,13 @@ double DialogSeconds(TBenchOwner& Owner) {
     TfrmDDLExec::ShowWindow(&Owner, Lines);
     const auto T1 = std::chrono::steady_clock::now();
     TfrmDDLExec::CommitRun(&Owner);
+    int Errors = 0;
     for (TfrmDDLExec* F : TfrmDDLExec::OpenDialogs()) {
         if (F->ErrorCount() != 0) std::fprintf(stderr, "the dialog counted %d errors\n", F->ErrorCount());
+        Errors += F->ErrorCount();
         delete F;
     }
-    return std::chrono::duration<double>(T1 - T0).count();
+    return Errors ? -1 : std::chrono::duration<double>(T1 - T0).count();
 }
 
 bool RawExec(const std::string& Sql) {
@@ -100,43 +99,14 @@ bool RawExec(const std::string& Sql) {
 }
 
 double RawSeconds() {
-    RawExec("BEGIN");
+    bool Ok = RawExec("BEGIN");
     const auto T0 = std::chrono::steady_clock::now();
-    for (int N = 0; N < Statements; ++N) {
-        RawExec("SAVEPOINT kx_sp");
-        RawExec(Comment(N));
-        RawExec("RELEASE SAVEPOINT kx_sp");
-    }
+    for (int N = 0; N < Statements && Ok; ++N)
+        Ok = RawExec("SAVEPOINT kx_sp") && RawExec(Comment(N)) && RawExec("RELEASE SAVEPOINT kx_sp");
     const auto T1 = std::chrono::steady_clock::now();
-    RawExec("COMMIT");
-    return std::chrono::duration<double>(T1 - T0).count();
+    Ok = RawExec(Ok ? "COMMIT" : "ROLLBACK") && Ok;
+    return Ok ? std::chrono::duration<double>(T1 - T0).count() : -1;
 }
-
-using benchdb::Median;
-
-// One warm-up round, then rounds of both in turn; the medians and the median of the
-// per-round ratios, so that a busy moment of the machine does not decide the figure.
-void BM_DdlExecVsLibpq(benchmark::State& State) {
-    constexpr int Rounds = 5;
-    TBenchOwner Owner;
-    std::vector<double> Dialog, Raw, Ratio;
-    for (auto _ : State) {
-        DialogSeconds(Owner);
-        RawSeconds();
-        for (int R = 0; R < Rounds; ++R) {
-            Dialog.push_back(DialogSeconds(Owner));
-            Raw.push_back(RawSeconds());
-            Ratio.push_back(Dialog.back() / Raw.back());
-        }
-        State.SetIterationTime(Median(Dialog));
-    }
-    State.counters["dialog_s"] = Median(Dialog);
-    State.counters["libpq_s"] = Median(Raw);
-    State.counters["ratio"] = Median(Ratio);
-    std::printf("medians of %d rounds: dialog %.3f s, libpq %.3f s, ratio %.2f (target <= 2.0)\n", Rounds,
-                Median(Dialog), Median(Raw), Median(Ratio));
-}
-BENCHMARK(BM_DdlExecVsLibpq)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -146,9 +116,13 @@ int main(int argc, char** argv) {
     InitializeControls();
     if (!benchdb::Create("kx_bench_ddl_", g_db, g_raw)) return 1;
     if (!benchdb::Exec(g_raw, "CREATE TABLE kx_bench (id int)")) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bool Ok = false;
+    {
+        TBenchOwner Owner;
+        const benchdb::TPairFigure F = benchdb::RunPairs(
+            5, [&] { return DialogSeconds(Owner); }, [] { return RawSeconds(); });
+        Ok = benchdb::PrintFigure("DDL execution dialog / libpq, 5,000 statements", F, 2.0);
+    }
     benchdb::Drop(g_db, g_raw);
-    return 0;
+    return Ok ? 0 : 2;
 }

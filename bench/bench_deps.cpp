@@ -1,9 +1,12 @@
 // The dependency frame on a table under 300 views, 30 of them under 10 views each and 5 of
 // those under 5 more (about 630 nodes at depth 3), beside 5,000 padding tables; against the
-// same statements, node by node, through raw PQexecParams on the same server.
+// same statements, node by node, through raw PQexecParams on an open connection of the same
+// server, in interleaved pairs. Printed last: the frame's slowest run (target under 2 s) and the
+// ratio frame / raw, median of the pairs with min and max (target <= 1.5).
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -181,9 +184,8 @@ int main(int argc, char** argv) {
     const std::string Oid = PQgetvalue(PQexec(Db.Conn, "SELECT 'bench.t'::regclass::oid"), 0, 0);
 
     InitializeCoreServices();
-    int Pairs = 7;
-    double FrameMax = 0;
-    std::vector<double> Ratios, FrameTimes, RawTimes;
+    constexpr int Pairs = 7;
+    benchdb::TPairFigure Figure;
     int FrameNodes = 0, RawNodes = 0;
     {
         auto Main = std::make_unique<TfrmMain>();
@@ -196,26 +198,27 @@ int main(int argc, char** argv) {
         auto* Host = CreateForm<THost>(Window);
         Host->show();
         TRaw Raw(Db.Conn);
-        for (int I = 0; I < Pairs + 1; ++I) {  // the first pair warms both up
-            auto Start = Clock::now();
-            Host->Frame->ShowData(QStringLiteral("bench"), QStringLiteral("t"), QString(), QString());
-            QApplication::processEvents();
-            const double F = Seconds(Start);
-            Start = Clock::now();
-            TRawWalk Refs{Raw, Ver, 3, false};
-            Refs.Walk(u"pg_class"_qs, QString::fromStdString(Oid), okTable, u"bench"_qs, u"t"_qs, 0);
-            TRawWalk By{Raw, Ver, 3, true};
-            By.Walk(u"pg_class"_qs, QString::fromStdString(Oid), okTable, u"bench"_qs, u"t"_qs, 0);
-            const double R = Seconds(Start);
-            if (I == 0) continue;
-            FrameTimes.push_back(F);
-            RawTimes.push_back(R);
-            Ratios.push_back(F / R);
-            FrameMax = std::max(FrameMax, F);
-            FrameNodes =
-                CountNodes(Host->Frame->lstTree1->TopItem(0)) + CountNodes(Host->Frame->lstTree2->TopItem(0));
-            RawNodes = Refs.Nodes + By.Nodes;
-        }
+        Figure = benchdb::RunPairs(
+            Pairs,
+            [&] {
+                const auto Start = Clock::now();
+                Host->Frame->ShowData(QStringLiteral("bench"), QStringLiteral("t"), QString(), QString());
+                QApplication::processEvents();
+                const double F = Seconds(Start);
+                FrameNodes = CountNodes(Host->Frame->lstTree1->TopItem(0)) +
+                             CountNodes(Host->Frame->lstTree2->TopItem(0));
+                return F;
+            },
+            [&] {
+                const auto Start = Clock::now();
+                TRawWalk Refs{Raw, Ver, 3, false};
+                Refs.Walk(u"pg_class"_qs, QString::fromStdString(Oid), okTable, u"bench"_qs, u"t"_qs, 0);
+                TRawWalk By{Raw, Ver, 3, true};
+                By.Walk(u"pg_class"_qs, QString::fromStdString(Oid), okTable, u"bench"_qs, u"t"_qs, 0);
+                const double R = Seconds(Start);
+                RawNodes = Refs.Nodes + By.Nodes;
+                return R;
+            });
         delete Host;
         Main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -223,14 +226,10 @@ int main(int argc, char** argv) {
     FinalizeCoreServices();
     QDir(Config).removeRecursively();
 
-    const double Ratio = benchdb::Median(Ratios);
-    const double Mn = *std::min_element(Ratios.begin(), Ratios.end());
-    const double Mx = *std::max_element(Ratios.begin(), Ratios.end());
-    std::printf("nodes: frame %d, raw %d\n", FrameNodes, RawNodes);
-    std::printf("ShowData median %.3f s (max %.3f s), raw PQexecParams median %.3f s\n",
-                benchdb::Median(FrameTimes), FrameMax, benchdb::Median(RawTimes));
-    std::printf("ShowData under 2 s: %.3f s%s\n", FrameMax, FrameMax < 2.0 ? "" : "  over target");
-    std::printf("ShowData / raw: %.2f (min %.2f, max %.2f), target <= 1.5%s\n", Ratio, Mn, Mx,
-                Ratio <= 1.5 ? "" : "  over target");
-    return FrameNodes == RawNodes ? 0 : 1;
+    std::printf("nodes: frame %d, raw %d\n\n", FrameNodes, RawNodes);
+    const double FrameMax =
+        Figure.Ours.empty() ? 0 : *std::max_element(Figure.Ours.begin(), Figure.Ours.end());
+    const bool Ok = benchdb::PrintLimit("ShowData, slowest run", FrameMax, 2.0, "s") &
+                    benchdb::PrintFigure("ShowData / raw PQexecParams", Figure, 1.5);
+    return Figure.Failed || FrameNodes != RawNodes ? 1 : Ok ? 0 : 2;
 }

@@ -8,8 +8,9 @@
 //   peak resident memory over (a) at 100,000 and at 1,000,000 rows    equal within 16 MiB
 //   peak resident memory over (b)                                      under 256 MiB
 //   openpyxl reads (b)'s last row
-// Runs interleave (a), (c), (b) five times; each ratio is taken pair by pair, its median printed
-// with min and max. A timed program; needs the sandbox server's PG* variables.
+// Runs interleave (a), then (c) with the raw read and (b), five times after one warm-up round; each
+// ratio is taken pair by pair, its median printed with min and max. A timed program; needs the
+// sandbox server's PG* variables.
 
 #include <unistd.h>
 
@@ -142,26 +143,6 @@ QJsonObject LastRow(const QString& File) {
     return QJsonDocument::fromJson(Python.readAllStandardOutput()).object();
 }
 
-// Raw libpq in single-row mode, every value's length read.
-double MeasureLibpq(PGconn* Conn, const std::string& Sql, int N) {
-    QElapsedTimer T;
-    T.start();
-    if (!PQsendQuery(Conn, Sql.c_str()) || !PQsetSingleRowMode(Conn)) return -1;
-    qint64 Count = 0, Bytes = 0;
-    bool Ok = true;
-    while (PGresult* Res = PQgetResult(Conn)) {
-        const ExecStatusType S = PQresultStatus(Res);
-        if (S == PGRES_SINGLE_TUPLE) {
-            ++Count;
-            for (int C = 0; C < PQnfields(Res); ++C) Bytes += PQgetlength(Res, 0, C);
-        } else if (S != PGRES_TUPLES_OK) {
-            Ok = false;
-        }
-        PQclear(Res);
-    }
-    return Ok && Count == N && Bytes > 0 ? Since(T) : -1;
-}
-
 int g_missed = 0;
 
 void Check(const char* What, double Value, double Limit, const char* Unit, const char* LimitText) {
@@ -169,13 +150,6 @@ void Check(const char* What, double Value, double Limit, const char* Unit, const
     if (!Ok) ++g_missed;
     std::printf("%-58s %9.3f %-3s target %9.3f %-3s (%s)   ratio %.3f   %s\n", What, Value, Unit, Limit, Unit,
                 LimitText, Limit > 0 ? Value / Limit : 0.0, Ok ? "ok" : "over target");
-}
-
-struct TSpread {
-    double Median, Min, Max;
-};
-TSpread SpreadOf(const std::vector<double>& V) {
-    return {benchdb::Median(V), *std::min_element(V.begin(), V.end()), *std::max_element(V.begin(), V.end())};
 }
 
 }  // namespace
@@ -250,46 +224,52 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        std::vector<double> Ratio, RatioB, A, B, C, Raw, RiseB;
-        std::vector<double> RiseSmall, RiseLarge;
-        for (int I = 0; I < Runs && !Failed; ++I) {
-            TRun Small;
-            if (!MeasureCSV(*Frame, Peak, SmallRows, FrameFile, Small)) Failed = true;
-            RiseSmall.push_back(double(Small.Rise));
-            TRun Large;
-            if (!MeasureCSV(*Frame, Peak, Rows, FrameFile, Large)) Failed = true;
-            RiseLarge.push_back(double(Large.Rise));
-            const double P = benchdb::PsqlSeconds(
-                {QStringLiteral("-d"), Db, QStringLiteral("-c"),
-                 QStringLiteral("\\copy (%1) to '%2' csv header").arg(Statement(Rows), PsqlFile)});
-            const double L = MeasureLibpq(Scratch.Conn, Statement(Rows).toStdString(), Rows);
-            TRun Book;
-            if (!MeasureExcel(*Frame, Peak, Rows, BookFile, Book)) Failed = true;
-            if (P <= 0 || L <= 0) Failed = true;
-            B.push_back(Book.Seconds);
-            RatioB.push_back(Book.Seconds / P);
-            RiseB.push_back(double(Book.Rise));
-            A.push_back(Large.Seconds);
-            C.push_back(P);
-            Raw.push_back(L);
-            Ratio.push_back(Large.Seconds / P);
-            std::printf(
-                "  pair %d: (a) %.3f s, %.1f MiB file, peak +%.1f MiB (100,000 rows: %.3f s, +%.1f MiB); "
-                "(c) %.3f s, %.1f MiB file; libpq %.3f s; (b) %.3f s, %.1f MiB file, peak +%.1f MiB\n",
-                I + 1, Large.Seconds, double(Large.Bytes) / MiB, double(Large.Rise) / MiB, Small.Seconds,
-                double(Small.Rise) / MiB, P, double(QFileInfo(PsqlFile).size()) / MiB, L, Book.Seconds,
-                double(Book.Bytes) / MiB, double(Book.Rise) / MiB);
-        }
+        // Ours: (a) at 100,000 rows (its memory only), then at 1,000,000; peer: (c), then the
+        // raw read and (b), whose figures are taken against the same (c).
+        std::vector<double> RiseB, RiseSmall, RiseLarge;
+        benchdb::TPairFigure Book, Raw;
+        int Pair = 0;
+        const benchdb::TPairFigure Csv = benchdb::RunPairs(
+            Runs,
+            [&] {
+                TRun Small, Large;
+                if (!MeasureCSV(*Frame, Peak, SmallRows, FrameFile, Small) ||
+                    !MeasureCSV(*Frame, Peak, Rows, FrameFile, Large))
+                    return -1.0;
+                std::printf(
+                    "  round %d: (a) %.3f s, %.1f MiB file, peak +%.1f MiB (100,000 rows: %.3f s, +%.1f MiB)",
+                    Pair, Large.Seconds, double(Large.Bytes) / MiB, double(Large.Rise) / MiB, Small.Seconds,
+                    double(Small.Rise) / MiB);
+                if (Pair > 0) {
+                    RiseSmall.push_back(double(Small.Rise));
+                    RiseLarge.push_back(double(Large.Rise));
+                }
+                return Large.Seconds;
+            },
+            [&] {
+                const double P = benchdb::PsqlSeconds(
+                    {QStringLiteral("-d"), Db, QStringLiteral("-c"),
+                     QStringLiteral("\\copy (%1) to '%2' csv header").arg(Statement(Rows), PsqlFile)});
+                long long Read = 0;
+                const double L =
+                    benchdb::SingleRowSeconds(Scratch.Conn, Statement(Rows).toStdString(), &Read);
+                TRun B;
+                if (P <= 0 || L <= 0 || Read != Rows || !MeasureExcel(*Frame, Peak, Rows, BookFile, B))
+                    return -1.0;
+                std::printf(
+                    "; (c) %.3f s, %.1f MiB file; libpq %.3f s; (b) %.3f s, %.1f MiB file, peak +%.1f MiB\n",
+                    P, double(QFileInfo(PsqlFile).size()) / MiB, L, B.Seconds, double(B.Bytes) / MiB,
+                    double(B.Rise) / MiB);
+                if (Pair++ > 0) {
+                    Book.Add(B.Seconds, P);
+                    Raw.Add(L, P);
+                    RiseB.push_back(double(B.Rise));
+                }
+                return P;
+            });
+        Failed = Csv.Failed;
         if (!Failed) {
-            const TSpread R = SpreadOf(Ratio);
-            std::printf(
-                "\n(a) frame CSV   median %.3f s\n(c) psql \\copy median %.3f s\nlibpq single-row "
-                "median %.3f s (physical limit)\n(a)/(c) pair by pair: median %.3f min %.3f max %.3f\n",
-                benchdb::Median(A), benchdb::Median(C), benchdb::Median(Raw), R.Median, R.Min, R.Max);
-            const TSpread RB = SpreadOf(RatioB);
-            std::printf(
-                "(b) frame workbook median %.3f s\n(b)/(c) pair by pair: median %.3f min %.3f max %.3f\n",
-                benchdb::Median(B), RB.Median, RB.Min, RB.Max);
+            std::printf("\n");
             const QJsonObject Read = LastRow(BookFile);
             const QJsonArray Last = Read[QStringLiteral("last_row")].toArray();
             const bool LastOk = Read[QStringLiteral("max_row")].toInt() == Rows + 1 && !Last.isEmpty() &&
@@ -299,8 +279,6 @@ int main(int argc, char** argv) {
                 Last.isEmpty() ? "(nothing)"
                                : QJsonDocument(Last).toJson(QJsonDocument::Compact).left(80).constData());
             const double MSmall = benchdb::Median(RiseSmall), MLarge = benchdb::Median(RiseLarge);
-            Check("(a)/(c) CSV / psql \\copy, 1,000,000 rows", R.Median, 2.5, "", "2.5");
-            Check("(b)/(c) workbook / psql \\copy, 1,000,000 rows", RB.Median, 10, "", "10");
             Check("peak memory over (b), 1,000,000 rows", *std::max_element(RiseB.begin(), RiseB.end()) / MiB,
                   256, "MiB", "256 MiB");
             if (!LastOk) {
@@ -309,6 +287,9 @@ int main(int argc, char** argv) {
             }
             Check("peak memory over (a), 1,000,000 less 100,000 rows", std::abs(MLarge - MSmall) / MiB, 16,
                   "MiB", "16 MiB");
+            benchdb::PrintFigure("libpq single-row / psql \\copy, 1,000,000 rows (physical limit)", Raw, 0);
+            if (!benchdb::PrintFigure("(a)/(c) CSV / psql \\copy, 1,000,000 rows", Csv, 2.5)) ++g_missed;
+            if (!benchdb::PrintFigure("(b)/(c) workbook / psql \\copy, 1,000,000 rows", Book, 10)) ++g_missed;
         }
     }
     SetMsgAnswerHook({});

@@ -1,10 +1,10 @@
 // Printing long SQL texts into a PDF file: PrintSource lays out 10,000 and 40,000 lines (80
 // characters, every 500th line 2,000) and its pages are played onto a PDF printer, as the print
 // dialog does; QTextDocument::print prints the same 40,000 lines with the same font and page into
-// a PDF file. Both sides lay out and write the file. Rounds of the three in turn; printed last
-// are the medians of the ratios taken round by round: 40,000 / 10,000 lines (target <= 5,
-// linear) and PrintSource / QTextDocument at 40,000 lines (target <= 2). The layout alone is
-// printed per round beside the whole print.
+// a PDF file. Both sides lay out and write the file. Two figures in interleaved pairs, printed
+// last with the median of the ratios taken pair by pair: 40,000 / 10,000 lines (target <= 5,
+// linear) and PrintSource / QTextDocument at 40,000 lines (target <= 2). The layout's share and
+// the page counts are printed before them.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,19 +118,6 @@ double TimeDocument(const QString& Text, const QString& File) {
     return double(T.nsecsElapsed()) / 1e9;
 }
 
-int g_missed = 0;
-
-void Line(const char* What, const std::vector<double>& A, const std::vector<double>& B, double Target) {
-    std::vector<double> R;
-    for (size_t I = 0; I < A.size() && I < B.size(); ++I) R.push_back(B[I] > 0 ? A[I] / B[I] : 0);
-    const double Median = benchdb::Median(R);
-    const bool Ok = Median <= Target;
-    if (!Ok) ++g_missed;
-    std::printf("%-40s %7.3f s / %7.3f s  ratio %.2f (min %.2f, max %.2f)  target %.2f  %s\n", What,
-                benchdb::Median(A), benchdb::Median(B), Median, *std::min_element(R.begin(), R.end()),
-                *std::max_element(R.begin(), R.end()), Target, Ok ? "ok" : "over target");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,22 +136,19 @@ int main(int argc, char** argv) {
 
     const QStringList Small = SqlLines(10000), Large = SqlLines(40000);
     const QString LargeText = Large.join(QLatin1Char('\n'));
-    std::vector<double> T10, T40, TDoc;
     int Pages10 = 0, Pages40 = 0;
     double Layout10 = 0, Layout40 = 0;
-    TimePrint(Small, OwnPdf, Pages10, Layout10);  // warm-up
-    const int Rounds = 5;
-    for (int R = 0; R < Rounds; ++R) {
-        T10.push_back(TimePrint(Small, OwnPdf, Pages10, Layout10));
-        T40.push_back(TimePrint(Large, OwnPdf, Pages40, Layout40));
-        TDoc.push_back(TimeDocument(LargeText, Pdf));
-        std::printf(
-            "round %d: 10,000 lines %.3f s (layout %.3f s, %d pages), 40,000 lines %.3f s "
-            "(layout %.3f s, %d pages), QTextDocument %.3f s\n",
-            R + 1, T10.back(), Layout10, Pages10, T40.back(), Layout40, Pages40, TDoc.back());
-    }
+    const auto Own10 = [&] { return TimePrint(Small, OwnPdf, Pages10, Layout10); };
+    const auto Own40 = [&] { return TimePrint(Large, OwnPdf, Pages40, Layout40); };
+    constexpr int Pairs = 5;
+    const benchdb::TPairFigure Linear = benchdb::RunPairs(Pairs, Own40, Own10);
+    const benchdb::TPairFigure Document =
+        benchdb::RunPairs(Pairs, Own40, [&] { return TimeDocument(LargeText, Pdf); });
+    std::printf("10,000 lines: %d pages, layout %.3f s; 40,000 lines: %d pages, layout %.3f s (last run)\n\n",
+                Pages10, Layout10, Pages40, Layout40);
     GlobalMainWindow = nullptr;
-    Line("print 40,000 / 10,000 lines", T40, T10, 5.0);
-    Line("PrintSource + pages / QTextDocument::print", T40, TDoc, 2.0);
-    return g_missed ? 1 : 0;
+    const bool Ok =
+        benchdb::PrintFigure("print 40,000 / 10,000 lines", Linear, 5.0) &
+        benchdb::PrintFigure("PrintSource + pages / QTextDocument::print, 40,000 lines", Document, 2.0);
+    return Ok ? 0 : 1;
 }

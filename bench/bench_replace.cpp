@@ -1,19 +1,19 @@
 // Replace all of 10,000 matches in a 2 MB text in the SQL editor (one undo step, one repaint),
-// beside QString::replace on the same text. Prints both times; the editor's target is 1 s.
+// beside QString::replace on the same text, in interleaved pairs. Targets: the editor's median
+// within 1 s; the ratio to QString::replace is printed for reference.
 
 #include <QApplication>
 #include <QString>
 
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cstdio>
 
+#include "bench/benchdb.h"
 #include "controls/kxmemo.h"
 
 namespace {
 
 constexpr int Matches = 10000;
+constexpr int Pairs = 5;
 
 // Rows of SQL about 200 bytes each, one "needle_col" in each; 2 MB in all.
 const QString& Text() {
@@ -33,48 +33,33 @@ const QString& Text() {
     return T;
 }
 
-double g_editor = 0, g_qstring = 0;
-using Clock = std::chrono::steady_clock;
-
-void BM_EditorReplaceAll(benchmark::State& State) {
-    TkxMemo Memo(nullptr, nullptr);
-    for (auto _ : State) {
-        State.PauseTiming();
-        Memo.setText(Text());
-        Memo.SearchState.SearchValue = QStringLiteral("needle_col");
-        Memo.SearchState.ReplaceValue = QStringLiteral("replaced_column");
-        Memo.SearchState.SearchOptions = sfrDown | sfrMatchCase;
-        State.ResumeTiming();
-        const auto T0 = Clock::now();
-        const int N = ReplaceAll(&Memo, Memo.SearchState);
-        g_editor += std::chrono::duration<double>(Clock::now() - T0).count() / double(State.max_iterations);
-        if (N != Matches) State.SkipWithError("wrong number of replacements");
-    }
-}
-
-void BM_QStringReplace(benchmark::State& State) {
-    for (auto _ : State) {
-        QString S = Text();
-        const auto T0 = Clock::now();
-        S.replace(QStringLiteral("needle_col"), QStringLiteral("replaced_column"));
-        g_qstring += std::chrono::duration<double>(Clock::now() - T0).count() / double(State.max_iterations);
-        benchmark::DoNotOptimize(S.data());
-    }
-}
-
-BENCHMARK(BM_EditorReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_QStringReplace)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     std::printf("text: %lld UTF-16 units, %d matches\n", static_cast<long long>(Text().size()), Matches);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("replace all in the editor %8.1f ms (target <= 1000 ms) %s; QString::replace %8.1f ms\n",
-                g_editor * 1e3, g_editor <= 1.0 ? "ok" : "OVER", g_qstring * 1e3);
-    return 0;
+    TkxMemo Memo(nullptr, nullptr);
+    // The text is loaded untimed on both sides; each times the replacement alone.
+    const auto Editor = [&] {
+        Memo.setText(Text());
+        Memo.SearchState.SearchValue = QStringLiteral("needle_col");
+        Memo.SearchState.ReplaceValue = QStringLiteral("replaced_column");
+        Memo.SearchState.SearchOptions = sfrDown | sfrMatchCase;
+        int N = 0;
+        const double S = benchdb::Seconds([&] { N = ReplaceAll(&Memo, Memo.SearchState); });
+        return N == Matches ? S : -1;
+    };
+    const auto Plain = [] {
+        QString S = Text();
+        S.detach();
+        return benchdb::Seconds(
+            [&] { S.replace(QStringLiteral("needle_col"), QStringLiteral("replaced_column")); });
+    };
+    const benchdb::TPairFigure F = benchdb::RunPairs(Pairs, Editor, Plain);
+    std::printf("\n");
+    benchdb::PrintFigure("replace all in the editor / QString::replace", F, 0);
+    const bool Ok =
+        benchdb::PrintLimit("replace all in the editor", benchdb::Median(F.Ours) * 1e3, 1000, "ms");
+    return F.Failed ? 1 : Ok ? 0 : 2;
 }

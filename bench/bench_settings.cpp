@@ -1,10 +1,10 @@
 // Loading and saving the settings: a store with every option, a key-word list of 5,000 words
 // and 1,000 workspace entries. The baseline is one write of the whole store file.
 //
-// After the benchmarks, two figures in interleaved pairs: LoadOptions from the file on disk on
-// a new store (read and parse included) against reading and parsing that file alone, and the
-// first run on an empty store (every key made, one file write) against one write of the file
-// it leaves.
+// After the benchmarks, printed last, two figures in interleaved pairs: LoadOptions from the
+// file on disk on a new store (read and parse included) against reading and parsing that file
+// alone, and the first run on an empty store (every key made, one file write) against one write
+// of the file it leaves.
 
 #include <benchmark/benchmark.h>
 
@@ -15,11 +15,9 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <vector>
 
+#include "bench/benchdb.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
@@ -80,14 +78,6 @@ void BM_SaveWorkSpace(benchmark::State& state) {
     }
 }
 
-// Seconds of one call.
-double Seconds(const std::function<void()>& Work) {
-    QElapsedTimer t;
-    t.start();
-    Work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
 // LoadOptions as at start: a store not yet read, on the file of Folder.
 void LoadCold(const QString& Folder) {
     TRegStore store(Folder);
@@ -114,46 +104,38 @@ void BM_LoadOptionsFirstRun(benchmark::State& state) {
     }
 }
 
-struct TFigure {
-    const char* Name;
-    double Target;
-    std::vector<double> Ratios;
-};
-
-void PrintFigure(const TFigure& F) {
-    std::vector<double> r = F.Ratios;
-    std::sort(r.begin(), r.end());
-    std::printf("%s: ratio median %.2f (min %.2f, max %.2f) over %zu pairs, target <= %.1f%s\n", F.Name,
-                r[r.size() / 2], r.front(), r.back(), r.size(), F.Target,
-                r[r.size() / 2] > F.Target ? "  over target" : "");
-}
-
-void RunPairs() {
+// The two figures in interleaved pairs, each side timed alone (its folders made untimed).
+bool RunFigures() {
     constexpr int Pairs = 9;
     const QString folder = TRegStore::DefaultFolder();
-    TFigure cold{"LoadOptions cold from disk / read and parse of the file", 2.0, {}};
-    TFigure first{"LoadOptions first run on an empty store / one write of its file", 15.0, {}};
-    for (int i = 0; i < Pairs; ++i) {
-        const double a = Seconds([&] { LoadCold(folder); });
-        const double b = Seconds([&] { ParseOnly(folder); });
-        cold.Ratios.push_back(a / b);
+    const benchdb::TPairFigure cold = benchdb::RunPairs(
+        Pairs, [&] { return benchdb::Seconds([&] { LoadCold(folder); }); },
+        [&] { return benchdb::Seconds([&] { ParseOnly(folder); }); });
 
-        QTemporaryDir fresh;
-        const double c = Seconds([&] { LoadCold(fresh.path()); });
-        QFile made(QDir(fresh.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
-        if (!made.open(QIODevice::ReadOnly)) return;
-        const QByteArray bytes = made.readAll();
-        QTemporaryDir other;
-        const double d = Seconds([&] {
-            QSaveFile out(QDir(other.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
-            out.open(QIODevice::WriteOnly);
-            out.write(bytes);
-            out.commit();
+    QByteArray bytes;  // the file the first run left, written again by the peer
+    const benchdb::TPairFigure first = benchdb::RunPairs(
+        Pairs,
+        [&] {
+            QTemporaryDir fresh;
+            const double s = benchdb::Seconds([&] { LoadCold(fresh.path()); });
+            QFile made(QDir(fresh.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
+            if (!made.open(QIODevice::ReadOnly)) return -1.0;
+            bytes = made.readAll();
+            return s;
+        },
+        [&] {
+            QTemporaryDir other;
+            bool ok = false;
+            const double s = benchdb::Seconds([&] {
+                QSaveFile out(QDir(other.path()).filePath(u"HKEY_CURRENT_USER.json"_qs));
+                ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+            });
+            return ok ? s : -1.0;
         });
-        first.Ratios.push_back(c / d);
-    }
-    PrintFigure(cold);
-    PrintFigure(first);
+    std::printf("\n");
+    return benchdb::PrintFigure("LoadOptions cold from disk / read and parse of the file", cold, 2.0) &
+           benchdb::PrintFigure("LoadOptions first run on an empty store / one write of its file", first,
+                                15.0);
 }
 
 BENCHMARK(BM_StoreFileWrite)->Unit(benchmark::kMillisecond);
@@ -179,9 +161,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    RunPairs();
+    const bool ok = RunFigures();
 
     delete g_window;
     FinalizeCoreServices();
-    return 0;
+    return ok ? 0 : 2;
 }

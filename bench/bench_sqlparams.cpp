@@ -7,11 +7,9 @@
 // Targets: each ratio <= 2 (the cache misses of a larger hash stay below it); the 65,535-name
 // translation <= 100 ms, its SetSQL x2 <= 300 ms.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <vector>
+#include <string>
 
 #include <QString>
 
@@ -25,8 +23,6 @@ constexpr int Small = 16384;
 constexpr int Large = 65535;
 constexpr int Pairs = 7;
 
-using Clock = std::chrono::steady_clock;
-
 // "SELECT :p00000, :p00001, …, 1"
 QString Statement(int markers) {
     QString sql = QStringLiteral("SELECT ");
@@ -34,24 +30,17 @@ QString Statement(int markers) {
     return sql + u'1';
 }
 
-double Ms(const std::function<void(const QString&)>& work, const QString& sql) {
-    const Clock::time_point start = Clock::now();
-    work(sql);
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 struct TFigure {
     const char* name;
     std::function<void(const QString&)> work;
     double maxMs;  // of the large statement
-    std::vector<double> large = {}, small = {}, ratios = {};
 };
 
 }  // namespace
 
 int main() {
     const QString small = Statement(Small), large = Statement(Large);
-    TFigure figures[] = {
+    const TFigure figures[] = {
         {"TranslateNamedParams",
          [](const QString& sql) {
              if (TranslateNamedParams(sql).Names.isEmpty()) std::puts("no names");
@@ -65,25 +54,27 @@ int main() {
          },
          300},
     };
-    for (int pair = 0; pair < Pairs; ++pair) {
-        for (TFigure& f : figures) {
-            const double a = Ms(f.work, large);
-            const double b = Ms(f.work, small);
-            f.large.push_back(a);
-            f.small.push_back(b);
-            f.ratios.push_back(b > 0 ? (a / Large) / (b / Small) : 0);
-        }
+    // Each side's nanoseconds per marker, so that the pair's ratio is the per-marker ratio.
+    benchdb::TPairFigure results[2];
+    for (int i = 0; i < 2; ++i) {
+        const TFigure& f = figures[i];
+        results[i] = benchdb::RunPairs(
+            Pairs, [&] { return benchdb::Seconds([&] { f.work(large); }) * 1e9 / Large; },
+            [&] { return benchdb::Seconds([&] { f.work(small); }) * 1e9 / Small; });
     }
-    std::printf("\n%-22s %14s %14s\n", "distinct names", "65,535 ms", "16,384 ms");
-    for (const TFigure& f : figures)
-        std::printf("%-22s %14.1f %14.1f\n", f.name, benchdb::Median(f.large), benchdb::Median(f.small));
     std::printf("\n");
-    for (const TFigure& f : figures) {
-        const double ratio = benchdb::Median(f.ratios);
-        const auto [lo, hi] = std::minmax_element(f.ratios.begin(), f.ratios.end());
-        const bool ok = ratio <= 2 && benchdb::Median(f.large) <= f.maxMs;
-        std::printf("%-22s per-marker ratio %.2f (min %.2f, max %.2f), target <= 2 and <= %.0f ms%s\n",
-                    f.name, ratio, *lo, *hi, f.maxMs, ok ? "" : "  over target");
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        const TFigure& f = figures[i];
+        const benchdb::TPairFigure& r = results[i];
+        ok &= benchdb::PrintLimit((std::string(f.name) + ", 65,535 names").c_str(),
+                                  benchdb::Median(r.Ours) * Large / 1e6, f.maxMs, "ms");
+        const double smallMs = benchdb::Median(r.Peer) * Small / 1e6;
+        std::printf("%s, 16,384 names: %.1f ms\n", f.name, smallMs);
     }
-    return 0;
+    for (int i = 0; i < 2; ++i)
+        ok &= benchdb::PrintFigure(
+            (std::string(figures[i].name) + " per marker, 65,535 / 16,384 names").c_str(), results[i], 2,
+            "ns/marker");
+    return ok ? 0 : 2;
 }

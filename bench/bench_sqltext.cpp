@@ -1,15 +1,16 @@
 // SQL text services on a generated script of 1 MiB and 4 MiB: script cleaning, the tolerant clause
-// scanner and the formatter. Targets at 1 MiB: 50, 100 and 250 ms; the 4 MiB time is at most 4.5 times
-// the 1 MiB time for each. The ratios are printed after the runs.
-
-#include <benchmark/benchmark.h>
+// scanner and the formatter, each run on 4 MiB and on 1 MiB in interleaved pairs. Targets at 1 MiB:
+// 50, 100 and 250 ms; the 4 MiB time at most 4.5 times the 1 MiB time, pair by pair, for each.
 
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
+#include "bench/benchdb.h"
 #include "core/kxsub_format.h"
 #include "core/kxsub_parse.h"
 #include "core/kxsub_records.h"
@@ -55,69 +56,60 @@ const QString& ScriptOf(int mib, bool withInsert = true) {
     return *it;
 }
 
-void BM_PrepareScript(benchmark::State& state) {
-    const QStringList lines = ScriptOf(int(state.range(0))).split(u"\r\n"_qs);
-    for (auto _ : state) {
-        QStringList work = lines;
-        PrepareScript(work, false);
-        benchmark::DoNotOptimize(work);
+// Seconds of one call of each routine on the script of Mib; negative when it fails.
+double PrepareSeconds(int Mib) {
+    QStringList Work = ScriptOf(Mib).split(u"\r\n"_qs);
+    return benchdb::Seconds([&] { PrepareScript(Work, false); });
+}
+
+double ParseSeconds(int Mib) {
+    const QString& Sql = ScriptOf(Mib, false);
+    TkxParseList Select, Tables, OrderBy;
+    QStringList Where, GroupBy, Having;
+    QString View;
+    try {
+        return benchdb::Seconds(
+            [&] { ParseSQL(Sql, Select, Tables, OrderBy, Where, GroupBy, Having, QString(), View); });
+    } catch (const ESQLParseError&) {
+        std::fprintf(stderr, "ParseSQL refused the script\n");
+        return -1;
     }
 }
 
-void BM_ParseSQL(benchmark::State& state) {
-    const QString& sql = ScriptOf(int(state.range(0)), false);
-    for (auto _ : state) {
-        TkxParseList select, tables, orderBy;
-        QStringList where, groupBy, having;
-        QString view;
-        try {
-            benchmark::DoNotOptimize(
-                ParseSQL(sql, select, tables, orderBy, where, groupBy, having, QString(), view));
-        } catch (const ESQLParseError&) {
-            state.SkipWithError("ParseSQL refused the script");
-            break;
-        }
-    }
+double FormatSeconds(int Mib) {
+    const QString& Sql = ScriptOf(Mib);
+    qsizetype Out = 0;
+    const double S = benchdb::Seconds([&] { Out = FormatSQL(Sql).size(); });
+    return Out > 0 ? S : -1;
 }
-
-void BM_FormatSQL(benchmark::State& state) {
-    const QString& sql = ScriptOf(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(FormatSQL(sql));
-}
-
-BENCHMARK(BM_PrepareScript)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseSQL)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FormatSQL)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-
-// Console output, and the time of each run kept for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                Times[run.run_name.function_name][run.run_name.args] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, std::map<std::string, double>> Times;
-};
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     GlobalFormatOption.Indent = 4;  // the stored defaults
     GlobalFormatOption.ItemTrans = 2;
 
-    benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    std::printf("\n%-18s %10s %10s %8s\n", "routine", "1 MiB ms", "4 MiB ms", "4/1");
-    for (const auto& [name, times] : reporter.Times) {
-        const auto one = times.find("1"), four = times.find("4");
-        if (one == times.end() || four == times.end() || one->second <= 0) continue;
-        std::printf("%-18s %10.1f %10.1f %8.2f\n", name.c_str(), one->second, four->second,
-                    four->second / one->second);
-    }
-    return 0;
+    struct TRoutine {
+        const char* Name;
+        std::function<double(int)> Run;
+        double LimitMs;
+    };
+    const TRoutine Routines[] = {{"PrepareScript", PrepareSeconds, 50},
+                                 {"ParseSQL", ParseSeconds, 100},
+                                 {"FormatSQL", FormatSeconds, 250}};
+    constexpr int Pairs = 5;
+    benchdb::TPairFigure Figures[3];
+    for (int I = 0; I < 3; ++I)
+        Figures[I] = benchdb::RunPairs(
+            Pairs, [&] { return Routines[I].Run(4); }, [&] { return Routines[I].Run(1); });
+    std::printf("\n");
+    bool Ok = true;
+    for (int I = 0; I < 3; ++I)
+        Ok &= !Figures[I].Failed &&
+              benchdb::PrintLimit((std::string(Routines[I].Name) + ", 1 MiB").c_str(),
+                                  benchdb::Median(Figures[I].Peer) * 1e3, Routines[I].LimitMs, "ms");
+    for (int I = 0; I < 3; ++I)
+        Ok &= benchdb::PrintFigure((std::string(Routines[I].Name) + ", 4 MiB / 1 MiB").c_str(), Figures[I],
+                                   4.5);
+    return Ok ? 0 : 2;
 }

@@ -5,10 +5,12 @@
 //   (b) a block of 10 MB of INSERTs ended by ";", no ";" line between them
 //   (c) one SELECT of 10 MB over the same rows as a VALUES list
 //   (d) the INSERT of (a) on one line
-// Pairs interleaved (ours, psql, ours, psql …), the table emptied before each run (untimed).
-// For each shape: the time ratio ours / psql (target <= 2.0) and the peak resident memory that
-// the run adds against psql's peak resident size (target <= 2.0), medians of the pairs with
-// min and max. A timed program; needs the sandbox server's PG* variables.
+// Pairs interleaved (ours, psql, ours, psql …) after one warm-up pair, the table emptied before
+// each run (untimed). Both sides run the whole text; psql as a whole process, whose start and
+// logon are a few milliseconds of seconds. For each shape, printed last: the time ratio ours /
+// psql (target <= 2.0) and the peak resident memory that the run adds against psql's peak
+// resident size (target <= 2.0), medians of the pairs with min and max. A timed program; needs
+// the sandbox server's PG* variables.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,7 +85,7 @@ struct TShape {
     QString Text;
     QString File;
     int Rows = 0;
-    std::vector<double> Ours, Psql, OursMiB, PsqlMiB;
+    benchdb::TPairFigure Time, Memory;
     bool Wrong = false;
 };
 
@@ -113,25 +115,7 @@ double Psql(const QString& Database, const QString& File, double& PeakMiB) {
     return P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0 ? Seconds : -1;
 }
 
-double Ratio(double A, double B) {
-    return B > 0 ? A / B : 0;
-}
-
 int g_missed = 0;
-
-void Line(const char* What, const std::vector<double>& Ours, const std::vector<double>& Base,
-          const char* Unit) {
-    std::vector<double> R;
-    for (size_t I = 0; I < Ours.size() && I < Base.size(); ++I) R.push_back(Ratio(Ours[I], Base[I]));
-    if (R.empty()) return;
-    const double Median = benchdb::Median(R);
-    const bool Ok = Median <= 2.0;
-    if (!Ok) ++g_missed;
-    std::printf("%-44s ours %8.1f %-3s psql %8.1f %-3s ratio %.2f (min %.2f, max %.2f)  target 2.00  %s\n",
-                What, benchdb::Median(Ours), Unit, benchdb::Median(Base), Unit, Median,
-                *std::min_element(R.begin(), R.end()), *std::max_element(R.begin(), R.end()),
-                Ok ? "ok" : "over target");
-}
 
 }  // namespace
 
@@ -213,39 +197,42 @@ int main(int argc, char** argv) {
     const QString Only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (TShape& S : Shapes) {
         if (!Only.isEmpty() && !QString::fromLatin1(S.Title).startsWith(u'(' + Only + u')')) continue;
-        for (int P = 0; P < Pairs; ++P) {
-            benchdb::Exec(Conn, "TRUNCATE t");
-            Memo->Lines.SetText(S.Text);
-            Memo->setModified(true);
-            QApplication::processEvents();
-            Peak.Reset(true);
-            QElapsedTimer T;
-            T.start();
-            W->actExecExecute();
-            S.Ours.push_back(double(T.nsecsElapsed()) / 1e6);
-            S.OursMiB.push_back(double(Peak.Rise()) / (1024.0 * 1024.0));
-            if (Count() != S.Rows) S.Wrong = true;
-
-            benchdb::Exec(Conn, "TRUNCATE t");
-            double PsqlMiB = 0;
-            const double Seconds = Psql(QString::fromStdString(DbName), S.File, PsqlMiB);
-            if (Seconds < 0 || Count() != S.Rows) S.Wrong = true;
-            S.Psql.push_back(Seconds * 1000);
-            S.PsqlMiB.push_back(PsqlMiB);
-            std::printf("%s pair %d: ours %.0f ms %.0f MiB, psql %.0f ms %.0f MiB\n", S.Title, P + 1,
-                        S.Ours.back(), S.OursMiB.back(), S.Psql.back(), S.PsqlMiB.back());
-        }
+        double OursMiB = 0, PsqlMiB = 0;
+        int Pair = 0;
+        S.Time = benchdb::RunPairs(
+            Pairs,
+            [&] {
+                benchdb::Exec(Conn, "TRUNCATE t");
+                Memo->Lines.SetText(S.Text);
+                Memo->setModified(true);
+                QApplication::processEvents();
+                Peak.Reset(true);
+                const double Seconds = benchdb::Seconds([&] { W->actExecExecute(); });
+                OursMiB = double(Peak.Rise()) / (1024.0 * 1024.0);
+                if (Count() != S.Rows) S.Wrong = true;
+                return Seconds;
+            },
+            [&] {
+                benchdb::Exec(Conn, "TRUNCATE t");
+                const double Seconds = Psql(QString::fromStdString(DbName), S.File, PsqlMiB);
+                if (Seconds < 0 || Count() != S.Rows) S.Wrong = true;
+                std::printf("%s pair %d: ours %.0f MiB, psql %.3f s %.0f MiB\n", S.Title, Pair, OursMiB,
+                            Seconds, PsqlMiB);
+                if (Pair++ > 0) S.Memory.Add(OursMiB, PsqlMiB);
+                return Seconds;
+            });
     }
 
     std::printf("\n");
     for (TShape& S : Shapes) {
-        if (S.Ours.empty()) continue;
+        if (S.Time.Ratios.empty() && !S.Time.Failed) continue;
         if (S.Wrong) {
             ++g_missed;
             std::printf("%s: the rows inserted differ from %d\n", S.Title, S.Rows);
         }
-        Line((std::string(S.Title) + ", time").c_str(), S.Ours, S.Psql, "ms");
-        Line((std::string(S.Title) + ", peak memory").c_str(), S.OursMiB, S.PsqlMiB, "MiB");
+        if (!benchdb::PrintFigure((std::string(S.Title) + ", time").c_str(), S.Time, 2.0)) ++g_missed;
+        if (!benchdb::PrintFigure((std::string(S.Title) + ", peak memory").c_str(), S.Memory, 2.0, "MiB"))
+            ++g_missed;
     }
 
     SetMsgAnswerHook({});

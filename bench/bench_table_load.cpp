@@ -1,7 +1,10 @@
 // Opening the table window on a wide table: s.wide with 1,600 columns (a third commented, a
 // tenth with defaults), a three-column key, 20 indexes, checks, foreign keys, triggers and a
 // parent, opened through the connection window's open command until the window has painted;
-// against `psql -X -c '\d+ s.wide'` in the same run, interleaved pair by pair.
+// against the statements `psql -X -c '\d+ s.wide'` sends (taken once from its -E echo), run in
+// turn on an open libpq connection and each read in single-row mode, so both sides start on an
+// open connection. Interleaved pair by pair; printed last the ratio, median of the pairs with
+// min and max (target <= 3).
 
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QProcess>
 
 #include <libpq-fe.h>
 
@@ -86,6 +90,36 @@ bool BuildSchema(PGconn* C) {
            benchdb::Exec(C, "ANALYZE s.wide");
 }
 
+// The statements psql sends for Args, from its -E echo; empty when it fails.
+std::vector<std::string> PsqlStatements(const QStringList& Args) {
+    QProcess P;
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P.start(QStringLiteral("psql"), QStringList{QStringLiteral("-X"), QStringLiteral("-E")} + Args);
+    if (!P.waitForFinished(-1) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) return {};
+    const QByteArray Out = P.readAllStandardOutput();
+    const QByteArray Open = "********* QUERY **********\n", Close = "\n**************************\n";
+    std::vector<std::string> Statements;
+    for (qsizetype From = Out.indexOf(Open); From >= 0; From = Out.indexOf(Open, From)) {
+        From += Open.size();
+        const qsizetype To = Out.indexOf(Close, From);
+        if (To < 0) break;
+        Statements.push_back(Out.mid(From, To - From).toStdString());
+        From = To + Close.size();
+    }
+    return Statements;
+}
+
+// Seconds of the statements read in turn in single-row mode; negative when one fails.
+double ReplaySeconds(PGconn* Conn, const std::vector<std::string>& Statements) {
+    double Sum = 0;
+    for (const std::string& Sql : Statements) {
+        const double S = benchdb::SingleRowSeconds(Conn, Sql);
+        if (S < 0) return -1;
+        Sum += S;
+    }
+    return Sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +143,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     constexpr int Pairs = 10;
-    std::vector<double> Ratios, OpenTimes, PsqlTimes;
+    benchdb::TPairFigure Figure;
     int Failed = 0;
     {
         auto Main = std::make_unique<TfrmMain>();
@@ -134,51 +168,44 @@ int main(int argc, char** argv) {
         }
         std::printf("catalog reads alone median %.3f s\n", benchdb::Median(ReadTimes));
         std::fflush(stdout);
-        const QStringList Psql{QStringLiteral("-d"), QString::fromStdString(Db.Name), QStringLiteral("-c"),
-                               QStringLiteral("\\d+ s.wide")};
-        for (int I = 0; I < Pairs + 1; ++I) {  // the first pair warms both up
-            benchpaint::TPaintCounter Painted;
-            auto Start = Clock::now();
-            QPointer<QWidget> Table = Window->OpenObject(45, QStringLiteral("s"), QStringLiteral("wide"),
-                                                         omDefine, false, 0, TOid(), QString());
-            if (!Table) {
-                std::fprintf(stderr, "the table window did not open\n");
-                ++Failed;
-                break;
-            }
-            // The whole table is what was read and shown.
-            const auto* Shown = dynamic_cast<const TfrmTable*>(Table.data());
-            if (!Shown || Shown->Define().Columns.size() != Columns || Shown->Define().Indexes.size() != 20 ||
-                Shown->grdColumn->RowCount() != Columns + 2)
-                ++Failed;
-            Table->installEventFilter(&Painted);
-            if (!Painted.WaitPainted(0)) ++Failed;
-            const double Open = Seconds(Start);
-            Table->removeEventFilter(&Painted);
-            Table->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QApplication::processEvents();
-            const double P = benchdb::PsqlSeconds(Psql);
-            if (P <= 0) ++Failed;
-            if (I == 0) continue;
-            OpenTimes.push_back(Open);
-            PsqlTimes.push_back(P);
-            Ratios.push_back(Open / P);
-        }
+        const std::vector<std::string> Statements =
+            PsqlStatements({QStringLiteral("-d"), QString::fromStdString(Db.Name), QStringLiteral("-c"),
+                            QStringLiteral("\\d+ s.wide")});
+        std::printf("psql \\d+ sends %d statements\n", int(Statements.size()));
+        if (Statements.empty()) ++Failed;
+        Figure = benchdb::RunPairs(
+            Pairs,
+            [&] {
+                benchpaint::TPaintCounter Painted;
+                const auto Start = Clock::now();
+                QPointer<QWidget> Table = Window->OpenObject(45, QStringLiteral("s"), QStringLiteral("wide"),
+                                                             omDefine, false, 0, TOid(), QString());
+                if (!Table) {
+                    std::fprintf(stderr, "the table window did not open\n");
+                    return -1.0;
+                }
+                // The whole table is what was read and shown.
+                const auto* Shown = dynamic_cast<const TfrmTable*>(Table.data());
+                if (!Shown || Shown->Define().Columns.size() != Columns ||
+                    Shown->Define().Indexes.size() != 20 || Shown->grdColumn->RowCount() != Columns + 2)
+                    ++Failed;
+                Table->installEventFilter(&Painted);
+                if (!Painted.WaitPainted(0)) ++Failed;
+                const double Open = Seconds(Start);
+                Table->removeEventFilter(&Painted);
+                Table->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QApplication::processEvents();
+                return Open;
+            },
+            [&] { return Statements.empty() ? -1.0 : ReplaySeconds(Db.Conn, Statements); });
         Main->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     FinalizeCoreServices();
     QDir(Config).removeRecursively();
-    if (Ratios.empty()) return 1;
-
-    const double Ratio = benchdb::Median(Ratios);
-    const double Mn = *std::min_element(Ratios.begin(), Ratios.end());
-    const double Mx = *std::max_element(Ratios.begin(), Ratios.end());
-    std::printf("open until painted median %.3f s, psql \\d+ median %.3f s (%d pairs)\n",
-                benchdb::Median(OpenTimes), benchdb::Median(PsqlTimes), int(Ratios.size()));
-    std::printf("table window open / psql \\d+: %.2f (min %.2f, max %.2f), target <= 3%s\n", Ratio, Mn, Mx,
-                Ratio <= 3 ? "" : "  over target");
+    std::printf("\n");
+    const bool Ok = benchdb::PrintFigure("table window open / psql \\d+ statements on libpq", Figure, 3);
     if (Failed) std::printf("%d checks failed\n", Failed);
-    return Failed == 0 ? 0 : 1;
+    return Failed || Figure.Failed ? 1 : Ok ? 0 : 2;
 }

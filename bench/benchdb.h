@@ -31,6 +31,12 @@ struct TPairFigure {
     double Ratio() const { return Median(Ratios); }
     double Min() const { return Ratios.empty() ? 0 : *std::min_element(Ratios.begin(), Ratios.end()); }
     double Max() const { return Ratios.empty() ? 0 : *std::max_element(Ratios.begin(), Ratios.end()); }
+    // One pair measured elsewhere (memory, or a second figure from the same runs).
+    void Add(double A, double B) {
+        Ours.push_back(A);
+        Peer.push_back(B);
+        Ratios.push_back(B > 0 ? A / B : 0);
+    }
 };
 template <class TOurs, class TPeer>
 TPairFigure RunPairs(int Pairs, TOurs&& OursRun, TPeer&& PeerRun) {
@@ -43,26 +49,72 @@ TPairFigure RunPairs(int Pairs, TOurs&& OursRun, TPeer&& PeerRun) {
             break;
         }
         if (I == 0) continue;
-        F.Ours.push_back(A);
-        F.Peer.push_back(B);
-        F.Ratios.push_back(A / B);
+        F.Add(A, B);
     }
     return F;
 }
 
 // The last lines of a benchmark: the medians of both sides, then one line per figure with its
 // ratio (min, max), its target and "over target" where it is. True when within the target.
-inline bool PrintFigure(const char* Name, const TPairFigure& F, double Target) {
+// A target of 0 prints the figure for reference only (the physical limit, say).
+inline bool PrintFigure(const char* Name, const TPairFigure& F, double Target, const char* Unit = "s") {
     if (F.Failed || F.Ratios.empty()) {
         std::printf("%s: failed\n", Name);
         return false;
     }
-    const bool Within = F.Ratio() <= Target;
-    std::printf("%s: ours median %.3f s, peer median %.3f s, ratio %.2f (min %.2f, max %.2f, %d pairs), "
-                "target <= %.2f%s\n",
-                Name, Median(F.Ours), Median(F.Peer), F.Ratio(), F.Min(), F.Max(), int(F.Ratios.size()), Target,
+    const bool Within = Target <= 0 || F.Ratio() <= Target;
+    std::printf("%s: ours median %.3f %s, peer median %.3f %s, ratio %.2f (min %.2f, max %.2f, %d pairs), ",
+                Name, Median(F.Ours), Unit, Median(F.Peer), Unit, F.Ratio(), F.Min(), F.Max(),
+                int(F.Ratios.size()));
+    if (Target > 0)
+        std::printf("target <= %.2f%s\n", Target, Within ? "" : ", over target");
+    else
+        std::printf("no target\n");
+    return Within;
+}
+
+// A figure against a fixed limit rather than a peer, printed the same way.
+inline bool PrintLimit(const char* Name, double Value, double Limit, const char* Unit) {
+    const bool Within = Value <= Limit;
+    std::printf("%s: %.3f %s, target <= %.3f %s%s\n", Name, Value, Unit, Limit, Unit,
                 Within ? "" : ", over target");
     return Within;
+}
+
+// Seconds that Work takes.
+template <class TWork>
+double Seconds(TWork&& Work) {
+    QElapsedTimer T;
+    T.start();
+    Work();
+    return double(T.nsecsElapsed()) / 1e9;
+}
+
+// The physical limit of reading rows: raw libpq sends Sql and reads it in single-row mode, the
+// length of every value taken. Seconds, negative on failure; Rows gets the count.
+inline double SingleRowSeconds(PGconn* Conn, const std::string& Sql, long long* Rows = nullptr) {
+    QElapsedTimer T;
+    T.start();
+    if (!PQsendQuery(Conn, Sql.c_str()) || !PQsetSingleRowMode(Conn)) {
+        std::fprintf(stderr, "single-row read failed: %s", PQerrorMessage(Conn));
+        while (PGresult* R = PQgetResult(Conn)) PQclear(R);
+        return -1;
+    }
+    long long Count = 0, Bytes = 0;
+    bool Ok = true;
+    while (PGresult* R = PQgetResult(Conn)) {
+        const ExecStatusType S = PQresultStatus(R);
+        if (S == PGRES_SINGLE_TUPLE) {
+            ++Count;
+            for (int C = 0; C < PQnfields(R); ++C) Bytes += PQgetlength(R, 0, C);
+        } else if (S != PGRES_TUPLES_OK && S != PGRES_COMMAND_OK) {
+            std::fprintf(stderr, "single-row read failed: %s", PQresultErrorMessage(R));
+            Ok = false;
+        }
+        PQclear(R);
+    }
+    if (Rows) *Rows = Count;
+    return Ok ? double(T.nsecsElapsed()) / 1e9 : -1;
 }
 
 // Seconds that `psql -X -A -t` with Args takes, its output to OutFile (the null device when
