@@ -229,6 +229,7 @@ int main(int argc, char** argv) {
         std::vector<double> RiseB, RiseSmall, RiseLarge;
         benchdb::TPairFigure Book, Raw;
         int Pair = 0;
+        double LastCsv = 0;
         const benchdb::TPairFigure Csv = benchdb::RunPairs(
             Runs,
             [&] {
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
                     RiseSmall.push_back(double(Small.Rise));
                     RiseLarge.push_back(double(Large.Rise));
                 }
+                LastCsv = Large.Seconds;
                 return Large.Seconds;
             },
             [&] {
@@ -262,7 +264,7 @@ int main(int argc, char** argv) {
                     double(B.Rise) / MiB);
                 if (Pair++ > 0) {
                     Book.Add(B.Seconds, P);
-                    Raw.Add(L, P);
+                    Raw.Add(LastCsv, L);
                     RiseB.push_back(double(B.Rise));
                 }
                 return P;
@@ -287,7 +289,8 @@ int main(int argc, char** argv) {
             }
             Check("peak memory over (a), 1,000,000 less 100,000 rows", std::abs(MLarge - MSmall) / MiB, 16,
                   "MiB", "16 MiB");
-            benchdb::PrintFigure("libpq single-row / psql \\copy, 1,000,000 rows (physical limit)", Raw, 0);
+            benchdb::PrintFigure("(a) CSV / raw libpq single-row read, 1,000,000 rows (physical limit)", Raw,
+                                 0);
             if (!benchdb::PrintFigure("(a)/(c) CSV / psql \\copy, 1,000,000 rows", Csv, 2.5)) ++g_missed;
             if (!benchdb::PrintFigure("(b)/(c) workbook / psql \\copy, 1,000,000 rows", Book, 10)) ++g_missed;
         }
@@ -298,6 +301,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
     }
-    std::printf("\n%d target(s) missed\n", g_missed);
     return g_missed ? 2 : 0;
 }
