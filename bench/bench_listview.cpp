@@ -1,29 +1,32 @@
 // The self-sorting report list with 100,000 items (a text caption, a right-aligned number with
-// thousands separators, two more sub items): filling it, then sorting by each of the two columns
-// and reversing. Baselines in the same run: filling a bare QTreeWidget with the same items, and
-// std::stable_sort of a plain vector of the same texts (case-sensitive collator) or parsed
-// numbers with the same comparison. Prints each ratio against its target.
+// thousands separators, two more sub items): filling it with its repaint, then sorting by each of
+// the two columns and reversing. The peer, interleaved pair by pair: a plain QTreeView over a
+// table model of the same rows that sorts by keys made once per column (collation keys of the
+// case-sensitive collator, parsed numbers with the same comparison) and reset in one go.
+// Prints each ratio against its target.
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QLocale>
-#include <QTreeWidget>
-
-#include <benchmark/benchmark.h>
+#include <QTreeView>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <map>
+#include <memory>
+#include <numeric>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/benchdb.h"
 #include "controls/kxcomctrls.h"
+#include "platform/ui/mergesort.h"
 
 namespace {
 
 constexpr int Items = 100000;
+constexpr int Pairs = 7;
 
 struct TRow {
     QString Caption;
@@ -52,23 +55,75 @@ const std::vector<TRow>& Rows() {
     return R;
 }
 
-std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark name
-
-void Record(const char* Key, benchmark::State& State, double Seconds) {
-    g_seconds[Key] += Seconds / double(State.max_iterations);
-}
-
-using Clock = std::chrono::steady_clock;
-
-void Fill(TkxListView& View) {
-    View.BeginUpdate();
-    View.ClearItems();
-    for (const TRow& R : Rows()) {
-        TListItem* It = View.AddItem(R.Caption);
-        It->SetSubItems({R.Number, R.Sub2, R.Sub3});
+// The peer: rows in a vector, sorted through an index by keys kept per column until the rows
+// change.
+class TKeyedModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& P = {}) const override { return P.isValid() ? 0 : int(FOrder.size()); }
+    int columnCount(const QModelIndex& P = {}) const override { return P.isValid() ? 0 : 4; }
+    QVariant data(const QModelIndex& I, int Role) const override {
+        const TRow& R = FRows[size_t(FOrder[size_t(I.row())])];
+        if (Role == Qt::TextAlignmentRole)
+            return int(I.column() == 1 ? Qt::AlignRight | Qt::AlignVCenter
+                                       : Qt::AlignLeft | Qt::AlignVCenter);
+        if (Role != Qt::DisplayRole) return {};
+        switch (I.column()) {
+            case 0:
+                return R.Caption;
+            case 1:
+                return R.Number;
+            case 2:
+                return R.Sub2;
+            default:
+                return R.Sub3;
+        }
     }
-    View.EndUpdate();
-}
+    void Fill(const std::vector<TRow>& Rows) {
+        beginResetModel();
+        FRows = Rows;
+        FOrder.resize(FRows.size());
+        std::iota(FOrder.begin(), FOrder.end(), 0);
+        FKeyColumn = -1;
+        endResetModel();
+    }
+    void sort(int Column, Qt::SortOrder Order) override {
+        const size_t N = FRows.size();
+        if (FKeyColumn != Column) {
+            FTexts.clear();
+            FNumbers.clear();
+            if (Column == 1) {
+                FNumbers.reserve(N);
+                for (const TRow& R : FRows) FNumbers.push_back(KxListNumber(R.Number));
+            } else {
+                FTexts.reserve(N);
+                for (const TRow& R : FRows) FTexts.push_back(FCollator.sortKey(R.Caption));
+            }
+            FKeyColumn = Column;
+        }
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const bool Up = Order == Qt::AscendingOrder;
+        if (Column == 1)
+            StableMergeSort(FOrder, [&](int R, int L) {
+                const int C = KxListCompareNumbers(FNumbers[size_t(L)], FNumbers[size_t(R)]);
+                return Up ? C > 0 : C < 0;
+            });
+        else
+            StableMergeSort(FOrder, [&](int R, int L) {
+                const int C = FTexts[size_t(L)].compare(FTexts[size_t(R)]);
+                return Up ? C > 0 : C < 0;
+            });
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    TKeyedModel() { FCollator.setCaseSensitivity(Qt::CaseSensitive); }
+
+private:
+    std::vector<TRow> FRows;
+    std::vector<int> FOrder;
+    QCollator FCollator;
+    int FKeyColumn = -1;
+    std::vector<QCollatorSortKey> FTexts;
+    std::vector<double> FNumbers;
+};
 
 void Columns(TkxListView& View) {
     View.AddColumn({QStringLiteral("名前"), 200, TAlignment::taLeftJustify});
@@ -77,110 +132,24 @@ void Columns(TkxListView& View) {
     View.AddColumn({QStringLiteral("コメント"), 100, TAlignment::taLeftJustify});
 }
 
-void BM_ListViewFill(benchmark::State& State) {
-    TkxListView View;
-    Columns(View);
-    View.SetSortKey(0);
-    for (auto _ : State) {
-        auto T0 = Clock::now();
-        Fill(View);
-        Record("fill", State, std::chrono::duration<double>(Clock::now() - T0).count());
+// The items made apart and put in with one model change, as the object list fills.
+void Fill(TkxListView& View) {
+    View.BeginUpdate();
+    View.ClearItems();
+    std::vector<TListItem*> Made;
+    Made.reserve(Rows().size());
+    for (const TRow& R : Rows()) {
+        auto* It = new TListItem;
+        It->SetCaption(R.Caption);
+        It->SetSubItems({R.Number, R.Sub2, R.Sub3});
+        Made.push_back(It);
     }
+    View.AddItems(std::move(Made));
+    View.EndUpdate();
 }
 
-void BM_TreeWidgetFill(benchmark::State& State) {
-    QTreeWidget View;
-    View.setColumnCount(4);
-    View.setRootIsDecorated(false);
-    for (auto _ : State) {
-        auto T0 = Clock::now();
-        View.setUpdatesEnabled(false);
-        View.clear();
-        QList<QTreeWidgetItem*> L;
-        L.reserve(Items);
-        for (const TRow& R : Rows()) {
-            auto* It = new QTreeWidgetItem(QStringList{R.Caption, R.Number, R.Sub2, R.Sub3});
-            It->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            View.addTopLevelItem(It);
-        }
-        View.setUpdatesEnabled(true);
-        Record("fill0", State, std::chrono::duration<double>(Clock::now() - T0).count());
-    }
-}
-
-// Sort by column Key (1 = caption, 2 = number), then the same header again (reverse).
-void ListViewSort(benchmark::State& State, int Column) {
-    TkxListView View;
-    Columns(View);
-    View.SetSortKey(0);
-    Fill(View);
-    for (auto _ : State) {
-        View.SetSortKey(0);
-        auto T0 = Clock::now();
-        View.SetSortKey(Column + 1);
-        View.CustomSort(nullptr, 0);
-        View.SetSortKey(-(Column + 1));
-        View.CustomSort(nullptr, 0);
-        Record(Column == 0 ? "text" : "number", State,
-               std::chrono::duration<double>(Clock::now() - T0).count());
-        State.PauseTiming();
-        View.SetSortKey(0);
-        Fill(View);
-        State.ResumeTiming();
-    }
-}
-
-void BM_ListViewSortCaption(benchmark::State& State) {
-    ListViewSort(State, 0);
-}
-void BM_ListViewSortNumber(benchmark::State& State) {
-    ListViewSort(State, 1);
-}
-
-void BM_VectorSortText(benchmark::State& State) {
-    QCollator Coll;
-    Coll.setCaseSensitivity(Qt::CaseSensitive);
-    for (auto _ : State) {
-        std::vector<QString> V;
-        V.reserve(Items);
-        for (const TRow& R : Rows()) V.push_back(R.Caption);
-        auto T0 = Clock::now();
-        std::stable_sort(V.begin(), V.end(),
-                         [&](const QString& A, const QString& B) { return Coll.compare(A, B) < 0; });
-        std::stable_sort(V.begin(), V.end(),
-                         [&](const QString& A, const QString& B) { return Coll.compare(B, A) < 0; });
-        Record("text0", State, std::chrono::duration<double>(Clock::now() - T0).count());
-        benchmark::DoNotOptimize(V.data());
-    }
-}
-
-void BM_VectorSortNumber(benchmark::State& State) {
-    for (auto _ : State) {
-        std::vector<double> V;
-        V.reserve(Items);
-        for (const TRow& R : Rows()) V.push_back(KxListNumber(R.Number));
-        auto T0 = Clock::now();
-        std::stable_sort(V.begin(), V.end(),
-                         [](double A, double B) { return KxListCompareNumbers(A, B) < 0; });
-        std::stable_sort(V.begin(), V.end(),
-                         [](double A, double B) { return KxListCompareNumbers(B, A) < 0; });
-        Record("number0", State, std::chrono::duration<double>(Clock::now() - T0).count());
-        benchmark::DoNotOptimize(V.data());
-    }
-}
-
-BENCHMARK(BM_ListViewFill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TreeWidgetFill)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListViewSortCaption)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_VectorSortText)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListViewSortNumber)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_VectorSortNumber)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void Ratio(const char* What, const char* Own, const char* Base, double Target) {
-    const double A = g_seconds[Own], B = g_seconds[Base];
-    if (A <= 0 || B <= 0) return;
-    std::printf("%-28s %8.1f ms vs %8.1f ms  ratio %.2f (target <= %.1f) %s\n", What, A * 1e3, B * 1e3, A / B,
-                Target, A / B <= Target ? "ok" : "OVER");
+double Seconds(const QElapsedTimer& T) {
+    return double(T.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
@@ -189,12 +158,73 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication App(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Rows();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Ratio("fill", "fill", "fill0", 1.2);
-    Ratio("sort by caption, reverse", "text", "text0", 2.0);
-    Ratio("sort by number, reverse", "number", "number0", 2.0);
-    return 0;
+
+    TkxListView Ours;
+    Columns(Ours);
+    Ours.resize(800, 600);
+    Ours.show();
+    TKeyedModel Model;
+    QTreeView Peer;
+    Peer.setRootIsDecorated(false);
+    Peer.setUniformRowHeights(true);
+    Peer.setModel(&Model);
+    Peer.resize(800, 600);
+    Peer.show();
+
+    const benchdb::TPairFigure FillFigure = benchdb::RunPairs(
+        Pairs,
+        [&] {
+            Ours.SetSortKey(0);
+            QElapsedTimer T;
+            T.start();
+            Fill(Ours);
+            Ours.viewport()->repaint();
+            return Seconds(T);
+        },
+        [&] {
+            QElapsedTimer T;
+            T.start();
+            Model.Fill(Rows());
+            Peer.viewport()->repaint();
+            return Seconds(T);
+        });
+
+    // Sort by the column, then by it again reversed, each with its repaint; the fill before it
+    // is not timed.
+    auto SortFigure = [&](int Column) {
+        return benchdb::RunPairs(
+            Pairs,
+            [&] {
+                Ours.SetSortKey(0);
+                Fill(Ours);
+                QElapsedTimer T;
+                T.start();
+                Ours.SetSortKey(Column + 1);
+                Ours.CustomSort(nullptr, 0);
+                Ours.viewport()->repaint();
+                Ours.SetSortKey(-(Column + 1));
+                Ours.CustomSort(nullptr, 0);
+                Ours.viewport()->repaint();
+                return Seconds(T);
+            },
+            [&] {
+                Model.Fill(Rows());
+                QElapsedTimer T;
+                T.start();
+                Model.sort(Column, Qt::AscendingOrder);
+                Peer.viewport()->repaint();
+                Model.sort(Column, Qt::DescendingOrder);
+                Peer.viewport()->repaint();
+                return Seconds(T);
+            });
+    };
+    const benchdb::TPairFigure TextFigure = SortFigure(0);
+    const benchdb::TPairFigure NumberFigure = SortFigure(1);
+
+    bool Ok = benchdb::PrintFigure("fill of 100,000 items with the repaint", FillFigure, 1.5);
+    Ok = benchdb::PrintFigure("sort by caption and reverse", TextFigure, 1.5) && Ok;
+    Ok = benchdb::PrintFigure("sort by number and reverse", NumberFigure, 1.5) && Ok;
+    return Ok ? 0 : 2;
 }

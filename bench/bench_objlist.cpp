@@ -1,20 +1,19 @@
-// The connection window's object list over a schema "bench" of 10,000 tables of 5 columns, each
-// with a primary key (30,000 objects with their indexes and constraints), in a database of its
-// own, kxbench_objlist, made once and kept between runs (a marker table says it is whole).
-// Times ShowObject until the list is filled and sorted, against psql -X -A -t running the same
-// statement texts, bound values as literals, to /dev/null, interleaved in the same run:
-//   (a) the detailed TABLE list of bench          <= 2 x psql
-//   (b) the plain TABLE list of bench             <= 2 x psql
-//   (c) the schema node's combined list, with the type map statement before it   <= 2 x psql
-// Prints each step's median, its baseline and the ratio; for the reading also the same
-// statements over an open libpq connection and psql's own start (connect and SELECT 1).
+// The connection window's object list over a schema "bench" of N tables of 5 columns, each with
+// a primary key (3 N objects with their indexes and constraints), for N = 1,000, 10,000 and
+// 50,000, each in a database of its own, kxbench_objlist_<N>, made once and kept between runs
+// (a marker table says it is whole). Times ShowObject until the list is filled, sorted and
+// repainted, against the same statements with the same bound values over an open libpq
+// connection (one result each), interleaved pair by pair:
+//   (a) the detailed TABLE list of bench          <= 1.5 x libpq
+//   (b) the plain TABLE list of bench             <= 1.5 x libpq
+//   (c) the schema node's combined list, with the type map statement before it   <= 1.5 x libpq
+// Beside each, the physical limit: libpq reading the statements in single-row mode.
 // A timed program; needs the sandbox server's PG* variables (the role needs CREATEDB).
+// Arguments after the benchmark flags: the table counts to run (default 1000 10000 50000).
 
 #include <QApplication>
 #include <QCollator>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -24,7 +23,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,22 +34,20 @@
 #include "controls/kxcontrols.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
-#include "core/kxsub_quote.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_listsql.h"
 #include "platform/db/fdconnection.h"
-#include "platform/db/fdsqltext.h"
 #include "platform/ui/application.h"
 
 namespace {
 
-const char* const DbName = "kxbench_objlist";
-constexpr int Tables = 10000;
+int Tables = 10000;
+std::string g_dbName;
 // Each table takes several locks (table, key index, TOAST table and index): batches stay well
 // inside the server's lock table.
 constexpr int TablesPerTransaction = 500;
-constexpr int Runs = 7;
+constexpr int Pairs = 7;
 
 // ---------------------------------------------------------------------------------------------
 // The database
@@ -80,11 +76,10 @@ std::string Scalar(PGconn* C, const std::string& Sql) {
 bool DatabaseWhole() {
     PGconn* Admin = Connect("");
     if (!Admin) return false;
-    const bool Exists =
-        Scalar(Admin, std::string("SELECT 1 FROM pg_database WHERE datname = '") + DbName + "'") == "1";
+    const bool Exists = Scalar(Admin, "SELECT 1 FROM pg_database WHERE datname = '" + g_dbName + "'") == "1";
     PQfinish(Admin);
     if (!Exists) return false;
-    PGconn* C = Connect(DbName);
+    PGconn* C = Connect(g_dbName);
     if (!C) return false;
     const std::string Marker = Scalar(C,
                                       "SELECT tables FROM public.kxbench_ready WHERE "
@@ -96,12 +91,11 @@ bool DatabaseWhole() {
 bool MakeDatabase() {
     PGconn* Admin = Connect("");
     if (!Admin) return false;
-    const bool Made =
-        benchdb::Exec(Admin, std::string("DROP DATABASE IF EXISTS ") + DbName + " WITH (FORCE)") &&
-        benchdb::Exec(Admin, std::string("CREATE DATABASE ") + DbName + " TEMPLATE template0");
+    const bool Made = benchdb::Exec(Admin, "DROP DATABASE IF EXISTS " + g_dbName + " WITH (FORCE)") &&
+                      benchdb::Exec(Admin, "CREATE DATABASE " + g_dbName + " TEMPLATE template0");
     PQfinish(Admin);
     if (!Made) return false;
-    PGconn* C = Connect(DbName);
+    PGconn* C = Connect(g_dbName);
     if (!C) return false;
     bool Ok = benchdb::Exec(C, "CREATE SCHEMA bench");
     for (int From = 1; Ok && From <= Tables; From += TablesPerTransaction) {
@@ -123,36 +117,47 @@ bool MakeDatabase() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The statements as psql gets them
+// The same statements over libpq
 
-// Sql with $n replaced by the literal of Values[n - 1].
-QString WithLiterals(const QString& Sql, const QStringList& Values) {
-    static const QRegularExpression Marker(QStringLiteral("\\$([0-9]+)"));
-    QString Out;
-    qsizetype At = 0;
-    for (auto M = Marker.globalMatch(Sql); M.hasNext();) {
-        const QRegularExpressionMatch Hit = M.next();
-        Out += QStringView(Sql).mid(At, Hit.capturedStart() - At);
-        Out += QuoteLiteral(Values.value(Hit.captured(1).toInt() - 1));
-        At = Hit.capturedEnd();
+struct TBound {
+    QByteArray Sql;
+    std::vector<QByteArray> Values;
+};
+
+TBound Bound(const QString& Sql, const QStringList& Values) {
+    TBound B{Sql.toUtf8(), {}};
+    for (const QString& V : Values) B.Values.push_back(V.toUtf8());
+    return B;
+}
+
+// Rows of the statement read as one result, or in single-row mode; -1 when it fails.
+long Rows(PGconn* C, const TBound& S, bool SingleRow) {
+    std::vector<const char*> Values;
+    for (const QByteArray& V : S.Values) Values.push_back(V.constData());
+    const int N = int(Values.size());
+    if (!SingleRow) {
+        PGresult* R = PQexecParams(C, S.Sql.constData(), N, nullptr, Values.data(), nullptr, nullptr, 0);
+        const long Rows = PQresultStatus(R) == PGRES_TUPLES_OK ? PQntuples(R) : -1;
+        if (Rows < 0) std::fprintf(stderr, "failed: %s", PQresultErrorMessage(R));
+        PQclear(R);
+        return Rows;
     }
-    Out += QStringView(Sql).mid(At);
-    return Out;
-}
-
-long Rows(PGconn* C, const QString& Sql) {
-    PGresult* R = PQexec(C, Sql.toUtf8().constData());
-    long N = PQresultStatus(R) == PGRES_TUPLES_OK ? PQntuples(R) : -1;
-    if (N < 0) std::fprintf(stderr, "failed: %s", PQresultErrorMessage(R));
-    PQclear(R);
-    return N;
-}
-
-// Seconds psql takes for the statements, one -c each; negative when it fails.
-double Psql(const QStringList& Statements) {
-    QStringList Args{QStringLiteral("-d"), QString::fromLatin1(DbName)};
-    for (const QString& S : Statements) Args << QStringLiteral("-c") << S;
-    return benchdb::PsqlSeconds(Args);
+    if (!PQsendQueryParams(C, S.Sql.constData(), N, nullptr, Values.data(), nullptr, nullptr, 0) ||
+        !PQsetSingleRowMode(C))
+        return -1;
+    long Rows = 0;
+    bool Ok = true;
+    while (PGresult* R = PQgetResult(C)) {
+        const ExecStatusType St = PQresultStatus(R);
+        if (St == PGRES_SINGLE_TUPLE)
+            ++Rows;
+        else if (St != PGRES_TUPLES_OK) {
+            std::fprintf(stderr, "failed: %s", PQresultErrorMessage(R));
+            Ok = false;
+        }
+        PQclear(R);
+    }
+    return Ok ? Rows : -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,11 +167,10 @@ std::unique_ptr<TfrmMain> g_main;
 TfrmObject* g_window = nullptr;
 PGconn* g_conn = nullptr;
 
-// Statements the data layer sent since the last Take, the list's DECLARE among them.
+// Statements the data layer sent since the last Take, the list's statement among them.
 struct TSent {
     int Count = 0;
-    QByteArray Declare;
-    std::vector<std::optional<QByteArray>> DeclareValues;
+    std::vector<std::pair<QByteArray, std::vector<std::optional<QByteArray>>>> All;
 } g_sent;
 
 void Settle(int Ms) {
@@ -200,22 +204,17 @@ bool Select(const QString& Kind) {
 
 struct TStep {
     const char* Name = "";
-    const char* Title = "";
     QString Kind;  // the tree node's kind; empty: the schema node
     bool TreeData = false;
     // Filled when the step is prepared.
     TObjectListSQL Sql;
-    QStringList Statements;  // for psql, literals in place of the bound values
+    std::vector<TBound> Statements;
     long ListRows = 0;
     long ServerRows = 0;
     int Sent = 0;
     bool SameStatement = false;
     bool Sorted = false;
-    std::vector<double> Ours, Base, Libpq, Start;
 };
-
-std::vector<TStep> g_steps;
-int g_failed = 0;
 
 TObjectListSQL Statement(const TStep& Step) {
     TObjectListInput In;
@@ -225,20 +224,29 @@ TObjectListSQL Statement(const TStep& Step) {
     In.FindAuto = GlobalOption.FindAuto;
     In.DBVer = g_window->DBVer();
     In.IsEDB = g_window->g_bPostgresPlus();
-    In.DatabaseName = QString::fromLatin1(DbName);
+    In.DatabaseName = QString::fromStdString(g_dbName);
     return BuildObjectListStatement(In);
 }
 
+// The fill, its sort and the repaint of the list.
 double FillOnce(TStep& Step) {
     g_sent = {};
     QElapsedTimer T;
     T.start();
     g_window->ShowObject(false);
+    g_window->lstObject->viewport()->repaint();
     const double S = double(T.nsecsElapsed()) / 1e9;
     Step.Sent = g_sent.Count;
     Step.ListRows = g_window->ObjectCount();
-    Settle(20);  // the repaint, outside the timing
     return S;
+}
+
+double LibpqOnce(const TStep& Step, bool SingleRow) {
+    QElapsedTimer T;
+    T.start();
+    for (const TBound& S : Step.Statements)
+        if (Rows(g_conn, S, SingleRow) < 0) return -1;
+    return double(T.nsecsElapsed()) / 1e9;
 }
 
 bool Prepare(TStep& Step) {
@@ -249,18 +257,16 @@ bool Prepare(TStep& Step) {
     }
     Step.Sql = Statement(Step);
     Step.Statements.clear();
-    if (Step.Sql.NeedsTypeMap) Step.Statements << ObjectListTypeMapSQL();
-    Step.Statements << WithLiterals(Step.Sql.SQL, Step.Sql.Values);
-    Step.ServerRows = Rows(g_conn, Step.Statements.last());
-    if (Step.Sql.NeedsTypeMap) Rows(g_conn, Step.Statements.first());
+    if (Step.Sql.NeedsTypeMap) Step.Statements.push_back(Bound(ObjectListTypeMapSQL(), {}));
+    Step.Statements.push_back(Bound(Step.Sql.SQL, Step.Sql.Values));
+    Step.ServerRows = Rows(g_conn, Step.Statements.back(), false);
     FillOnce(Step);
     // The window ran the builder's text with the builder's values.
     std::vector<std::optional<QByteArray>> Values;
     for (const QString& V : Step.Sql.Values) Values.emplace_back(V.toUtf8());
-    // The layer declares the cursor over the statement as it stands or as a materialised WITH item.
-    const QByteArray Wrapped = FDMaterialisedQuery(Step.Sql.SQL, true, nullptr).toUtf8();
-    Step.SameStatement = (g_sent.Declare.endsWith(Step.Sql.SQL.toUtf8()) || g_sent.Declare.endsWith(Wrapped)) &&
-                         g_sent.DeclareValues == Values;
+    Step.SameStatement = false;
+    for (const auto& [Text, Sent] : g_sent.All)
+        Step.SameStatement = Step.SameStatement || (Text == Step.Sql.SQL.toUtf8() && Sent == Values);
     // Sorted by the caption, as the list's own collation orders it.
     QCollator Collator;
     Collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -271,36 +277,77 @@ bool Prepare(TStep& Step) {
     return true;
 }
 
-void RunStep(benchmark::State& State, TStep* Step) {
-    if (!Prepare(*Step)) {
-        State.SkipWithError("no tree node");
-        ++g_failed;
-        return;
-    }
-    Psql(Step->Statements);
-    for (auto _ : State) {
-        const double Ours = FillOnce(*Step);
-        const double Base = Psql(Step->Statements);
-        if (Base < 0) {
-            State.SkipWithError("psql failed");
-            ++g_failed;
-            return;
-        }
-        Step->Ours.push_back(Ours);
-        Step->Base.push_back(Base);
-        // For the reading: the same statements over one open libpq connection, and psql's own
-        // start (connect, one trivial statement).
+struct TResult {
+    std::string Title;
+    benchdb::TPairFigure Libpq, Limit;
+    bool Target = false;
+};
+
+// One table count: its database, a connection window on it, and the three steps.
+bool RunSize(int N, std::vector<TResult>& Results) {
+    Tables = N;
+    g_dbName = "kxbench_objlist_" + std::to_string(N);
+    if (DatabaseWhole()) {
+        std::printf("database %s: kept from an earlier run\n", g_dbName.c_str());
+    } else {
         QElapsedTimer T;
         T.start();
-        for (const QString& S : Step->Statements) Rows(g_conn, S);
-        Step->Libpq.push_back(double(T.nsecsElapsed()) / 1e9);
-        Step->Start.push_back(Psql({QStringLiteral("SELECT 1")}));
-        State.SetIterationTime(Ours);
+        if (!MakeDatabase()) return false;
+        std::printf("database %s: made in %.1f s\n", g_dbName.c_str(), double(T.elapsed()) / 1000);
     }
-    State.counters["rows"] = double(Step->ListRows);
-}
+    g_conn = Connect(g_dbName);
+    if (!g_conn) return false;
+    try {
+        g_window =
+            new TfrmObject(g_main.get(), qEnvironmentVariable("PGHOST"),
+                           qEnvironmentVariable("PGPORT", QStringLiteral("5432")),
+                           QString::fromStdString(g_dbName), QStringLiteral("bench"),
+                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0x00F0CAA6);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "logon failed: %s\n", E.what());
+        return false;
+    }
+    Settle(300);
+    SetFDStatementHook([](const QByteArray& Text, const std::vector<std::optional<QByteArray>>& Values) {
+        ++g_sent.Count;
+        g_sent.All.emplace_back(Text, Values);
+    });
 
-using benchdb::Median;
+    TStep Steps[3];
+    Steps[0].Name = "(a) detailed TABLE list";
+    Steps[0].Kind = QStringLiteral("TABLE");
+    Steps[0].TreeData = true;
+    Steps[1].Name = "(b) plain TABLE list";
+    Steps[1].Kind = QStringLiteral("TABLE");
+    Steps[2].Name = "(c) combined list";
+    bool Ok = true;
+    for (TStep& Step : Steps) {
+        if (!Prepare(Step)) {
+            Ok = false;
+            continue;
+        }
+        TResult R;
+        R.Title = std::string(Step.Name) + " of " + std::to_string(N) + " tables";
+        R.Libpq = benchdb::RunPairs(
+            Pairs, [&] { return FillOnce(Step); }, [&] { return LibpqOnce(Step, false); });
+        R.Limit = benchdb::RunPairs(
+            Pairs, [&] { return FillOnce(Step); }, [&] { return LibpqOnce(Step, true); });
+        std::printf("%s: %ld rows (server %ld), %d statements sent%s%s\n", R.Title.c_str(), Step.ListRows,
+                    Step.ServerRows, Step.Sent, Step.SameStatement ? "" : ", NOT the builder's statement",
+                    Step.Sorted ? "" : ", NOT sorted by its caption");
+        R.Target = Step.ListRows == Step.ServerRows && Step.SameStatement && Step.Sorted;
+        Ok = Ok && R.Target;
+        Results.push_back(std::move(R));
+    }
+
+    SetFDStatementHook({});
+    g_window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_window = nullptr;
+    PQfinish(g_conn);
+    g_conn = nullptr;
+    return Ok;
+}
 
 }  // namespace
 
@@ -313,17 +360,10 @@ int main(int argc, char** argv) {
     InitializeControls();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     benchmark::Initialize(&argc, argv);
-
-    if (DatabaseWhole()) {
-        std::printf("database %s: kept from an earlier run\n", DbName);
-    } else {
-        QElapsedTimer T;
-        T.start();
-        if (!MakeDatabase()) return 1;
-        std::printf("database %s: made in %.1f s\n", DbName, double(T.elapsed()) / 1000);
-    }
-    g_conn = Connect(DbName);
-    if (!g_conn) return 1;
+    std::vector<int> Sizes;
+    for (int I = 1; I < argc; ++I)
+        if (const int N = std::atoi(argv[I]); N > 0) Sizes.push_back(N);
+    if (Sizes.empty()) Sizes = {1000, 10000, 50000};
 
     InitializeCoreServices();
     GlobalOption.UpdateToCommit = true;
@@ -334,69 +374,23 @@ int main(int argc, char** argv) {
     g_main = std::make_unique<TfrmMain>();
     g_main->resize(1280, 800);
     g_main->show();
-    try {
-        g_window =
-            new TfrmObject(g_main.get(), qEnvironmentVariable("PGHOST"),
-                           qEnvironmentVariable("PGPORT", QStringLiteral("5432")),
-                           QString::fromLatin1(DbName), QStringLiteral("bench"),
-                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0x00F0CAA6);
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "logon failed: %s\n", E.what());
-        return 1;
+
+    std::vector<TResult> Results;
+    bool Ok = true;
+    for (const int N : Sizes) Ok = RunSize(N, Results) && Ok;
+
+    std::printf("\n");
+    int Missed = Ok ? 0 : 1;
+    for (const TResult& R : Results) {
+        const std::string Limit = R.Title + " against libpq in single-row mode (the limit)";
+        benchdb::PrintFigure(Limit.c_str(), R.Limit, 1.5);
     }
-    Settle(300);
-    SetFDStatementHook([](const QByteArray& Text, const std::vector<std::optional<QByteArray>>& Values) {
-        ++g_sent.Count;
-        if (Text.startsWith("DECLARE ")) {
-            g_sent.Declare = Text;
-            g_sent.DeclareValues = Values;
-        }
-    });
-
-    g_steps.resize(3);
-    g_steps[0].Name = "detailed_table";
-    g_steps[0].Title = "(a) detailed TABLE list";
-    g_steps[0].Kind = QStringLiteral("TABLE");
-    g_steps[0].TreeData = true;
-    g_steps[1].Name = "plain_table";
-    g_steps[1].Title = "(b) plain TABLE list";
-    g_steps[1].Kind = QStringLiteral("TABLE");
-    g_steps[2].Name = "combined";
-    g_steps[2].Title = "(c) combined list of the schema";
-    for (TStep& Step : g_steps)
-        benchmark::RegisterBenchmark(Step.Name, RunStep, &Step)
-            ->Iterations(Runs)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    int Missed = 0;
-    std::printf("\n%-32s %6s %5s %9s %9s %6s   %9s %11s %6s\n", "step (median of runs)", "rows", "sent",
-                "ours ms", "psql ms", "ratio", "libpq ms", "psql start", "ours/(psql-start)");
-    for (const TStep& Step : g_steps) {
-        if (Step.Ours.empty()) continue;
-        const double Ours = Median(Step.Ours), Base = Median(Step.Base);
-        const double Libpq = Median(Step.Libpq), Start = Median(Step.Start);
-        const double Ratio = Ours / Base;
-        const bool Ok = Ratio <= 2.0 && Step.ListRows == Step.ServerRows && Step.SameStatement && Step.Sorted;
-        if (!Ok) ++Missed;
-        std::printf("%-32s %6ld %5d %9.1f %9.1f %6.2f %-6s %9.1f %11.1f %6.2f\n", Step.Title, Step.ListRows,
-                    Step.Sent, Ours * 1000, Base * 1000, Ratio, Ratio <= 2.0 ? "ok" : "MISSED", Libpq * 1000,
-                    Start * 1000, Base > Start ? Ours / (Base - Start) : 0.0);
-        if (Step.ListRows != Step.ServerRows)
-            std::printf("  the list holds %ld rows, the statement gives %ld\n", Step.ListRows,
-                        Step.ServerRows);
-        if (!Step.SameStatement) std::printf("  the window did not send the builder's statement\n");
-        if (!Step.Sorted) std::printf("  the list is not sorted by its caption\n");
+    for (const TResult& R : Results) {
+        const std::string Name = R.Title + " against libpq";
+        if (!benchdb::PrintFigure(Name.c_str(), R.Libpq, 1.5) || !R.Target) ++Missed;
     }
-    std::printf("target: each ratio <= 2.0; %d missed\n", Missed + g_failed);
 
-    SetFDStatementHook({});
-    g_window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_main.reset();
     FinalizeCoreServices();
-    PQfinish(g_conn);
-    return Missed + g_failed ? 2 : 0;
+    return Missed ? 2 : 0;
 }

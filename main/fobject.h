@@ -241,6 +241,8 @@ protected:
 
 private:
     void Run(const QString& SQLText, const QStringList* ParamData);
+    // A catalog list on the shared query, read whole without a cursor; the result holds its rows.
+    TFDQuery& OpenCatalogList(const QString& SQLText, const QStringList* ParamData = nullptr);
     void CreateControls();
     // The object menu, its actions and the list's handlers.
     void CreateObjectCommands();

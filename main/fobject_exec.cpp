@@ -13,10 +13,11 @@
 
 namespace {
 
-// Prepares Q for SQLText. With ParamData: :NAME markers become parameters in order of first
-// use, each bound as text; a count that differs raises before anything is sent.
-void SetUpQuery(TFDQuery& Q, const QString& SQLText, const QStringList* ParamData) {
+// Prepares Q for SQLText, read through a cursor unless ReadWhole. With ParamData: :NAME markers become
+// parameters in order of first use, each bound as text; a count that differs raises before anything is sent.
+void SetUpQuery(TFDQuery& Q, const QString& SQLText, const QStringList* ParamData, bool ReadWhole = false) {
     Q.Close();
+    Q.SetReadWhole(ReadWhole);
     Q.SetParamCreate(ParamData != nullptr);
     Q.Params().Clear();
     Q.SetSQL(SQLText);
@@ -220,6 +221,13 @@ TFDQuery& TfrmObject::OpenSQL(const QString& SQLText) {
     return Q;
 }
 
+TFDQuery& TfrmObject::OpenCatalogList(const QString& SQLText, const QStringList* ParamData) {
+    TFDQuery& Q = *FExec;
+    SetUpQuery(Q, SQLText, ParamData, true);
+    Q.Open();
+    return Q;
+}
+
 void TfrmObject::RestartTransaction() {
     if (GlobalOption.UpdateToCommit || !FConnection->Connected() || FConnection->InTransaction()) return;
     TFDQuery& Q = *FExec;
@@ -235,29 +243,30 @@ QString TfrmObject::VerStr(int Version, const QString& S1, const QString& S2) co
 void TfrmObject::GetUser(QStringList& ListData, bool AddPublic) {
     TkxWaitCursor Wait(crSQLWait);
     QStringList Rows =
-        FirstColumn(OpenSQL(u"SELECT rolname FROM pg_roles WHERE rolcanlogin = True ORDER BY 1"_qs));
+        FirstColumn(OpenCatalogList(u"SELECT rolname FROM pg_roles WHERE rolcanlogin = True ORDER BY 1"_qs));
     if (AddPublic) Rows << u"public"_qs;
     ListData = Rows;
 }
 
 void TfrmObject::GetRole(QStringList& ListData) {
     TkxWaitCursor Wait(crSQLWait);
-    ListData = FirstColumn(OpenSQL(u"SELECT rolname FROM pg_roles WHERE rolcanlogin = False ORDER BY 1"_qs));
+    ListData =
+        FirstColumn(OpenCatalogList(u"SELECT rolname FROM pg_roles WHERE rolcanlogin = False ORDER BY 1"_qs));
 }
 
 void TfrmObject::GetTBS(QStringList& ListData) {
     TkxWaitCursor Wait(crSQLWait);
-    ListData = FirstColumn(OpenSQL(u"SELECT spcname FROM pg_tablespace ORDER BY 1"_qs));
+    ListData = FirstColumn(OpenCatalogList(u"SELECT spcname FROM pg_tablespace ORDER BY 1"_qs));
 }
 
 void TfrmObject::GetDBLink(QStringList& ListData) {
     TkxWaitCursor Wait(crSQLWait);
-    ListData = FirstColumn(OpenSQL(u"select lnkname from edb_dblink order by 1"_qs));
+    ListData = FirstColumn(OpenCatalogList(u"select lnkname from edb_dblink order by 1"_qs));
 }
 
 void TfrmObject::GetSchemaInfo(QStringList& ListData, bool ObjList) {
     TkxWaitCursor Wait(crSQLWait);
-    ListData = FirstColumn(OpenSQL(SchemaListSQL(ObjList, FPostgresPlus, FDBVer)));
+    ListData = FirstColumn(OpenCatalogList(SchemaListSQL(ObjList, FPostgresPlus, FDBVer)));
 }
 
 QString TfrmObject::ObjectListSQL(const QString& ObjectType, bool BySchema) const {
@@ -291,14 +300,15 @@ void TfrmObject::GetObject(QStringList& ListData, const QString& Schema, const Q
     // A blank schema lists the objects of every schema.
     const QString S = Schema.trimmed();
     const QString SQL = ObjectListSQL(ObjectType, !S.isEmpty());
-    ListData = FirstColumn(S.isEmpty() ? OpenSQL(SQL) : OpenSQL(SQL, QStringList{S}));
+    const QStringList Params{S};
+    ListData = FirstColumn(S.isEmpty() ? OpenCatalogList(SQL) : OpenCatalogList(SQL, &Params));
 }
 
 void TfrmObject::GetDataType(QStringList& ListData, int ObjType) {
     Q_UNUSED(ObjType);  // every caller gets the same list
     TkxWaitCursor Wait(crSQLWait);
     QStringList Names;
-    for (const QString& Name : FirstColumn(OpenSQL(DataTypeSQL()))) {
+    for (const QString& Name : FirstColumn(OpenCatalogList(DataTypeSQL()))) {
         QString Shown;
         if (KeepDataType(Name, &Shown)) Names << Shown;
     }

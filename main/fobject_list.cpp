@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "controls/kxcomctrls.h"
@@ -25,6 +26,7 @@
 #include "platform/exception.h"
 #include "platform/ui/application.h"
 #include "platform/ui/escwatch.h"
+#include "platform/ui/mergesort.h"
 #include "platform/ui/waitcursor.h"
 
 namespace {
@@ -52,25 +54,60 @@ private:
     bool FWasBlocked;
 };
 
-// Name, then schema, kind and the further values, so that equal rows are rare and keep the
-// server's order only when they are equal throughout.
-void SortByName(TListView& List) {
-    const int N = List.ItemCount();
-    if (N < 2) return;
+// The rows' order by name, then schema, kind and the further values, so that equal rows are
+// rare and keep the server's order only when they are equal throughout: Order[I] is the item
+// that goes I-th. Descending: groups of equal names in reverse, each keeping its order, as the
+// list's own sort by its caption leaves them.
+std::vector<int> NameOrder(const std::vector<TListItem*>& Items, bool Descending) {
+    const size_t N = Items.size();
+    std::vector<int> Order(N);
+    for (size_t I = 0; I < N; ++I) Order[I] = int(I);
+    if (N < 2) return Order;
     QCollator Collator;
+    Collator.setCaseSensitivity(Qt::CaseSensitive);
     std::vector<QCollatorSortKey> Names;
-    Names.reserve(size_t(N));
-    for (int I = 0; I < N; ++I) Names.push_back(Collator.sortKey(List.Item(I)->Caption()));
-    List.CustomSort(
-        [&Names](TListItem* A, TListItem* B, std::intptr_t) {
-            if (const int R = Names[size_t(A->Index())].compare(Names[size_t(B->Index())])) return R;
-            if (const int R = A->Caption().compare(B->Caption())) return R;
-            const QStringList &SA = A->SubItems(), &SB = B->SubItems();
-            for (qsizetype I = 0; I < std::min(SA.size(), SB.size()); ++I)
-                if (const int R = SA.at(I).compare(SB.at(I))) return R;
-            return int(SA.size() - SB.size());
-        },
-        0);
+    Names.reserve(N);
+    for (TListItem* It : Items) Names.push_back(Collator.sortKey(It->Caption()));
+    auto Compare = [&](int L, int R) {
+        if (const int C = Names[size_t(L)].compare(Names[size_t(R)])) return C;
+        const TListItem *A = Items[size_t(L)], *B = Items[size_t(R)];
+        if (const int C = A->Caption().compare(B->Caption())) return C;
+        const QStringList &SA = A->SubItems(), &SB = B->SubItems();
+        for (qsizetype I = 0; I < std::min(SA.size(), SB.size()); ++I)
+            if (const int C = SA.at(I).compare(SB.at(I))) return C;
+        return int(SA.size() - SB.size());
+    };
+    StableMergeSort(Order, [&](int R, int L) { return Compare(L, R) > 0; });
+    if (!Descending) return Order;
+    std::vector<int> Out;
+    Out.reserve(N);
+    for (size_t End = N; End > 0;) {
+        size_t Begin = End - 1;
+        while (Begin > 0 && Names[size_t(Order[Begin - 1])].compare(Names[size_t(Order[Begin])]) == 0)
+            --Begin;
+        Out.insert(Out.end(), Order.begin() + qsizetype(Begin), Order.begin() + qsizetype(End));
+        End = Begin;
+    }
+    return Out;
+}
+
+// Sorts the filled list by name, then by its sort column.
+void SortByName(TkxListView& List) {
+    std::vector<TListItem*> Items(size_t(List.ItemCount()));
+    for (size_t I = 0; I < Items.size(); ++I) Items[I] = List.Item(int(I));
+    const std::vector<int> Order = NameOrder(Items, false);
+    std::vector<int> Place(Order.size());
+    for (size_t I = 0; I < Order.size(); ++I) Place[size_t(Order[I])] = int(I);
+    List.CustomSort([&Place](TListItem* A, TListItem* B,
+                             std::intptr_t) { return Place[size_t(A->Index())] - Place[size_t(B->Index())]; },
+                    0);
+    if (List.SortKey() != 0) List.AlphaSort();
+}
+
+// True when the list's own sort is by the caption texts: then name order already is its order.
+bool SortsByCaption(const TkxListView& List) {
+    return std::abs(List.SortKey()) == 1 && !List.OnCompare && List.ColumnCount() > 0 &&
+           List.Column(0).Alignment != TAlignment::taRightJustify;
 }
 
 }  // namespace
@@ -114,6 +151,7 @@ TTypeMap TfrmObject::ReadTypeMap() {
     Q.SetParamCreate(false);
     Q.Params().Clear();
     Q.SetSQL(ObjectListTypeMapSQL());
+    Q.SetReadWhole(true);
     TFDQueryCloser Closer(Q);
     Q.Open();
     for (; !Q.Eof(); Q.Next()) {
@@ -250,6 +288,9 @@ void TfrmObject::ShowObject(bool IsGrep) {
         Q.SetParamCreate(false);
         Q.Params().Clear();
         Q.SetSQL(Sql.SQL);
+        // Catalog lists are bounded by the catalog: read in one go, no cursor and no FETCH
+        // round trips; inside a transaction under a savepoint of its own.
+        Q.SetReadWhole(true);
         for (int I = 0; I < Sql.Values.size(); ++I)
             Q.Params().Add(u"p"_qs + QString::number(I + 1)).SetAsWideString(Sql.Values.at(I));
         Q.Open();
@@ -276,23 +317,45 @@ void TfrmObject::ShowObject(bool IsGrep) {
 
     QElapsedTimer Painted;
     Painted.start();
+    // Without progress the rows are made apart from the list and go in, in their order, with
+    // one model change.
+    std::vector<std::unique_ptr<TListItem>> Made;
     QStringList Fields;
     for (; !Q.Eof(); Q.Next()) {
         if (TkxEscWatcher::Poll()) break;
         Fields.clear();
         for (int I = 0; I < Q.FieldCount(); ++I) Fields << Q.Fields(I).AsString();
-        const TObjectListRow Row = Rows.Row(Fields);
+        TObjectListRow Row = Rows.Row(Fields);
+        if (End.Updating) {
+            auto Item = std::make_unique<TListItem>();
+            Item->SetCaption(std::move(Row.Caption));
+            Item->SetImageIndex(Row.ImageIndex);
+            Item->SetSubItems(std::move(Row.SubItems));
+            Made.push_back(std::move(Item));
+            continue;
+        }
         TListItem* Item = lstObject->AddItem(Row.Caption);
         Item->SetImageIndex(Row.ImageIndex);
         Item->SetSubItems(Row.SubItems);
-        if (!End.Updating && Painted.elapsed() >= 50) {
+        if (Painted.elapsed() >= 50) {
             lstObject->viewport()->repaint();
             Painted.restart();
         }
     }
-    // The server sends the rows in no fixed order: in name order first, rows whose sort
-    // column is equal keep it through the stable sort.
-    SortByName(*lstObject);
-    if (lstObject->SortKey() != 0) lstObject->AlphaSort();
+    Q.Close();
+    if (End.Updating) {
+        std::vector<TListItem*> Items(Made.size());
+        for (size_t I = 0; I < Made.size(); ++I) Items[I] = Made[I].get();
+        const bool Final = SortsByCaption(*lstObject);
+        const std::vector<int> Order = NameOrder(Items, Final && lstObject->SortKey() < 0);
+        for (size_t I = 0; I < Order.size(); ++I) Items[I] = Made[size_t(Order[I])].release();
+        Made.clear();
+        lstObject->AddItems(std::move(Items));
+        if (!Final && lstObject->SortKey() != 0) lstObject->AlphaSort();
+    } else {
+        // The server sends the rows in no fixed order: in name order first, rows whose sort
+        // column is equal keep it through the stable sort.
+        SortByName(*lstObject);
+    }
     SetListStyle(lstObject->ViewStyle());
 }

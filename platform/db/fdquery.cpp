@@ -211,7 +211,9 @@ void TFDQuery::Open() {
     m_rowsAffected = 0;
 
     const bool cached = m_cached && !Prepared();
-    if (!cached && FDIsQuery(m_sql) && !FDCanDeclareCursor(m_sql)) {
+    if (m_readWhole && !cached) {
+        if (!OpenStored(st, false)) return;
+    } else if (!cached && FDIsQuery(m_sql) && !FDCanDeclareCursor(m_sql)) {
         // A locking clause: the server refuses SCROLL and WITH HOLD with it.
         if (!OpenLocking(st)) return;
     } else if (!cached && FDCanDeclareCursor(m_sql)) {

@@ -160,6 +160,10 @@ public:
     // for statements with small or bounded results that run often (catalog lookups).
     bool CachedStatement() const { return m_cached; }
     void SetCachedStatement(bool on) { m_cached = on; }
+    // Opt-in: Open reads every row in single-row mode into the row store, without a cursor,
+    // under the same transaction rule; for results the catalog bounds (object lists).
+    bool ReadWhole() const { return m_readWhole; }
+    void SetReadWhole(bool on) { m_readWhole = on; }
 
     // Parses the statement on the server once (prepared statement); ExecSQL and Execute reuse it.
     void Prepare();
@@ -391,6 +395,7 @@ private:
     QString m_sql;
     bool m_paramCreate = true;
     bool m_cached = false;
+    bool m_readWhole = false;
     QString m_translated;  // the text with $n markers
     QStringList m_names;   // parameter name of each $n
     TFDParams m_params;

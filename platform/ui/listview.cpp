@@ -277,6 +277,28 @@ TListItem* TListView::AddItem(const QString& Caption) {
     return It;
 }
 
+void TListView::AddItems(std::vector<TListItem*>&& Items) {
+    if (Items.empty()) return;
+    const size_t First = FItems.size();
+    const bool Reset = First == 0;
+    ++FItemsGeneration;
+    if (Reset)
+        FModel->beginResetModel();
+    else
+        FModel->beginInsertRows(QModelIndex(), int(First), int(First + Items.size() - 1));
+    FItems.reserve(First + Items.size());
+    for (TListItem* It : Items) {
+        It->FView = this;
+        It->FRow = int(FItems.size());
+        FItems.push_back(It);
+    }
+    Items.clear();
+    if (Reset)
+        FModel->endResetModel();
+    else
+        FModel->endInsertRows();
+}
+
 TListItem* TListView::Item(int I) const {
     return I >= 0 && I < ItemCount() ? FItems[size_t(I)] : nullptr;
 }

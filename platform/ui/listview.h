@@ -90,6 +90,9 @@ public:
 
     // Items
     TListItem* AddItem(const QString& Caption = QString());
+    // Appends items made apart from any view (the view takes them) with one model change:
+    // a reset when the list was empty.
+    void AddItems(std::vector<TListItem*>&& Items);
     int ItemCount() const { return int(FItems.size()); }
     // nullptr for an index that is no item.
     TListItem* Item(int I) const;

@@ -145,6 +145,46 @@ TEST(ListViewItems, DeletedItemLeavesItsViewAndOthersRenumber) {
     EXPECT_EQ(V.model()->rowCount(), 0);
 }
 
+TEST(ListViewItems, ItemsMadeApartGoInWithOneModelChange) {
+    TkxListView V;
+    AddColumns(V);
+    QSignalSpy Resets(V.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy Inserts(V.model(), &QAbstractItemModel::rowsInserted);
+    auto Made = [](std::initializer_list<const char*> Names) {
+        std::vector<TListItem*> Items;
+        for (const char* N : Names) {
+            auto* It = new TListItem;
+            It->SetCaption(QString::fromUtf8(N));
+            It->SetSubItems({u"1"_s});
+            Items.push_back(It);
+        }
+        return Items;
+    };
+    // Into an empty list: one reset, no row signals.
+    V.AddItems(Made({"c", "a", "b"}));
+    EXPECT_EQ(Resets.count(), 1);
+    EXPECT_EQ(Inserts.count(), 0);
+    EXPECT_EQ(Captions(V), (QStringList{u"c"_s, u"a"_s, u"b"_s}));
+    EXPECT_EQ(V.model()->rowCount(), 3);
+    EXPECT_EQ(V.model()->index(2, 1).data().toString(), u"1"_s);
+    // Behind a selection: one insert of the whole range; the selection and indexes stay right.
+    V.SetMultiSelect(true);
+    V.Item(1)->SetSelected(true);
+    V.AddItems(Made({"e", "d"}));
+    EXPECT_EQ(Resets.count(), 1);
+    ASSERT_EQ(Inserts.count(), 1);
+    EXPECT_EQ(Inserts.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(Inserts.at(0).at(2).toInt(), 4);
+    EXPECT_EQ(V.Item(4)->Index(), 4);
+    EXPECT_EQ(V.Selected(), V.Item(1));
+    V.AddItems({});
+    EXPECT_EQ(V.ItemCount(), 5);
+    // They belong to the view now: deleting one takes it out, sorting finds them all.
+    delete V.Item(0);
+    V.AlphaSort();
+    EXPECT_EQ(Captions(V), (QStringList{u"a"_s, u"b"_s, u"d"_s, u"e"_s}));
+}
+
 TEST(ListViewItems, ModelShowsTextsHeadersChecksAndFlags) {
     TkxListView V;
     AddColumns(V);

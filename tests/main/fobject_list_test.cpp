@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -193,6 +194,54 @@ TEST_F(ObjectList, SequenceValuesOfAnOldServerInsideTheEditTransaction) {
     W->ExecuteSQL(u"INSERT INTO \"Sales\".pending VALUES (1)"_qs);
     EXPECT_EQ(Scalar(W->dbsMain(), u"SELECT count(*) FROM \"Sales\".pending"_qs), u"1");
     EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM pg_class WHERE relname = 'pending'"_qs), u"0");
+    W->close();
+}
+
+TEST_F(ObjectList, CombinedListReadWithoutACursorInTheEditTransactionInTheListsOwnOrder) {
+    GlobalOption.UpdateToCommit = false;
+    GlobalOption.TreeData = false;
+    TfrmObject* W = Logon(u"Sales"_qs);
+    // Pending work: its index and constraint share one name, as emp's do.
+    W->ExecuteSQL(u"CREATE TABLE \"Sales\".\"Pend ing\" (a int PRIMARY KEY)"_qs);
+    auto SelectSchema = [W] {
+        QTreeWidgetItem* Schema = W->lstTree->currentItem();
+        while (Schema && Schema->text(0) != u"Sales"_qs) Schema = Schema->parent();
+        ASSERT_NE(Schema, nullptr);
+        W->lstTree->setCurrentItem(Schema);
+    };
+    SelectSchema();
+    auto Fill = [W](int SortKey) {
+        W->lstObject->SetSortKey(SortKey);
+        W->ShowObject(false);
+        QStringList Rows;
+        for (int I = 0; I < W->lstObject->ItemCount(); ++I)
+            Rows << W->lstObject->Item(I)->Caption() + u"|"_qs + W->lstObject->Item(I)->SubItems().join(u'|');
+        return Rows;
+    };
+    QList<QByteArray> Sent;
+    const TFDStatementHook Old = SetFDStatementHook(
+        [&](const QByteArray& Text, const std::vector<std::optional<QByteArray>>&) { Sent << Text; });
+    const QStringList NameOrder = Fill(0);
+    SetFDStatementHook(Old);
+    for (const QByteArray& Text : Sent)
+        EXPECT_FALSE(Text.startsWith("DECLARE") || Text.startsWith("FETCH")) << Text.constData();
+    EXPECT_EQ(NameOrder.filter(QRegularExpression(u"^Pend ing_pkey\\|"_qs)).size(), 2);
+    EXPECT_TRUE(W->dbsMain().InTransaction());
+    EXPECT_FALSE(W->dbsMain().InFailedTransaction());
+    // Filled at once in a sort order, the list stands as the list's own sort of the name order
+    // leaves it, equal names in either direction included.
+    for (const int Key : {1, -1, 2, -3}) {
+        Fill(0);
+        W->lstObject->SetSortKey(Key);
+        W->lstObject->AlphaSort();
+        QStringList Sorted;
+        for (int I = 0; I < W->lstObject->ItemCount(); ++I)
+            Sorted << W->lstObject->Item(I)->Caption() + u"|"_qs +
+                          W->lstObject->Item(I)->SubItems().join(u'|');
+        EXPECT_EQ(Fill(Key), Sorted) << Key;
+    }
+    W->ExecuteSQL(u"INSERT INTO \"Sales\".\"Pend ing\" VALUES (1)"_qs);
+    EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM pg_class WHERE relname = 'Pend ing'"_qs), u"0");
     W->close();
 }
 
