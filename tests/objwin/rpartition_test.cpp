@@ -434,6 +434,39 @@ TEST_F(PartitionFrame, IndexScriptsReplayAHierarchy) {
     EXPECT_EQ(kxtest::DumpSchema(F->Db, u"s"_s), Before);
 }
 
+// The hierarchies through the table scripts (with their indexes), parents before partitions,
+// then the triggers: dropped and replayed, the schema is the same, the attached custom index,
+// the sub-partitions, the detached table and the table of two parents included.
+TEST_F(PartitionFrame, HierarchyScriptsReplayToTheSameSchema) {
+    TScriptOption SavedScript = GlobalScriptOption;
+    GlobalScriptOption.Owner = 0;
+    GlobalScriptOption.Index = true;
+    GlobalScriptOption.Storage = true;
+    struct TEnd {
+        TScriptOption Saved;
+        ~TEnd() { GlobalScriptOption = Saved; }
+    } End{SavedScript};
+    auto Script = [this](int Kind, const QString& Name, const QString& Table) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        const TScriptOutcome R = W->OutputScript(Kind, u"s"_s, Name, &B, {}, {}, TOid(), Table);
+        EXPECT_TRUE(R.HasWriter && !R.Failed) << Name.toStdString() << ": " << R.Error.toStdString();
+        const QByteArray& D = B.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(D.constData()), D.size() / 2);
+    };
+    const QStringList Before = kxtest::DumpSchema(F->Db, u"s"_s);
+    QString All;
+    for (const char16_t* Name :
+         {u"pr", u"pr_2023", u"pr_2024", u"pr_2024_east", u"pr_2024_west", u"pr_def", u"pr_2025", u"pr_old", u"pl",
+          u"pl_a", u"pl_b", u"ph", u"ph_0", u"ph_1", u"p1", u"p2", u"p1_sib", u"child"})
+        All += Script(okTable, QString::fromUtf16(Name), {});
+    All += Script(okTrigger, u"pr_row"_s, u"pr"_s);
+    All += Script(okTrigger, u"t1"_s, u"pr_2023"_s);
+    F->Db.Connect()->ExecSQL(u"DROP TABLE s.pr, s.pr_old, s.pl, s.ph, s.child, s.p1_sib, s.p1, s.p2"_s);
+    EXPECT_EQ(kxtest::ReplayScript(F->Db, All), QString()) << All.toStdString();
+    EXPECT_EQ(kxtest::DumpSchema(F->Db, u"s"_s), Before) << All.toStdString();
+}
+
 }  // namespace
 
 namespace {
