@@ -6,27 +6,16 @@
 // transaction (DROP, the source, the owner and the privileges again), sends REFRESH, drops,
 // prints and saves the script and writes it for the connection window's script output.
 
-#include <functional>
-
 #include "objwin/table/fmview_source.h"
-#include "objwin/table/kxdatatab.h"
-#include "objwin/table/kxdefine.h"
-#include "sqlexec/rmemo.h"
+#include "objwin/table/fview_base.h"
 
-class QAction;
-class QLabel;
-class QMenu;
-class TfraCross;
-class TfraGrant;
-class TfraMemo;
 class TfraStorage;
-class TkxStringGrid;
 
 // The data tab of the materialized view window: no comment column, name and type in the column
 // grid's cells 0 and 1, no key columns.
 TDataTabKind MViewDataTabKind();
 
-class TfrmMView : public TkxDefineForm, public TDataTabHost, public TkxMemoFileNameSource {
+class TfrmMView : public TkxViewForm {
     Q_OBJECT
 public:
     TfrmMView(TfrmObjectIntf* AOwner, TSourceMode Mode, int DefTopRecord);
@@ -52,78 +41,38 @@ public:
     static QString NoDataText(bool Checked);
 
     void pagObjectChange() override;
-    void ChangedIsNew() override;
 
     // Handlers.
     void actSendCommandExecute();
-    void actPrintExecute();
-    void actSaveExecute();
     void txtNameExit(QWidget* Box);
-    void grdColumnEditButtonClick();
-    void FormResize();
 
     // TDataTabHost.
-    TkxForm* DataTabForm() const override { return const_cast<TfrmMView*>(this); }
-    QString DataTabSchema() const override;
-    QString DataTabName() const override;
     int DataTabColumnRowCount() const override;
-    QString DataTabColumnCell(int Col, int Row) const override;
-    void DataTabLoad() override;
-
-    // TkxMemoFileNameSource.
-    void MemoFileNameParts(QString& Schema, QString& Name) const override;
 
     // ---- Components
-    QWidget* pnlFieldTop = nullptr;
-    QLabel* lblComment = nullptr;
-    TkxStrEdit* txtComment = nullptr;
-    TkxStringGrid* grdColumn = nullptr;
     QWidget* tabStorage = nullptr;
-    TfraMemo* fraMemo = nullptr;
-    TkxDataTab* fraDataTab = nullptr;
     TfraStorage* fraStorage = nullptr;
-    TfraGrant* fraGrant = nullptr;
-    TfraCross* fraCross = nullptr;
-    QAction* actOutput = nullptr;
-    QAction* actPrint = nullptr;
-    QAction* actSave = nullptr;
     QAction* actSendCommand = nullptr;
-    QMenu* popOutput = nullptr;
-
-    // A script written under another schema and name (GetScript's new names).
-    QString CopySchema, CopyView;
 
 protected:
     void LoadObject() override { LoadDefine(); }
-    QWidget* PageOfMode(TOpenMode Mode) const override;
-    void SetTargetControls(const TkxDefineTarget& Target) override;
-    void SetScriptArguments(const TkxScriptRequest& R) override;
+    void GetFullSource(QStringList& Lines) override { GetMViewSource(Lines); }
     void Compile(QObject* Sender) override;
     bool CanDelete() const override;
     bool DeleteEnabled() const override { return CanDelete(); }
     QString DropStatement(bool Cascade) const override;
-    void AfterDelete() override;
-    QStringList ScriptLines() const override;
     TkxMemo* CodeAssistEditor(TkxMemo* Asking) const override;
-    void FormClose(TCloseAction& Action) override;
-    void resizeEvent(QResizeEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void BuildDefineTab();
     void BuildOtherTabs(int DefTopRecord);
     void BuildActions();
-    bool OutputEnabled() const;
     // P and N of the generated names.
     QString Prefix() const;
     QString QuotedName() const;
-    QString MetaDefSchema() const;
-    // The full script under the script options (print and save).
-    QStringList TextScript();
-    void SetPageShown(QWidget* Page, bool Shown);
 
     TMViewDefine FDefine;
-    QStringList FScript;  // the hidden instance's script
     // The schema and name boxes' texts when they got the focus (the in-text rename).
     QString FSchemaOnEnter, FNameOnEnter;
 };

@@ -24,15 +24,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QStringList EditorLines(const TkxMemo* Memo) {
-    const QString Text = Memo->Lines.Text();
-    return Text.isEmpty() ? QStringList() : Text.split(u"\r\n"_s);
-}
-
-}  // namespace
-
 void TfrmMView::GetMViewSource(QStringList& Lines) {
     TkxWaitCursor Wait(crSQLWait);
     const bool Script = SourceMode == TSourceMode::smText;
@@ -100,7 +91,7 @@ void TfrmMView::Compile(QObject* Sender) {
     {
         TkxWaitCursor Wait(crSQLWait);
         if (SourceTab)
-            List = EditorLines(fraMemo->txtSQL);
+            List = EditorLines();
         else if (Page == tabGrant)
             fraGrant->GetSource(List);
         else if (Page == tabDefine || Page == tabStorage)

@@ -8,25 +8,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
+#include "objwin/table/fview_base.h"
 #include "objwin/table/fview_source.h"
-#include "objwin/table/kxdatatab.h"
-#include "objwin/table/kxdefine.h"
-#include "sqlexec/rmemo.h"
 
-class QAction;
 class QLabel;
-class QMenu;
 class QSplitter;
 class QToolButton;
-class TfraCross;
 class TfraExplan;
-class TfraGrant;
-class TfraMemo;
-class TkxStringGrid;
 
-class TfrmView : public TkxDefineForm, public TDataTabHost, public TkxMemoFileNameSource {
+class TfrmView : public TkxViewForm {
     Q_OBJECT
 public:
     TfrmView(TfrmObjectIntf* AOwner, TSourceMode Mode, int DefTopRecord);
@@ -58,68 +48,38 @@ public:
 
     void txtNameExit(QObject* Sender);
     void btnOptionOpenerClick();
-    void grdColumnSelectCell(int ACol, int ARow, bool& CanSelect);
-    void grdColumnEditButtonClick();
     void actDataGenerateExecute();
-    void actPrintExecute();
-    void actSaveExecute();
-    void FormResize();
+    void FormResize() override;
 
     // TDataTabHost.
-    TkxForm* DataTabForm() const override { return const_cast<TfrmView*>(this); }
-    QString DataTabSchema() const override;
-    QString DataTabName() const override;
     int DataTabColumnRowCount() const override;
-    QString DataTabColumnCell(int Col, int Row) const override;
     void DataTabLoad() override;
-
-    // TkxMemoFileNameSource.
-    void MemoFileNameParts(QString& Schema, QString& Name) const override;
 
     // ---- Components
     QWidget* tabExplan = nullptr;
-    QWidget* pnlFieldTop = nullptr;
-    QLabel* lblComment = nullptr;
-    TkxStrEdit* txtComment = nullptr;
     QToolButton* btnOptionOpener = nullptr;
     QLabel* lblSecurityBarrier = nullptr;
     TkxComboBox* cmbSecurityBarrier = nullptr;
     QLabel* lblCheckOption = nullptr;
     TkxComboBox* cmbCheckOption = nullptr;
-    TkxStringGrid* grdColumn = nullptr;
-    TfraMemo* fraMemo = nullptr;
-    TkxDataTab* fraDataTab = nullptr;
     QSplitter* splExplan = nullptr;
     TfraExplan* fraExplan = nullptr;
-    TfraGrant* fraGrant = nullptr;
-    TfraCross* fraCross = nullptr;
 
     QAction* actDataGenerate = nullptr;
-    QAction* actOutput = nullptr;
-    QAction* actPrint = nullptr;
-    QAction* actSave = nullptr;
-    QMenu* popOutput = nullptr;
 
     // ---- Fields
-    QString CopySchema, CopyView;
     TViewOptions L_bViewOptions;
 
 protected:
     void LoadObject() override;
-    void SetTargetControls(const TkxDefineTarget& Target) override;
-    void SetScriptArguments(const TkxScriptRequest& R) override;
-    QWidget* PageOfMode(TOpenMode Mode) const override;
+    void GetFullSource(QStringList& Lines) override { GetViewSource(Lines); }
     void AfterOpen() override;
     void BuildStatements(QStringList& SQL) override;
     unsigned EmptyChangeIcon() const override;
     void ReloadAfterCompile() override;
     bool DeleteAsksCascade() const override { return false; }
-    void AfterDelete() override;
     bool DeleteEnabled() const override;
-    QStringList ScriptLines() const override;
     TkxMemo* CodeAssistEditor(TkxMemo* Asking) const override;
-    void FormClose(TCloseAction& Action) override;
-    void resizeEvent(QResizeEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -133,14 +93,9 @@ private:
     // The condition panel onto the explain tab (Explain) or back onto the data tab.
     void PlaceWherePanel(bool Explain);
     void ShowExplain();
-    bool OutputEnabled() const;
-    QStringList EditorLines() const;
     int DBVer() const;
-    QString MetaDefSchema() const;
 
     TViewRecord FLoaded;
-    // The script instance's full script (the editor's text in a window).
-    QStringList FScript;
 };
 
 void RegisterViewWindow();

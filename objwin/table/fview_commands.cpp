@@ -1,14 +1,8 @@
-// The view window's commands: the compile's statements, delete, test data, print, save, the
-// name and schema exits and the column grid's editing.
+// The view window's commands: the compile's statements, test data and the name and schema
+// exits.
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QTabWidget>
 
-#include "controls/fmemo.h"
-#include "controls/fprint.h"
 #include "controls/kxgrid.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
@@ -17,27 +11,13 @@
 #include "core/kxsub_options.h"
 #include "core/kxsub_text.h"
 #include "main/fmain_windows.h"
-#include "main/fobject_script.h"
 #include "objwin/table/fview.h"
 #include "platform/exception.h"
-#include "platform/inifile/fileerror.h"
 #include "platform/ui/msgbox.h"
 #include "sqlexec/rgrant.h"
 #include "sqlexec/rmemo.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// SourceMode smText while it lives, the previous mode back afterwards.
-struct TTextMode {
-    explicit TTextMode(TfrmView* F) : Form(F), Was(F->SourceMode) { F->SourceMode = TSourceMode::smText; }
-    ~TTextMode() { Form->SourceMode = Was; }
-    TfrmView* Form;
-    TSourceMode Was;
-};
-
-}  // namespace
 
 // ---- Compile
 
@@ -64,10 +44,6 @@ void TfrmView::ReloadAfterCompile() {
     pagObjectChange();
 }
 
-void TfrmView::AfterDelete() {
-    RefreshObjectWindows();
-}
-
 // ---- New view: the template and the rename in the text
 
 void TfrmView::txtNameExit(QObject* Sender) {
@@ -86,55 +62,9 @@ void TfrmView::txtNameExit(QObject* Sender) {
         fraMemo->txtSQL->Lines.SetText(Lines.join(u"\r\n"_s));
 }
 
-// ---- The column grid: only comments are edited
-
-void TfrmView::grdColumnSelectCell(int ACol, int ARow, bool& CanSelect) {
-    Q_UNUSED(ARow);
-    Q_UNUSED(CanSelect);
-    if (ACol == 3) {
-        grdColumn->SetOptions(grdColumn->Options() | goEditing);
-    } else {
-        grdColumn->SetEditorMode(false);
-        grdColumn->SetOptions(grdColumn->Options() & ~TGridOptions(goEditing));
-    }
-}
-
-void TfrmView::grdColumnEditButtonClick() {
-    const int Row = grdColumn->Row();
-    if (Row < 1 || Row > FLoaded.Columns.size()) return;
-    QString Text = grdColumn->Cells(3, Row);
-    bool Null = false;
-    if (TfrmMemo::ShowWindow(Text, Null, false, false) != TfrmMemo::mrOk) return;
-    if (Text == grdColumn->Cells(3, Row)) return;
-    grdColumn->SetEditorMode(false);
-    grdColumn->SetCells(3, Row, Text);
-    SetModified(Modified() || grdColumn->IsChanged());
-}
-
-// ---- Test data, print and save
+// ---- Test data
 
 void TfrmView::actDataGenerateExecute() {
     if (IsNew() || !HasWindowOpener(u"TfrmDataGenerate"_s)) return;
     OpenRegisteredWindow(u"TfrmDataGenerate"_s, TkxOpenArgs{OwnerForm(), 0, cmbSchema->Text(), txtName->text(), {}});
 }
-
-void TfrmView::actPrintExecute() {
-    if (!OutputEnabled()) return;
-    PrintScript([this] {
-        TTextMode Text(this);
-        QStringList Lines;
-        GetViewSource(Lines);
-        return Lines;
-    });
-}
-
-void TfrmView::actSaveExecute() {
-    if (!OutputEnabled()) return;
-    SaveScriptAs([this] {
-        TTextMode Text(this);
-        QStringList Lines;
-        GetViewSource(Lines);
-        return Lines;
-    });
-}
-

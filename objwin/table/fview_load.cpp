@@ -66,9 +66,7 @@ void TfrmView::LoadDefine() {
         if (IsHiddenInstance()) {
             FScript = Lines;
         } else {
-            fraMemo->txtSQL->Lines.SetText(Lines.join(u"\r\n"_s));
-            fraMemo->txtSQL->ClearUndo();
-            fraMemo->txtSQL->setCursorPosition(0, 0);
+            ShowSourceText(Lines);
         }
     }
     QWidget* Page = pagObject->currentWidget();
@@ -79,19 +77,10 @@ void TfrmView::LoadDefine() {
 }
 
 void TfrmView::ShowColumns() {
-    grdColumn->SetEditorMode(false);
-    grdColumn->Clear();
-    grdColumn->SetRowCount(qMax(2, int(FLoaded.Columns.size()) + 1));
-    int Row = 1;
-    for (const TViewColumn& C : FLoaded.Columns) {
-        grdColumn->SetCells(0, Row, C.Name);
-        grdColumn->SetCells(1, Row, C.TypeText);
-        grdColumn->SetCells(2, Row, C.SizeText);
-        grdColumn->SetCells(3, Row, C.Comment);
-        ++Row;
-    }
-    grdColumn->SetRow(1);
-    grdColumn->SetCol(3);
+    QList<QStringList> Rows;
+    for (const TViewColumn& C : FLoaded.Columns)
+        Rows << QStringList{C.Name, C.TypeText, C.SizeText, C.Comment};
+    ShowColumnRows(Rows);
 }
 
 void TfrmView::ShowOptions() {
@@ -136,15 +125,6 @@ void TfrmView::GetViewSource(QStringList& Lines) {
         }
     }
     Lines << ::GetViewSource(R, Edits(), A);
-}
-
-QStringList TfrmView::EditorLines() const {
-    const QString Text = fraMemo->txtSQL->Lines.Text();
-    return Text.isEmpty() ? QStringList() : Text.split(u"\r\n"_s);
-}
-
-QStringList TfrmView::ScriptLines() const {
-    return FScript;
 }
 
 void TfrmView::ShowExplain() {
