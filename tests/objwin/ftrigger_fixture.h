@@ -6,23 +6,15 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QEvent>
 
 #include <functional>
-#include <memory>
 
-#include "controls/fddlexec.h"
-#include "core/kxsub.h"
-#include "core/kxsub_msg.h"
-#include "core/kxsub_options.h"
-#include "core/kxsub_records.h"
 #include "dbcapture.h"
 #include "family_fixture.h"
-#include "main/fmain.h"
 #include "main/fobject.h"
 #include "objwin/table/frule.h"
 #include "objwin/table/ftrigger.h"
-#include "platform/ui/msgbox.h"
+#include "objwin_windows_fixture.h"
 
 namespace kxtest {
 
@@ -39,52 +31,11 @@ inline constexpr TFamilyObject FamilyTriggers[] = {{"t", "trg_after_update"},
 inline constexpr TFamilyObject FamilyRules[] = {
     {"q", "r1"}, {"q", "r2"}, {"Mixed Case", "x.\"a\";drop/**/y;--"}};
 
-class TFamilyWindows : public ::testing::Test {
+class TFamilyWindows : public TObjwinWindowsOn<TFamilyDatabase> {
 protected:
-    void SetUp() override {
-        KX_REQUIRE_SERVER();
-        InitializeCoreServices();
-        Saved = GlobalOption;
-        SavedScript = GlobalScriptOption;
-        GlobalOption.UseLowerName = true;
-        GlobalOption.UpdateToCommit = true;  // each compile is committed where the dumps see it
-        GlobalOption.ShowDDL = false;
-        GlobalOption.CloseDDL = true;
-        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
-        F = std::make_unique<TFamilyDatabase>();
-        Main = std::make_unique<TfrmMain>();
-        Main->resize(1100, 800);
-        Main->show();
-        W = Logon();
-        // Scripts name the schema, so that psql replays them on any search path.
-        GlobalScriptOption.Owner = 0;
+    void RegisterWindows() override {
         RegisterTriggerWindow();
         RegisterRuleWindow();
-    }
-    void TearDown() override {
-        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
-        {
-            // A window left modified closes without its question.
-            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
-            if (Main) Main->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        if (F) {
-            GlobalOption = Saved;
-            GlobalScriptOption = SavedScript;
-            FinalizeCoreServices();
-        }
-        F.reset();
-    }
-
-    // A connection window on the fixture's database, logged on to schema s.
-    TfrmObject* Logon() {
-        const PgServer& S = Server();
-        auto* Form = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), QStringLiteral("s"), S.user,
-                                    S.password, 0x00F0CAA6);
-        QCoreApplication::processEvents();
-        return Form;
     }
     // The object's script through the connection window's script output.
     QString Script(int Kind, const QString& Table, const QString& Name, TfrmObject* On = nullptr) {
@@ -106,18 +57,8 @@ protected:
     }
     // The DDL among the sent statements.
     static QStringList DDL(const TStatementCapture& Sent) {
-        QStringList R;
-        for (const QString& S : Sent.Texts())
-            for (const char* Word : {"DROP ", "CREATE ", "ALTER ", "COMMENT "})
-                if (S.trimmed().startsWith(QLatin1String(Word))) R << S.trimmed();
-        return R;
+        return StatementsStarting(Sent, {"DROP ", "CREATE ", "ALTER ", "COMMENT "});
     }
-
-    TkxOption Saved;
-    TScriptOption SavedScript;
-    std::unique_ptr<TFamilyDatabase> F;
-    std::unique_ptr<TfrmMain> Main;
-    TfrmObject* W = nullptr;
 };
 
 }  // namespace kxtest

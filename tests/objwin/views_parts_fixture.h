@@ -6,20 +6,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QEvent>
 
-#include <memory>
-
-#include "controls/fddlexec.h"
-#include "core/kxsub.h"
-#include "core/kxsub_msg.h"
-#include "core/kxsub_options.h"
-#include "core/kxsub_records.h"
 #include "dbcapture.h"
 #include "family_fixture.h"
-#include "main/fmain.h"
 #include "main/fobject.h"
-#include "platform/ui/msgbox.h"
+#include "objwin_windows_fixture.h"
 
 namespace kxtest {
 
@@ -44,48 +35,8 @@ public:
 
 // A real main window and a connection window (schema s, UseLowerName on, ShowDDL off, every
 // compile committed) on the fixture. Derived fixtures register the windows they drive.
-class TViewsPartsWindows : public ::testing::Test {
+class TViewsPartsWindows : public TObjwinWindowsOn<TViewsPartsDatabase> {
 protected:
-    void SetUp() override {
-        KX_REQUIRE_SERVER();
-        InitializeCoreServices();
-        Saved = GlobalOption;
-        SavedScript = GlobalScriptOption;
-        GlobalOption.UseLowerName = true;
-        GlobalOption.UpdateToCommit = true;
-        GlobalOption.ShowDDL = false;
-        GlobalOption.CloseDDL = true;
-        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
-        F = std::make_unique<TViewsPartsDatabase>();
-        Main = std::make_unique<TfrmMain>();
-        Main->resize(1100, 800);
-        Main->show();
-        W = Logon();
-        GlobalScriptOption.Owner = 0;
-    }
-    void TearDown() override {
-        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
-        {
-            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
-            if (Main) Main->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Main.reset();
-        if (F) {
-            GlobalOption = Saved;
-            GlobalScriptOption = SavedScript;
-            FinalizeCoreServices();
-        }
-        F.reset();
-    }
-
-    TfrmObject* Logon() {
-        const PgServer& S = Server();
-        auto* Form = new TfrmObject(Main.get(), S.host, S.port, F->Db.Name(), QStringLiteral("s"), S.user,
-                                    S.password, 0x00F0CAA6);
-        QCoreApplication::processEvents();
-        return Form;
-    }
     // The object's script through the connection window's script output (UTF-16 buffer).
     QString Script(int Kind, const QString& Schema, const QString& Name, const QString& NewSchema = {},
                    const QString& NewName = {}, TfrmObject* On = nullptr) {
@@ -105,18 +56,9 @@ protected:
     }
     // The DDL among the sent statements.
     static QStringList DDL(const TStatementCapture& Sent) {
-        QStringList R;
-        for (const QString& S : Sent.Texts())
-            for (const char* Word : {"DROP ", "CREATE ", "ALTER ", "COMMENT ", "GRANT ", "REVOKE ", "REFRESH "})
-                if (S.trimmed().startsWith(QLatin1String(Word))) R << S.trimmed();
-        return R;
+        return StatementsStarting(
+            Sent, {"DROP ", "CREATE ", "ALTER ", "COMMENT ", "GRANT ", "REVOKE ", "REFRESH "});
     }
-
-    TkxOption Saved;
-    TScriptOption SavedScript;
-    std::unique_ptr<TViewsPartsDatabase> F;
-    std::unique_ptr<TfrmMain> Main;
-    TfrmObject* W = nullptr;
 };
 
 }  // namespace kxtest
