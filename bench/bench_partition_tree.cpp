@@ -3,27 +3,19 @@
 // against `psql -X -A -t` running one recursive catalog query that returns the same node rows,
 // interleaved pair by pair in the same run.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <QApplication>
-#include <QDir>
 #include <QTabWidget>
 
 #include <libpq-fe.h>
 
 #include "bench/benchdb.h"
+#include "bench/benchwindows.h"
 #include "controls/kxcomctrls.h"
-#include "core/kxsub.h"
-#include "core/kxsub_options.h"
-#include "main/fmain.h"
-#include "main/fobject.h"
-#include "objwin/objwin.h"
 #include "objwin/table/ftable.h"
 #include "objwin/table/rpartition.h"
 
@@ -90,10 +82,7 @@ int CountNodes(QTreeWidget* Tree) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString Config = QDir::tempPath() + QStringLiteral("/kxb_partition_tree_%1").arg(getpid());
-    QDir().mkpath(Config);
-    if (qEnvironmentVariableIsEmpty("KXP_CONFIG_DIR")) qputenv("KXP_CONFIG_DIR", Config.toUtf8());
+    benchwindows::TRunFolder Folder("kxb_partition_tree_");
     QApplication App(argc, argv);
     benchdb::TScratchDb Db;
     const auto BuildStart = Clock::now();
@@ -101,24 +90,15 @@ int main(int argc, char** argv) {
     std::printf("%d tables built in %.1f s\n", Tables, Seconds(BuildStart));
     std::fflush(stdout);
 
-    InitializeCoreServices();
-    RegisterObjWinWindows();
     int Failed = 0;
     benchdb::TPairFigure Figure;
     {
-        auto Main = std::make_unique<TfrmMain>();
-        Main->resize(1280, 900);
-        Main->show();
-        GlobalOption.UpdateToCommit = true;
-        auto* Window =
-            new TfrmObject(Main.get(), qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
-                           QString::fromStdString(Db.Name), QStringLiteral("public"),
-                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0);
-        auto* Table = qobject_cast<TfrmTable*>(Window->OpenObject(
+        benchwindows::TCoreServices Core;
+        benchwindows::TWindows Windows(Db.Name);
+        auto* Table = qobject_cast<TfrmTable*>(Windows.Window->OpenObject(
             45, QStringLiteral("s"), QStringLiteral("big"), omDefine, false, 0, TOid(), QString()));
         if (!Table) {
             std::fprintf(stderr, "the table window did not open\n");
-            FinalizeCoreServices();
             return 1;
         }
         Table->pagObject->setCurrentWidget(Table->tabPartition);
@@ -138,11 +118,7 @@ int main(int argc, char** argv) {
                 return S;
             },
             [&] { return benchdb::PsqlSeconds(Psql); });
-        Main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    FinalizeCoreServices();
-    QDir(Config).removeRecursively();
     const bool Within = benchdb::PrintFigure("partition tab prcShowData / psql recursive query", Figure, 3);
     if (Failed) std::printf("%d checks failed\n", Failed);
     return Failed == 0 && Within ? 0 : 1;

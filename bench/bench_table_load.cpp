@@ -6,17 +6,13 @@
 // open connection. Interleaved pair by pair; printed last the ratio, median of the pairs with
 // min and max (target <= 3).
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
-#include <QDir>
 #include <QPointer>
 #include <QProcess>
 
@@ -24,14 +20,11 @@
 
 #include "bench/benchdb.h"
 #include "bench/benchpaint.h"
+#include "bench/benchwindows.h"
 #include "controls/kxforms.h"
 #include "controls/kxgrid.h"
-#include "core/kxsub.h"
-#include "core/kxsub_options.h"
-#include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_open.h"
-#include "objwin/objwin.h"
 #include "objwin/table/ftable.h"
 #include "objwin/table/ftable_define.h"
 
@@ -123,10 +116,7 @@ double ReplaySeconds(PGconn* Conn, const std::vector<std::string>& Statements) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString Config = QDir::tempPath() + QStringLiteral("/kxb_table_load_%1").arg(getpid());
-    QDir().mkpath(Config);
-    if (qEnvironmentVariableIsEmpty("KXP_CONFIG_DIR")) qputenv("KXP_CONFIG_DIR", Config.toUtf8());
+    benchwindows::TRunFolder Folder("kxb_table_load_");
     QApplication App(argc, argv);
     benchdb::TScratchDb Db;
     const auto BuildStart = Clock::now();
@@ -134,26 +124,17 @@ int main(int argc, char** argv) {
     std::printf("schema built in %.1f s\n", Seconds(BuildStart));
     std::fflush(stdout);
 
-    InitializeCoreServices();
-    RegisterObjWinWindows();
-    if (!HasDefinitionWindow(QStringLiteral("TfrmTable"))) {
-        std::fprintf(stderr, "the table window is not registered\n");
-        FinalizeCoreServices();
-        QDir(Config).removeRecursively();
-        return 1;
-    }
     constexpr int Pairs = 10;
     benchdb::TPairFigure Figure;
     int Failed = 0;
     {
-        auto Main = std::make_unique<TfrmMain>();
-        Main->resize(1280, 900);
-        Main->show();
-        GlobalOption.UpdateToCommit = true;
-        auto* Window =
-            new TfrmObject(Main.get(), qEnvironmentVariable("PGHOST"), qEnvironmentVariable("PGPORT"),
-                           QString::fromStdString(Db.Name), QStringLiteral("public"),
-                           qEnvironmentVariable("PGUSER"), qEnvironmentVariable("PGPASSWORD"), 0);
+        benchwindows::TCoreServices Core;
+        if (!HasDefinitionWindow(QStringLiteral("TfrmTable"))) {
+            std::fprintf(stderr, "the table window is not registered\n");
+            return 1;
+        }
+        benchwindows::TWindows Windows(Db.Name);
+        TfrmObject* Window = Windows.Window;
         // The catalog reads alone, for where the time goes.
         std::vector<double> ReadTimes;
         {
@@ -199,11 +180,7 @@ int main(int argc, char** argv) {
                 return Open;
             },
             [&] { return Statements.empty() ? -1.0 : ReplaySeconds(Db.Conn, Statements); });
-        Main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    FinalizeCoreServices();
-    QDir(Config).removeRecursively();
     std::printf("\n");
     const bool Ok = benchdb::PrintFigure("table window open / psql \\d+ statements on libpq", Figure, 3);
     if (Failed) std::printf("%d checks failed\n", Failed);
