@@ -279,7 +279,8 @@ void TfrmMain::SetLoopMessage(int NowCount, int MaxCount) {
         SetStatusText(QString::number(NowCount) + u"件処理中..."_qs + Hint);
     else
         SetStatusText(u"%1 / %2"_qs.arg(NowCount).arg(MaxCount) + Hint);
-    repaint();
+    // The text is painted at once: the loop that follows handles no paint events for a while.
+    stsMain->repaint();
 }
 
 bool TfrmMain::eventFilter(QObject* Watched, QEvent* Event) {

@@ -91,19 +91,6 @@ std::vector<int> NameOrder(const std::vector<TListItem*>& Items, bool Descending
     return Out;
 }
 
-// Sorts the filled list by name, then by its sort column.
-void SortByName(TkxListView& List) {
-    std::vector<TListItem*> Items(size_t(List.ItemCount()));
-    for (size_t I = 0; I < Items.size(); ++I) Items[I] = List.Item(int(I));
-    const std::vector<int> Order = NameOrder(Items, false);
-    std::vector<int> Place(Order.size());
-    for (size_t I = 0; I < Order.size(); ++I) Place[size_t(Order[I])] = int(I);
-    List.CustomSort([&Place](TListItem* A, TListItem* B,
-                             std::intptr_t) { return Place[size_t(A->Index())] - Place[size_t(B->Index())]; },
-                    0);
-    if (List.SortKey() != 0) List.AlphaSort();
-}
-
 // True when the list's own sort is by the caption texts: then name order already is its order.
 bool SortsByCaption(const TkxListView& List) {
     return std::abs(List.SortKey()) == 1 && !List.OnCompare && List.ColumnCount() > 0 &&
@@ -125,10 +112,13 @@ void TfrmObject::SaveColumnWidths() {
     TkxRegistry Reg;
     if (!Reg.OpenKey(ObjectKey, true)) return;
     for (int I = 0; I < lstObject->ColumnCount(); ++I) {
-        // Each width goes back under the name it was read from.
+        // Each width goes back under the name it was read from; a width already stored is not
+        // written again, so that an unchanged list does not rewrite the settings file.
         const QString Name =
             I < FColumnWidthNames.size() ? FColumnWidthNames.at(I) : FViewType + QString::number(I);
-        Reg.WriteInteger(Name, lstObject->columnWidth(I));
+        const int Width = lstObject->columnWidth(I);
+        if (Reg.GetDataType(Name) != rdInteger || Reg.ReadInteger(Name) != Width)
+            Reg.WriteInteger(Name, Width);
     }
 }
 
@@ -315,47 +305,56 @@ void TfrmObject::ShowObject(bool IsGrep) {
         return SequenceValues(Schema, Name);
     });
 
-    QElapsedTimer Painted;
+    QElapsedTimer Started, Painted;
+    Started.start();
     Painted.start();
-    // Without progress the rows are made apart from the list and go in, in their order, with
-    // one model change.
+    // The rows are made apart from the list. Without progress they go in at the end, in their
+    // order, with one model change; with it, those made so far go in before each repaint.
     std::vector<std::unique_ptr<TListItem>> Made;
+    auto PutIn = [&] {
+        std::vector<TListItem*> Items(Made.size());
+        for (size_t I = 0; I < Made.size(); ++I) Items[I] = Made[I].release();
+        Made.clear();
+        lstObject->AddItems(std::move(Items));
+    };
     QStringList Fields;
     for (; !Q.Eof(); Q.Next()) {
-        if (TkxEscWatcher::Poll()) break;
+        // Events wait until the fill has run for one poll interval: a short fill paints once.
+        if (Started.elapsed() < TkxEscWatcher::PollIntervalMs ? TkxEscWatcher::EscPressed()
+                                                              : TkxEscWatcher::Poll())
+            break;
         Fields.clear();
         for (int I = 0; I < Q.FieldCount(); ++I) Fields << Q.Fields(I).AsString();
         TObjectListRow Row = Rows.Row(Fields);
-        if (End.Updating) {
-            auto Item = std::make_unique<TListItem>();
-            Item->SetCaption(std::move(Row.Caption));
-            Item->SetImageIndex(Row.ImageIndex);
-            Item->SetSubItems(std::move(Row.SubItems));
-            Made.push_back(std::move(Item));
-            continue;
-        }
-        TListItem* Item = lstObject->AddItem(Row.Caption);
+        auto Item = std::make_unique<TListItem>();
+        Item->SetCaption(std::move(Row.Caption));
         Item->SetImageIndex(Row.ImageIndex);
-        Item->SetSubItems(Row.SubItems);
-        if (Painted.elapsed() >= 50) {
+        Item->SetSubItems(std::move(Row.SubItems));
+        Made.push_back(std::move(Item));
+        if (!End.Updating && Painted.elapsed() >= 50) {
+            PutIn();
             lstObject->viewport()->repaint();
             Painted.restart();
         }
     }
     Q.Close();
-    if (End.Updating) {
-        std::vector<TListItem*> Items(Made.size());
-        for (size_t I = 0; I < Made.size(); ++I) Items[I] = Made[I].get();
-        const bool Final = SortsByCaption(*lstObject);
-        const std::vector<int> Order = NameOrder(Items, Final && lstObject->SortKey() < 0);
+    // The server sends the rows in no fixed order: in name order first, rows whose sort column
+    // is equal keep it through the stable sort. A list sorted by its captions already stands
+    // as its own sort leaves it.
+    std::vector<TListItem*> Items;
+    Items.reserve(size_t(lstObject->ItemCount()) + Made.size());
+    for (int I = 0; I < lstObject->ItemCount(); ++I) Items.push_back(lstObject->Item(I));
+    for (const auto& It : Made) Items.push_back(It.get());
+    const bool Final = SortsByCaption(*lstObject);
+    const std::vector<int> Order = NameOrder(Items, Final && lstObject->SortKey() < 0);
+    if (lstObject->ItemCount() == 0) {
         for (size_t I = 0; I < Order.size(); ++I) Items[I] = Made[size_t(Order[I])].release();
         Made.clear();
         lstObject->AddItems(std::move(Items));
-        if (!Final && lstObject->SortKey() != 0) lstObject->AlphaSort();
     } else {
-        // The server sends the rows in no fixed order: in name order first, rows whose sort
-        // column is equal keep it through the stable sort.
-        SortByName(*lstObject);
+        PutIn();
+        lstObject->Arrange(Order);
     }
+    if (!Final && lstObject->SortKey() != 0) lstObject->AlphaSort();
     SetListStyle(lstObject->ViewStyle());
 }

@@ -487,6 +487,20 @@ bool TListView::CustomSort(const TLVCompare& Compare, std::intptr_t Data) {
     return true;
 }
 
+void TListView::Arrange(const std::vector<int>& Order) {
+    const size_t N = FItems.size();
+    if (Order.size() != N) return;
+    std::vector<TListItem*> V(N);
+    bool Same = true;
+    for (size_t I = 0; I < N; ++I) {
+        V[I] = FItems[size_t(Order[I])];
+        Same = Same && Order[I] == int(I);
+    }
+    if (Same) return;
+    ++FItemsGeneration;
+    Reorder(V);
+}
+
 bool TListView::AlphaSort() {
     if (OnCompare) return CustomSort(nullptr, 0);
     return CustomSort(

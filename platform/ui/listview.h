@@ -139,6 +139,9 @@ public:
     bool CustomSort(const TLVCompare& Compare, std::intptr_t Data);
     // Sorts by OnCompare, else by caption.
     bool AlphaSort();
+    // Puts item Order[I] I-th in one layout change, as a sort would; Order must hold each
+    // index of the items once.
+    void Arrange(const std::vector<int>& Order);
 
     // Events
     std::function<void(QObject* Sender, int Column)> OnColumnClick;

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTabBar>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -16,9 +19,11 @@
 #include "controls/kxstsbar.h"
 #include "core/kxreg.h"
 #include "core/kxsub_msg.h"
+#include "core/kxsub_quote.h"
 #include "core/kxsub_workspace.h"
 #include "dbcapture.h"
 #include "fobject_fixture.h"
+#include "platform/ui/escwatch.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -242,6 +247,41 @@ TEST_F(ObjectList, CombinedListReadWithoutACursorInTheEditTransactionInTheListsO
     }
     W->ExecuteSQL(u"INSERT INTO \"Sales\".\"Pend ing\" VALUES (1)"_qs);
     EXPECT_EQ(Scalar(Conn(), u"SELECT count(*) FROM pg_class WHERE relname = 'Pend ing'"_qs), u"0");
+    W->close();
+}
+
+// With the progress option the rows read so far are shown while the fill waits (here on the
+// second row's sequence values); the list then stands in the order a fill at once gives.
+TEST_F(ObjectList, RowsShownWhileTheyLoadEndInTheListsOwnOrder) {
+    for (const char* Name : {"q b", "Q1", "q1", "qa", "\"q\""})
+        Conn().ExecSQL(u"CREATE SEQUENCE \"Sales\"."_qs + QuoteRawIdent(QString::fromUtf8(Name)));
+    TfrmObject* W = Logon(u"Sales"_qs);
+    int Reads = 0, ShownMeanwhile = 0;
+    const TFDStatementHook Old =
+        SetFDStatementHook([&](const QByteArray& Text, const std::vector<std::optional<QByteArray>>&) {
+            if (!Text.contains("FROM pg_sequences")) return;
+            if (++Reads == 2) QThread::msleep(TkxEscWatcher::PollIntervalMs + 30);
+            if (Reads == 4) ShownMeanwhile = W->lstObject->ItemCount();
+        });
+    auto Fill = [&](bool Progress, int SortKey) {
+        GlobalOption.Progress = Progress;
+        W->lstObject->SetSortKey(SortKey);
+        Reads = ShownMeanwhile = 0;
+        SelectKind(W, u"SEQUENCE"_qs);
+        QStringList Rows;
+        for (int I = 0; I < W->lstObject->ItemCount(); ++I)
+            Rows << W->lstObject->Item(I)->Caption() + u"|"_qs + W->lstObject->Item(I)->SubItems().join(u'|');
+        return Rows.join(u'\n').toStdString();
+    };
+    for (const int Key : {1, -1, 2, -3}) {
+        SCOPED_TRACE(Key);
+        const std::string AtOnce = Fill(false, Key);
+        ASSERT_EQ(std::count(AtOnce.begin(), AtOnce.end(), '\n'), 5);
+        EXPECT_EQ(ShownMeanwhile, 0);
+        EXPECT_EQ(Fill(true, Key), AtOnce);
+        EXPECT_GE(ShownMeanwhile, 2);
+    }
+    SetFDStatementHook(Old);
     W->close();
 }
 
