@@ -21,11 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
+using benchwindows::Clock;
+using benchwindows::Seconds;
 
 constexpr int Ranges = 50, Lists = 40;
 constexpr int Tables = 1 + Ranges + Ranges * Lists;
@@ -85,10 +82,9 @@ int main(int argc, char** argv) {
     benchwindows::TRunFolder Folder("kxb_partition_tree_");
     QApplication App(argc, argv);
     benchdb::TScratchDb Db;
-    const auto BuildStart = Clock::now();
-    if (!Db.Open("kxb_partition_tree_") || !BuildSchema(Db.Conn)) return 1;
-    std::printf("%d tables built in %.1f s\n", Tables, Seconds(BuildStart));
-    std::fflush(stdout);
+    if (!benchwindows::BuildScratch(Db, "kxb_partition_tree_", BuildSchema,
+                                    std::to_string(Tables) + " tables"))
+        return 1;
 
     int Failed = 0;
     benchdb::TPairFigure Figure;

@@ -30,11 +30,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point Start) {
-    return std::chrono::duration<double>(Clock::now() - Start).count();
-}
+using benchwindows::Clock;
+using benchwindows::Seconds;
 
 constexpr int Columns = 1600;  // the parent's one and the table's own
 
@@ -119,10 +116,7 @@ int main(int argc, char** argv) {
     benchwindows::TRunFolder Folder("kxb_table_load_");
     QApplication App(argc, argv);
     benchdb::TScratchDb Db;
-    const auto BuildStart = Clock::now();
-    if (!Db.Open("kxb_table_load_") || !BuildSchema(Db.Conn)) return 1;
-    std::printf("schema built in %.1f s\n", Seconds(BuildStart));
-    std::fflush(stdout);
+    if (!benchwindows::BuildScratch(Db, "kxb_table_load_", BuildSchema, "schema")) return 1;
 
     constexpr int Pairs = 10;
     benchdb::TPairFigure Figure;

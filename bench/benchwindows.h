@@ -1,7 +1,7 @@
 #pragma once
 // The frame of a benchmark that drives real windows: the offscreen platform and a settings
-// folder of the run's own, the core services with the object windows registered, and a main
-// window with a connection window on the run's scratch database.
+// folder of the run's own, the scratch database and its schema, the core services with the
+// object windows registered, and a main window with a connection window on the database.
 
 #include <unistd.h>
 
@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QEvent>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "bench/benchdb.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
 #include "main/fmain.h"
@@ -19,6 +23,23 @@
 #include "objwin/objwin.h"
 
 namespace benchwindows {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point Start) {
+    return std::chrono::duration<double>(Clock::now() - Start).count();
+}
+
+// Opens the scratch database Db (its name starting with Prefix) and builds its schema with
+// Build, then prints "<What> built in <seconds> s"; false when either fails.
+inline bool BuildScratch(benchdb::TScratchDb& Db, const char* Prefix,
+                         const std::function<bool(PGconn*)>& Build, const std::string& What) {
+    const auto Start = Clock::now();
+    if (!Db.Open(Prefix) || !Build(Db.Conn)) return false;
+    std::printf("%s built in %.1f s\n", What.c_str(), Seconds(Start));
+    std::fflush(stdout);
+    return true;
+}
 
 // Made before the application: the offscreen platform unless one is set, and a settings folder
 // "<Prefix><pid>" under the temporary folder (KXP_CONFIG_DIR unless set), removed with the object.

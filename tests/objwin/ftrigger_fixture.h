@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-
 #include <functional>
 
 #include "dbcapture.h"
@@ -39,21 +36,12 @@ protected:
     }
     // The object's script through the connection window's script output.
     QString Script(int Kind, const QString& Table, const QString& Name, TfrmObject* On = nullptr) {
-        QBuffer B;
-        B.open(QIODevice::WriteOnly);
-        const TScriptOutcome R =
-            (On ? On : W)->OutputScript(Kind, QStringLiteral("s"), Name, &B, {}, {}, TOid(), Table);
-        EXPECT_TRUE(R.HasWriter);
-        const QByteArray& D = B.data();
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(D.constData()), D.size() / 2);
+        return OutputScript(On, Kind, QStringLiteral("s"), Name, {}, {}, TOid(), Table);
     }
     template <class T>
     T* Open(int Kind, const QString& Table, const QString& Name, TOpenMode Mode = omDefine,
             TfrmObject* On = nullptr) {
-        QWidget* Form =
-            (On ? On : W)->OpenObject(Kind, QStringLiteral("s"), Name, Mode, false, 0, TOid(), Table);
-        QCoreApplication::processEvents();
-        return qobject_cast<T*>(Form);
+        return OpenOn<T>(On, Kind, QStringLiteral("s"), Name, Mode, TOid(), Table);
     }
     // The DDL among the sent statements.
     static QStringList DDL(const TStatementCapture& Sent) {

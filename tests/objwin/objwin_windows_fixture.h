@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -83,6 +84,25 @@ protected:
                                     Schema.isEmpty() ? LogonSchema : Schema, S.user, S.password, 0x00F0CAA6);
         QCoreApplication::processEvents();
         return Form;
+    }
+    // The object's script through the script output of On (W when null), from its UTF-16 buffer.
+    QString OutputScript(TfrmObject* On, int Kind, const QString& Schema, const QString& Name,
+                         const QString& NewSchema, const QString& NewName, TOid OID, const QString& Table) {
+        QBuffer B;
+        B.open(QIODevice::WriteOnly);
+        const TScriptOutcome R =
+            (On ? On : W)->OutputScript(Kind, Schema, Name, &B, NewSchema, NewName, OID, Table);
+        EXPECT_TRUE(R.HasWriter);
+        const QByteArray& D = B.data();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(D.constData()), D.size() / 2);
+    }
+    // The window On (W when null) opens on the object, as class T; nullptr when it is another.
+    template <class T>
+    T* OpenOn(TfrmObject* On, int Kind, const QString& Schema, const QString& Name, TOpenMode Mode, TOid OID,
+              const QString& Table) {
+        QWidget* Form = (On ? On : W)->OpenObject(Kind, Schema, Name, Mode, false, 0, OID, Table);
+        QCoreApplication::processEvents();
+        return qobject_cast<T*>(Form);
     }
     // The sent statements that start with one of Words ("DROP ", ...), trimmed.
     static QStringList StatementsStarting(const TStatementCapture& Sent,

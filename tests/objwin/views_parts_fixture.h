@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QCoreApplication>
-
 #include "dbcapture.h"
 #include "family_fixture.h"
 #include "main/fobject.h"
@@ -37,22 +34,15 @@ public:
 // compile committed) on the fixture. Derived fixtures register the windows they drive.
 class TViewsPartsWindows : public TObjwinWindowsOn<TViewsPartsDatabase> {
 protected:
-    // The object's script through the connection window's script output (UTF-16 buffer).
+    // The object's script through the connection window's script output.
     QString Script(int Kind, const QString& Schema, const QString& Name, const QString& NewSchema = {},
                    const QString& NewName = {}, TfrmObject* On = nullptr) {
-        QBuffer B;
-        B.open(QIODevice::WriteOnly);
-        const TScriptOutcome R = (On ? On : W)->OutputScript(Kind, Schema, Name, &B, NewSchema, NewName, TOid(), {});
-        EXPECT_TRUE(R.HasWriter);
-        const QByteArray& D = B.data();
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(D.constData()), D.size() / 2);
+        return OutputScript(On, Kind, Schema, Name, NewSchema, NewName, TOid(), {});
     }
     template <class T>
     T* Open(int Kind, const QString& Schema, const QString& Name, TOpenMode Mode = omDefine,
             TfrmObject* On = nullptr) {
-        QWidget* Form = (On ? On : W)->OpenObject(Kind, Schema, Name, Mode, false, 0, TOid(), {});
-        QCoreApplication::processEvents();
-        return qobject_cast<T*>(Form);
+        return OpenOn<T>(On, Kind, Schema, Name, Mode, TOid(), {});
     }
     // The DDL among the sent statements.
     static QStringList DDL(const TStatementCapture& Sent) {
