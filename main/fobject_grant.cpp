@@ -1,5 +1,6 @@
 #include "main/fobject_grant.h"
 
+#include <QHash>
 #include <QIODevice>
 
 #include "core/kxsub_catalog.h"
@@ -47,6 +48,27 @@ void Add(QStringList& Lines, const QString& Privilege, const QString& Object, co
           << u";"_s;
 }
 
+// The statements of one access list: grantees in the order of the list, one statement per
+// privilege, with the grant option when any grantor gave it. Column (a column's list) follows
+// each privilege word.
+void AddExplicit(QStringList& Lines, const QList<TGrantAclItem>& Items, const QStringList& Order,
+                 const QString& Column, const QString& Object, const TGrantOptions& Options) {
+    QStringList Grantees;
+    for (const TGrantAclItem& I : Items)
+        if (!Grantees.contains(I.Grantee) && (Options.Mode != 2 || I.Grantee == Options.Role))
+            Grantees << I.Grantee;
+    for (const QString& G : Grantees)
+        for (const QString& P : Order) {
+            bool Held = false, Grantable = false;
+            for (const TGrantAclItem& I : Items)
+                if (I.Grantee == G && I.Privilege == P) {
+                    Held = true;
+                    Grantable = Grantable || I.Grantable;
+                }
+            if (Held) Add(Lines, P + Column, Object, G, Grantable);
+        }
+}
+
 }  // namespace
 
 QStringList GrantStatements(const QList<TGrantObject>& Objects, const TGrantOptions& Options) {
@@ -66,25 +88,13 @@ QStringList GrantStatements(const QList<TGrantObject>& Objects, const TGrantOpti
                 for (const QString& P : DefaultPrivileges(O.Class))
                     Add(Lines, P, Object, Options.Role, false);
             }
-            continue;
+        } else {
+            AddExplicit(Lines, O.Items, Tablespace ? QStringList{u"CREATE"_s} : kObjectPrivileges, QString(),
+                        Object, Options);
         }
-        // Grantees in the order of the list; one statement per privilege, with the grant option
-        // when any grantor gave it.
-        QStringList Grantees;
-        for (const TGrantAclItem& I : O.Items)
-            if (!Grantees.contains(I.Grantee) && (Options.Mode != 2 || I.Grantee == Options.Role))
-                Grantees << I.Grantee;
-        const QStringList& Order = Tablespace ? QStringList{u"CREATE"_s} : kObjectPrivileges;
-        for (const QString& G : Grantees)
-            for (const QString& P : Order) {
-                bool Held = false, Grantable = false;
-                for (const TGrantAclItem& I : O.Items)
-                    if (I.Grantee == G && I.Privilege == P) {
-                        Held = true;
-                        Grantable = Grantable || I.Grantable;
-                    }
-                if (Held) Add(Lines, P, Object, G, Grantable);
-            }
+        for (const TGrantColumn& C : O.Columns)
+            AddExplicit(Lines, C.Items, kObjectPrivileges, u" ("_s + QuoteRawIdent(C.Name) + u')', Object,
+                        Options);
     }
     return Lines;
 }
@@ -104,10 +114,16 @@ QString ItemJoins(const QString& Acl) {
            u") WITH ORDINALITY AS a(grantor, grantee, privilege_type, is_grantable, n) ON true"
            " LEFT JOIN pg_roles gr ON gr.oid = a.grantee"_s;
 }
-// The role :UNAME owns the object or is one of the grantees of its list.
-QString RoleCondition(const QString& OwnerColumn, const QString& Acl) {
+// The role :UNAME owns the object or is one of the grantees of its list (or, for a table, of
+// one of its columns' lists).
+QString RoleCondition(const QString& OwnerColumn, const QString& Acl, bool Columns = false) {
     return u" AND ("_s + OwnerColumn + u" = :UNAME OR EXISTS (SELECT 1 FROM aclexplode("_s + Acl +
-           u") e JOIN pg_roles er ON er.oid = e.grantee WHERE er.rolname = :UNAME))"_s;
+           u") e JOIN pg_roles er ON er.oid = e.grantee WHERE er.rolname = :UNAME)"_s +
+           (Columns ? u" OR EXISTS (SELECT 1 FROM pg_attribute ca, aclexplode(ca.attacl) e"
+                      " JOIN pg_roles er ON er.oid = e.grantee WHERE ca.attrelid = cl.oid AND ca.attnum > 0"
+                      " AND NOT ca.attisdropped AND er.rolname = :UNAME)"_s
+                    : QString()) +
+           u')';
 }
 const QString kNoSystemSchema =
     u" AND NOT(na.nspname LIKE 'pg#_%' escape '#') AND na.nspname <> 'information_schema'"_s;
@@ -144,6 +160,19 @@ QString TypePart(const QString& Where) {
            Where;
 }
 const QString kOrder = u" ORDER BY 2, 3, 7, 11"_s;
+
+// The access items of the columns of the tables :OIDS (an oid array literal): table, column,
+// grantee, privilege, grant option; by table, column number and list order.
+const QString kColumnItems =
+    u"SELECT at.attrelid::int8, at.attname"
+    ", CASE WHEN a.grantee = 0 THEN 'public' ELSE gr.rolname END, a.privilege_type, a.is_grantable"
+    " FROM pg_attribute at"
+    " CROSS JOIN LATERAL aclexplode(at.attacl) WITH ORDINALITY AS a(grantor, grantee, privilege_type,"
+    " is_grantable, n)"
+    " LEFT JOIN pg_roles gr ON gr.oid = a.grantee"
+    " WHERE at.attrelid = ANY (CAST(:OIDS AS oid[])) AND at.attnum > 0 AND NOT at.attisdropped"
+    " AND at.attacl IS NOT NULL"
+    " ORDER BY at.attrelid, at.attnum, a.n"_s;
 
 }  // namespace
 
@@ -202,7 +231,7 @@ void TfrmObject::OutputGrant(const QString& Schema, const QString& ObjectName, Q
         const QString RoutineClass =
             FDBVer >= 110000 ? u"CASE WHEN pr.prokind = 'p' THEN 'PROCEDURE' ELSE 'FUNCTION' END"_s
                              : u"'FUNCTION'::text"_s;
-        SQL = TablePart(FDBVer) + RoleCondition(u"au.rolname"_s, u"cl.relacl"_s) + kNoSystemSchema +
+        SQL = TablePart(FDBVer) + RoleCondition(u"au.rolname"_s, u"cl.relacl"_s, true) + kNoSystemSchema +
               u" UNION ALL "_s +
               RoutinePart(RoutineClass, u"true"_s + RoleCondition(u"au.rolname"_s, u"pr.proacl"_s)) +
               kNoSystemSchema + u" UNION ALL "_s + SequencePart() +
@@ -223,6 +252,7 @@ void TfrmObject::OutputGrant(const QString& Schema, const QString& ObjectName, Q
     // The rows are read whole before the routines' arguments are looked up.
     QList<TGrantObject> Objects;
     QList<qint64> RoutineOids;
+    QHash<qint64, qsizetype> Tables;  // a table's pg_class oid → its object
     {
         TFDQuery& Q = OpenSQL(SQL, Params);
         TFDQueryCloser Closer(Q);
@@ -238,11 +268,25 @@ void TfrmObject::OutputGrant(const QString& Schema, const QString& ObjectName, Q
                 O.DefaultAcl = Q.Fields(4).AsBoolean();
                 Objects << O;
                 RoutineOids << (Q.Fields(5).IsNull() ? -1 : Q.Fields(5).AsLargeInt());
+                if (O.Class == u"TABLE") Tables.insert(Q.Fields(6).AsLargeInt(), Objects.size() - 1);
                 LastKey = Key;
             }
             if (!Q.Fields(8).IsNull())
                 Objects.last().Items << TGrantAclItem{Q.Fields(7).AsString(), Q.Fields(8).AsString(),
                                                       Q.Fields(9).AsBoolean()};
+        }
+    }
+    if (!Tables.isEmpty()) {
+        QStringList Oids;
+        for (auto It = Tables.cbegin(); It != Tables.cend(); ++It) Oids << QString::number(It.key());
+        TFDQuery& Q = OpenSQL(kColumnItems, {u'{' + Oids.join(u',') + u'}'});
+        TFDQueryCloser Closer(Q);
+        for (Q.First(); !Q.Eof(); Q.Next()) {
+            QList<TGrantColumn>& Columns = Objects[Tables.value(Q.Fields(0).AsLargeInt())].Columns;
+            const QString Name = Q.Fields(1).AsString();
+            if (Columns.isEmpty() || Columns.last().Name != Name) Columns << TGrantColumn{Name, {}};
+            Columns.last().Items << TGrantAclItem{Q.Fields(2).AsString(), Q.Fields(3).AsString(),
+                                                  Q.Fields(4).AsBoolean()};
         }
     }
     const QString Current = DequoteIdent(FConnection->Params().Value(u"MetaDefSchema"_s));

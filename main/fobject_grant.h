@@ -13,6 +13,12 @@ struct TGrantAclItem {
     bool Grantable = false;
 };
 
+// One column of a table with its own access list.
+struct TGrantColumn {
+    QString Name;
+    QList<TGrantAclItem> Items;
+};
+
 // One object with its access list.
 struct TGrantObject {
     // "TABLE", "PROCEDURE", "FUNCTION", "PACKAGE", "TYPE", "SEQUENCE" or "TABLESPACE".
@@ -25,6 +31,8 @@ struct TGrantObject {
     // No explicit access list: the owner's default privileges.
     bool DefaultAcl = false;
     QList<TGrantAclItem> Items;
+    // A table's columns that have an access list, in column order.
+    QList<TGrantColumn> Columns;
 };
 
 struct TGrantOptions {
@@ -38,5 +46,6 @@ struct TGrantOptions {
 
 // The statements for Objects, each line followed by a line ";". Catalog names are always
 // quoted; privileges follow the order DELETE, EXECUTE, INSERT, REFERENCES, SELECT, TRIGGER,
-// TRUNCATE, UPDATE, USAGE (CREATE only for a tablespace).
+// TRUNCATE, UPDATE, USAGE (CREATE only for a tablespace). A table's column privileges follow
+// its own, column by column: GRANT SELECT ("col") ON TABLE ….
 QStringList GrantStatements(const QList<TGrantObject>& Objects, const TGrantOptions& Options);

@@ -5,13 +5,13 @@
 
 #include <QBuffer>
 
-#include "testroles.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
 #include "fobject_fixture.h"
 #include "main/fobject_grant.h"
 #include "platform/db/fderror.h"
 #include "platform/exception.h"
+#include "testroles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +35,7 @@ const QStringList kTablePrivileges{u"DELETE"_s,  u"INSERT"_s,   u"REFERENCES"_s,
                                    u"TRIGGER"_s, u"TRUNCATE"_s, u"UPDATE"_s};
 
 TEST(GrantStatements, ExplicitListsOnePerGranteeAndPrivilegeInLetterOrder) {
-    TGrantObject T{u"TABLE"_s, u"Mi\"x.d"_s, u"a b"_s, u"kx_alice"_s, {}, false, {}};
+    TGrantObject T{u"TABLE"_s, u"Mi\"x.d"_s, u"a b"_s, u"kx_alice"_s, {}, false, {}, {}};
     // aclexplode's order (bit order) differs from the written order.
     for (const QString& P :
          {u"INSERT"_s, u"SELECT"_s, u"UPDATE"_s, u"DELETE"_s, u"TRUNCATE"_s, u"REFERENCES"_s, u"TRIGGER"_s})
@@ -87,7 +87,7 @@ TEST(GrantStatements, DefaultPrivilegesByClassAndMode) {
         {u"TABLESPACE"_s, 3, u"O"_s, {}},
     };
     for (const Case& C : Cases) {
-        TGrantObject O{C.Class, u"s"_s, u"f"_s, C.Owner, u"\"int4\""_s, true, {}};
+        TGrantObject O{C.Class, u"s"_s, u"f"_s, C.Owner, u"\"int4\""_s, true, {}, {}};
         TGrantOptions Options;
         Options.Mode = C.Mode;
         Options.Role = u"kx app"_s;
@@ -97,7 +97,7 @@ TEST(GrantStatements, DefaultPrivilegesByClassAndMode) {
 }
 
 TEST(GrantStatements, RoleModeKeepsOnlyTheRolesItems) {
-    TGrantObject T{u"TABLE"_s, u"s"_s, u"t"_s, u"kx_app"_s, {}, false, {}};
+    TGrantObject T{u"TABLE"_s, u"s"_s, u"t"_s, u"kx_app"_s, {}, false, {}, {}};
     T.Items << Item(u"kx_app"_s, u"SELECT"_s) << Item(u"kx_app_ro"_s, u"SELECT"_s)
             << Item(u"public"_s, u"INSERT"_s);
     TGrantOptions Options;
@@ -107,8 +107,35 @@ TEST(GrantStatements, RoleModeKeepsOnlyTheRolesItems) {
               WithSemicolons({u"GRANT SELECT ON TABLE \"s\".\"t\" TO \"kx_app\""_s}));
 }
 
+// Column lists follow the table's own statements (its defaults too), column by column, with
+// the column's quoted name after each privilege; in role mode only the role's items.
+TEST(GrantStatements, ColumnListsAfterTheTablesOwn) {
+    TGrantObject T{u"TABLE"_s, u"s"_s, u"t"_s, u"kx_o"_s, {}, true, {}, {}};
+    T.Columns << TGrantColumn{u"x\"y"_s,
+                              {Item(u"kx b"_s, u"UPDATE"_s), Item(u"kx b"_s, u"SELECT"_s),
+                               Item(u"public"_s, u"REFERENCES"_s)}}
+              << TGrantColumn{u"Note"_s, {Item(u"kx b"_s, u"INSERT"_s), Item(u"kx b"_s, u"INSERT"_s, true)}};
+    QStringList Expected;
+    for (const QString& P : kTablePrivileges)
+        Expected << u"GRANT "_s + P + u" ON TABLE \"s\".\"t\" TO \"kx_o\""_s;
+    Expected << u"GRANT SELECT (\"x\"\"y\") ON TABLE \"s\".\"t\" TO \"kx b\""_s
+             << u"GRANT UPDATE (\"x\"\"y\") ON TABLE \"s\".\"t\" TO \"kx b\""_s
+             << u"GRANT REFERENCES (\"x\"\"y\") ON TABLE \"s\".\"t\" TO \"public\""_s
+             << u"GRANT INSERT (\"Note\") ON TABLE \"s\".\"t\" TO \"kx b\" WITH GRANT OPTION"_s;
+    EXPECT_EQ(GrantStatements({T}, {}), WithSemicolons(Expected));
+
+    TGrantOptions Role;
+    Role.Mode = 2;
+    Role.Role = u"kx b"_s;
+    EXPECT_EQ(
+        GrantStatements({T}, Role),
+        WithSemicolons({u"GRANT SELECT (\"x\"\"y\") ON TABLE \"s\".\"t\" TO \"kx b\""_s,
+                        u"GRANT UPDATE (\"x\"\"y\") ON TABLE \"s\".\"t\" TO \"kx b\""_s,
+                        u"GRANT INSERT (\"Note\") ON TABLE \"s\".\"t\" TO \"kx b\" WITH GRANT OPTION"_s}));
+}
+
 TEST(GrantStatements, TablespaceWritesCreateOnly) {
-    TGrantObject T{u"TABLESPACE"_s, {}, u"kx ts"_s, u"o"_s, {}, false, {}};
+    TGrantObject T{u"TABLESPACE"_s, {}, u"kx ts"_s, u"o"_s, {}, false, {}, {}};
     T.Items << Item(u"kx_bob"_s, u"CREATE"_s, true) << Item(u"public"_s, u"SELECT"_s)
             << Item(u"o"_s, u"CREATE"_s);
     TGrantOptions Options;
@@ -119,8 +146,10 @@ TEST(GrantStatements, TablespaceWritesCreateOnly) {
 }
 
 TEST(GrantStatements, SchemaPrefixByOwnerOption) {
-    const TGrantObject Here{u"TABLE"_s, u"Sales"_s, u"t"_s, u"o"_s, {}, false, {Item(u"o"_s, u"SELECT"_s)}};
-    const TGrantObject There{u"TABLE"_s, u"sales"_s, u"t"_s, u"o"_s, {}, false, {Item(u"o"_s, u"SELECT"_s)}};
+    const TGrantObject Here{u"TABLE"_s, u"Sales"_s, u"t"_s, u"o"_s, {}, false, {Item(u"o"_s, u"SELECT"_s)},
+                            {}};
+    const TGrantObject There{u"TABLE"_s, u"sales"_s, u"t"_s, u"o"_s, {}, false, {Item(u"o"_s, u"SELECT"_s)},
+                             {}};
     const struct {
         int Option;
         QString Here, There;
@@ -224,6 +253,47 @@ TEST_F(OutputGrantTest, TableListWithGrantOptionAndSecondGrantor) {
     EXPECT_EQ(Grants(u"s"_s, u"t"_s, 1, u"TABLE"_s), WithSemicolons(Expected));
 }
 
+// Column grants on the sandbox: given by the owner and by another grantor, to PUBLIC, on a
+// plain and a partitioned table; a dropped column's list is gone. In role mode a table found
+// only through a column grant gives that grant alone.
+TEST_F(OutputGrantTest, ColumnGrants) {
+    AddRoles({u"alice"_s, u"b o\"b"_s});
+    const QString Alice = Role(u"alice"_s), Bob = Role(u"b o\"b"_s);
+    const QString S = u"\"Mi\"\"x.d\""_s;
+    Super->ExecSQL(u"GRANT USAGE, CREATE ON SCHEMA "_s + S + u" TO "_s + Alice);
+    Super->ExecSQL(u"GRANT USAGE ON SCHEMA "_s + S + u" TO "_s + Bob);
+    As(u"alice"_s, u"CREATE TABLE "_s + S + u".\"T b\" (id int, \"x\"\"y\" text, gone int, note text)"_s);
+    As(u"alice"_s, u"GRANT SELECT (\"x\"\"y\", id), UPDATE (note) ON "_s + S + u".\"T b\" TO "_s + Bob +
+                       u" WITH GRANT OPTION"_s);
+    As(u"alice"_s, u"GRANT REFERENCES (gone), INSERT (note) ON "_s + S + u".\"T b\" TO PUBLIC"_s);
+    As(u"b o\"b"_s, u"GRANT SELECT (id) ON "_s + S + u".\"T b\" TO "_s + Alice);
+    As(u"alice"_s, u"ALTER TABLE "_s + S + u".\"T b\" DROP COLUMN gone"_s);
+    As(u"alice"_s, u"CREATE TABLE "_s + S + u".vp (k int, v text) PARTITION BY LIST (k)"_s);
+    As(u"alice"_s, u"GRANT UPDATE (v) ON "_s + S + u".vp TO "_s + Bob);
+
+    const QString T = u" ON TABLE \"Mi\"\"x.d\".\"T b\" TO "_s;
+    QStringList Expected;
+    for (const QString& P : kTablePrivileges) Expected << u"GRANT "_s + P + T + Alice;
+    Expected << u"GRANT SELECT (\"id\")"_s + T + Bob + u" WITH GRANT OPTION"_s
+             << u"GRANT SELECT (\"id\")"_s + T + Alice
+             << u"GRANT SELECT (\"x\"\"y\")"_s + T + Bob + u" WITH GRANT OPTION"_s
+             << u"GRANT UPDATE (\"note\")"_s + T + Bob + u" WITH GRANT OPTION"_s
+             << u"GRANT INSERT (\"note\")"_s + T + u"\"public\""_s;
+    EXPECT_EQ(Grants(u"Mi\"x.d"_s, u"T b"_s, 1, u"TABLE"_s), WithSemicolons(Expected));
+
+    const QString P = u" ON TABLE \"Mi\"\"x.d\".\"vp\" TO "_s;
+    Expected.clear();
+    for (const QString& Priv : kTablePrivileges) Expected << u"GRANT "_s + Priv + P + Alice;
+    Expected << u"GRANT UPDATE (\"v\")"_s + P + Bob;
+    EXPECT_EQ(Grants(u"Mi\"x.d"_s, u"vp"_s, 1, u"TABLE"_s), WithSemicolons(Expected));
+
+    EXPECT_EQ(Grants(Name(u"b o\"b"_s), u"%"_s, 2, u"%"_s, u"%"_s),
+              WithSemicolons({u"GRANT SELECT (\"id\")"_s + T + Bob + u" WITH GRANT OPTION"_s,
+                              u"GRANT SELECT (\"x\"\"y\")"_s + T + Bob + u" WITH GRANT OPTION"_s,
+                              u"GRANT UPDATE (\"note\")"_s + T + Bob + u" WITH GRANT OPTION"_s,
+                              u"GRANT UPDATE (\"v\")"_s + P + Bob}));
+}
+
 TEST_F(OutputGrantTest, DefaultsRelationKindsAndSchemaPrefix) {
     const QString Me = QuoteRawIdent(kxtest::Server().user);
     Super->ExecSQL(u"ALTER SCHEMA s OWNER TO "_s + Me);
@@ -285,8 +355,8 @@ TEST_F(OutputGrantTest, RoleModeTakesOwnedAndExactGranteeObjects) {
 
 TEST_F(OutputGrantTest, Tablespace) {
     AddRoles({u"bob"_s});
-    kxtest::ExecSharedCatalog(*Super, u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) +
-                                          u" WITH GRANT OPTION"_s);
+    kxtest::ExecSharedCatalog(
+        *Super, u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) + u" WITH GRANT OPTION"_s);
     EXPECT_EQ(Own(Grants({}, u"kx ts"_s, 3, {})),
               WithSemicolons({u"GRANT CREATE ON TABLESPACE \"kx ts\" TO "_s + Role(u"bob"_s) +
                               u" WITH GRANT OPTION"_s}));

@@ -147,6 +147,8 @@ ALTER TABLE app.f ENABLE ROW LEVEL SECURITY;
 ALTER TABLE app.f FORCE ROW LEVEL SECURITY;
 GRANT SELECT ON app.f TO @A@ WITH GRANT OPTION;
 GRANT SELECT, INSERT ON app.f TO PUBLIC;
+GRANT UPDATE (note) ON app.f TO @B@ WITH GRANT OPTION;
+GRANT REFERENCES (code), SELECT (note) ON app.f TO PUBLIC;
 INSERT INTO app.f (code, amount, created, parent, note, r) VALUES
     ('a', 1.50, '2024-01-05 10:11:12+09', NULL, 'first', '[1,3)'),
     ('b', 0, '2024-01-06 00:00:00+00', 1, NULL, '[3,5)'),
@@ -179,6 +181,8 @@ CREATE INDEX pt_v ON app.pt (v);
 CREATE TABLE app.pt_2024 PARTITION OF app.pt FOR VALUES FROM ('2024-01-01') TO ('2025-01-01');
 CREATE TABLE app.pt_def PARTITION OF app.pt DEFAULT;
 INSERT INTO app.pt VALUES (1, '2024-03-01', 'in'), (2, '2030-01-01', 'out');
+GRANT SELECT ON app.pt TO @B@;
+GRANT UPDATE (v) ON app.pt TO @A@ WITH GRANT OPTION;
 
 -- A child of two parents.
 CREATE TABLE app.p1 (a integer, x text);
@@ -190,6 +194,8 @@ INSERT INTO app.c2 VALUES (1, 'child', 2, 3);
 -- A foreign, an unlogged and a REPLICA IDENTITY FULL table.
 CREATE FOREIGN TABLE app.ft (id integer NOT NULL, "Name" text OPTIONS (force_null 'true'))
     SERVER kx_files OPTIONS (filename '/dev/null', format 'csv');
+GRANT SELECT ON app.ft TO PUBLIC;
+GRANT SELECT ("Name") ON app.ft TO @B@;
 CREATE UNLOGGED TABLE app.ul (id integer PRIMARY KEY, v text);
 INSERT INTO app.ul VALUES (1, 'u');
 CREATE TABLE app.rif (id integer, v text);
@@ -200,6 +206,7 @@ INSERT INTO app.rif VALUES (1, 'r');
 CREATE TABLE app."a""b;c" ("x""y" integer PRIMARY KEY, "select" text);
 COMMENT ON TABLE app."a""b;c" IS 'it''s "quoted"';
 INSERT INTO app."a""b;c" VALUES (1, 'a"b;c');
+GRANT SELECT ("x""y"), UPDATE ("select") ON app."a""b;c" TO @A@;
 CREATE TABLE app."Mixed Case" ("Id" integer, "Some Value" text DEFAULT 'it''s');
 INSERT INTO app."Mixed Case" VALUES (1, 'M');
 CREATE TABLE app."user" ("user" integer, "order" text);
