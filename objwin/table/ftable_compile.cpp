@@ -71,11 +71,15 @@ void TfrmTable::ValidateInput() {
 }
 
 void TfrmTable::QuoteDefaults() {
-    // Only what the user typed: a loaded default is an expression already.
+    // Only what the user typed: a loaded default is an expression already. A loaded row is
+    // compared with its own saved row, which is elsewhere once rows above it were deleted or
+    // inserted.
     for (int Row = 1; Row < grdColumn->RowCount(); ++Row) {
         const QString Cell = grdColumn->Cells(TableCol::Default, Row);
-        const bool Loaded = grdColumn->Objects(TableCol::Name, Row) != nullptr;
-        if (KeepsDefault(Cell) || (Loaded && !grdColumn->GetIsChangedCell(TableCol::Default, Row))) continue;
+        const int Loaded = int(reinterpret_cast<quintptr>(grdColumn->Objects(TableCol::Name, Row)));
+        const bool AsLoaded = Loaded > 0 && Loaded < grdColumn->SaveRowCount() &&
+                              Cell == grdColumn->GetSaveCells(TableCol::Default, Loaded);
+        if (KeepsDefault(Cell) || AsLoaded) continue;
         grdColumn->SetCells(TableCol::Default, Row, QuoteLiteral(Cell));
     }
 }

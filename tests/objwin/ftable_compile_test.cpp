@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabWidget>
 
@@ -80,12 +81,23 @@ QString Blanks(int N) {
     return QString(N, u' ');
 }
 
+// Counts the refresh messages (0x8002) a connection window gets while it lives.
+struct TRefreshCount : QObject {
+    QObject* Window;
+    int N = 0;
+    explicit TRefreshCount(QObject* W) : Window(W) { Window->installEventFilter(this); }
+    ~TRefreshCount() override { Window->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (int(E->type()) == 0x8002) ++N;
+        return false;
+    }
+};
+
 class TableCompile : public ::testing::Test {
 protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         InitializeCoreServices();
-        Saved = GlobalOption;
         A = std::make_unique<kxtest::TPgTempDatabase>(u"kxtca"_s);
         B = std::make_unique<kxtest::TPgTempDatabase>(u"kxtcb"_s);
         CA = A->Connect();
@@ -96,6 +108,8 @@ protected:
         }
         RegisterObjWinWindows();
         Main = std::make_unique<TfrmMain>();
+        // The options as the main window read them; given back before it stores them.
+        Saved = GlobalOption;
         Main->resize(1100, 800);
         Main->show();
         // After the main window, which loads the options.
@@ -111,6 +125,8 @@ protected:
     }
     void TearDown() override {
         for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        // Before the main window stores them for the tests after these.
+        GlobalOption = Saved;
         {
             TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
             if (Main) Main->close();
@@ -121,7 +137,6 @@ protected:
         CB.reset();
         A.reset();
         B.reset();
-        GlobalOption = Saved;
         FinalizeCoreServices();
     }
 
@@ -475,16 +490,7 @@ TEST_F(TableCompile, PolicySwitchAndARefusedCopyDrop) {
     T->pagObject->setCurrentWidget(T->tabDefine);
     QCoreApplication::processEvents();
     DeleteColumn(T, 4);  // qty
-    int Refreshed = 0;
-    struct TCount : QObject {
-        int& N;
-        explicit TCount(int& Count) : N(Count) {}
-        bool eventFilter(QObject*, QEvent* E) override {
-            if (int(E->type()) == 0x8002) ++N;
-            return false;
-        }
-    } Counter(Refreshed);
-    W->installEventFilter(&Counter);
+    TRefreshCount Refreshed(W);
     QStringList Shown;
     SetShowExceptionRoutine([&Shown](std::exception_ptr E) {
         try {
@@ -496,13 +502,12 @@ TEST_F(TableCompile, PolicySwitchAndARefusedCopyDrop) {
     CloseWhenDone();
     Compile(T);
     SetShowExceptionRoutine({});
-    W->removeEventFilter(&Counter);
     Super->ExecSQL(u"DROP EVENT TRIGGER no_copy_drop"_s);
     EXPECT_TRUE(Shown.join(u'\n').contains(u"copies stay"_s)) << Shown.join(u'\n').toStdString();
     EXPECT_TRUE(Tables(*CA).startsWith(u"f,o,t,t_"_s)) << Tables(*CA).toStdString();
     EXPECT_EQ(T->grdColumn->RowCount(), 5);  // reloaded without qty
     EXPECT_FALSE(T->Modified());
-    EXPECT_GE(Refreshed, 1);
+    EXPECT_GE(Refreshed.N, 1);
 }
 
 // What cannot be re-created is refused with its causes before anything is sent.
@@ -583,6 +588,31 @@ TEST_F(TableCompile, NewTable) {
     EXPECT_EQ(T->grdColumn->Cells(1, 2), u"bad"_s);
 }
 
+// A new temporary table: created in the connection's session, then the window tells where to
+// find it and closes without asking to save; the object lists are told.
+TEST_F(TableCompile, NewTemporaryTableClosesTheWindow) {
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    QPointer<TfrmTable> T = Open(u"app"_s, QString());
+    ASSERT_NE(T, nullptr);
+    T->txtName->setText(u"Tmp \"x\""_s);
+    AddColumn(T, {{}, u"id"_s, u"integer"_s});
+    T->fraStorage->cmbStorageType->SetText(u"一時表"_s);
+    T->fraStorage->cmbStorageTypeChange();
+    ASSERT_EQ(T->fraStorage->GetStorageType(), TStorageType::ptTemp);
+    TRefreshCount Refreshed(W);
+    EXPECT_LINES(Compile(T), QStringList{u"CREATE TEMPORARY TABLE \"Tmp \"\"x\"\"\"\n(\n    id"_s + Blanks(29) +
+                                         u" integer\n)"_s});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Answers.Requests.size(), 1);
+    EXPECT_EQ(Answers.Requests[0].Text, u"一時表は「pg_temp」スキーマから\n画面を呼び出してご確認ください。"_s);
+    EXPECT_EQ(Answers.Requests[0].Flags & 0xF0u, unsigned(MB_ICONINFORMATION));
+    EXPECT_TRUE(T.isNull());
+    EXPECT_GE(Refreshed.N, 1);
+    EXPECT_EQ(Scalar(W->dbsMain(), u"SELECT count(*) FROM pg_class WHERE relname = 'Tmp \"x\"' AND relpersistence = 't'"
+                                   u" AND relnamespace = pg_my_temp_schema()"_s),
+              u"1"_s);
+}
+
 // Validation stops before anything is sent.
 TEST_F(TableCompile, Validation) {
     TfrmTable* T = Open(u"app"_s, QString());
@@ -620,11 +650,12 @@ protected:
     void SetUp() override {
         KX_REQUIRE_SERVER();
         InitializeCoreServices();
-        Saved = GlobalOption;
         A = std::make_unique<kxtest::TTableDdlDatabase>();
         B = std::make_unique<kxtest::TTableDdlDatabase>();
         RegisterObjWinWindows();
         Main = std::make_unique<TfrmMain>();
+        // The options as the main window read them; given back before it stores them.
+        Saved = GlobalOption;
         Main->resize(1100, 800);
         Main->show();
         GlobalOption.UpdateToCommit = true;
@@ -638,6 +669,8 @@ protected:
     }
     void TearDown() override {
         for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+        // Before the main window stores them for the tests after these.
+        GlobalOption = Saved;
         {
             TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
             if (Main) Main->close();
@@ -646,7 +679,6 @@ protected:
         Main.reset();
         A.reset();
         B.reset();
-        GlobalOption = Saved;
         FinalizeCoreServices();
     }
     // A's dump with B's role names, for comparing with B's.
@@ -666,11 +698,15 @@ protected:
         auto C = B->Db.Connect();
         C->ExecSQL(Sql);
     }
-    // Compiles T; at an error stop 継続, and the dialog closed once the run has ended.
+    // Compiles T; 継続 at every error stop (an unexpected one fails the comparison instead of
+    // waiting), and the dialog closed once the run has ended.
     QStringList CompileContinuing(TfrmTable* T) {
-        kxtest::DDLAtStop(Main.get(), [](TfrmDDLExec& F) { F.btnOK->click(); });
         kxtest::EveryTick(Main.get(), [] {
             TfrmDDLExec* F = kxtest::LastDDLDialog();
+            if (kxtest::DDLStopped(F)) {
+                F->btnOK->click();
+                return false;
+            }
             return F && !F->Running() && F->btnCancel->text() == u"終了(&X)"_s && F->close();
         });
         kxtest::TStatementCapture Sent;
@@ -687,6 +723,8 @@ protected:
 };
 
 TEST_F(TableCompileFixture, RebuildsOfAppFEqualDropAndAddColumn) {
+    // The rows below a deleted one keep their loaded defaults unquoted.
+    GlobalOption.DefaultAutoQuote = true;
     TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
     TfrmTable* T = qobject_cast<TfrmTable*>(W->OpenObject(okTable, u"app"_s, u"f"_s, omDefine, false, 0, TOid(), QString()));
     ASSERT_NE(T, nullptr);
