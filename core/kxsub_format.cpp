@@ -1,10 +1,10 @@
 #include "core/kxsub_format.h"
 
-#include <QList>
 #include <QSet>
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/kxsub_keywords.h"
 #include "core/kxsub_records.h"
@@ -162,79 +162,110 @@ qsizetype OperatorLength(const QChar* p, qsizetype n, qsizetype i) {
     return len;
 }
 
-QList<TTok> Tokenize(const QString& s) {
-    QList<TTok> toks;
-    toks.reserve(s.size() / 3 + 1);
-    const QChar* p = s.constData();
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    auto push = [&](TTokKind k, qsizetype from) { toks.append({k, from, i - from}); };
-    while (i < n) {
-        const qsizetype st = i;
-        const QChar c = p[i];
-        if (c == u' ' || c == u'\t') {
-            while (i < n && (p[i] == u' ' || p[i] == u'\t')) ++i;
-            push(TTokKind::Space, st);
-        } else if (c == u'\r' || c == u'\n') {
+// The tokens of the text, read as the formatter asks for them: only those near the one it
+// stands on are held, so a long text costs no token list of its own.
+class TTokens {
+public:
+    explicit TTokens(const QString& s) : S(s), P(s.constData()), N(s.size()) {}
+
+    // Whether token k exists, reading on until it does or the text ends.
+    bool Has(qsizetype k) {
+        while (k >= Base + qsizetype(Toks.size()) && At < N) ReadNext();
+        return k < Base + qsizetype(Toks.size());
+    }
+    // Token k, which Has(k) made sure of.
+    const TTok& operator[](qsizetype k) const { return Toks[size_t(k - Base)]; }
+    // Tokens before k are no longer needed, but for a few looked back on.
+    void Release(qsizetype k) {
+        const qsizetype Drop = k - Base - Keep;
+        if (Drop < 4096) return;
+        Toks.erase(Toks.begin(), Toks.begin() + Drop);
+        Base += Drop;
+    }
+
+private:
+    static constexpr qsizetype Keep = 8;
+
+    // The token or two (a prefix letter and its string) that start at At.
+    void ReadNext();
+
+    const QString& S;
+    const QChar* const P;
+    const qsizetype N;
+    qsizetype At = 0;    // where reading goes on
+    qsizetype Base = 0;  // the index of Toks[0]
+    std::vector<TTok> Toks;
+};
+
+void TTokens::ReadNext() {
+    const QString& s = S;
+    const QChar* const p = P;
+    const qsizetype n = N;
+    qsizetype& i = At;
+    auto push = [&](TTokKind k, qsizetype from) { Toks.push_back({k, from, i - from}); };
+    const qsizetype st = i;
+    const QChar c = p[i];
+    if (c == u' ' || c == u'\t') {
+        while (i < n && (p[i] == u' ' || p[i] == u'\t')) ++i;
+        push(TTokKind::Space, st);
+    } else if (c == u'\r' || c == u'\n') {
+        ++i;
+        if (c == u'\r' && i < n && p[i] == u'\n') ++i;
+        push(TTokKind::Newline, st);
+    } else if (c == u'-' && i + 1 < n && p[i + 1] == u'-') {
+        while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
+        push(TTokKind::LineComment, st);
+    } else if (c == u'/' && i + 1 < n && p[i + 1] == u'*') {
+        i = fdlex::SkipBlockComment(s, i);
+        push(TTokKind::BlockComment, st);
+    } else if (c == u'\'' || c == u'"') {
+        i = c == u'"' ? fdlex::SkipQuoted(s, i, c, false) : SkipLiteral(s, i, false);
+        push(TTokKind::Quoted, st);
+    } else if (DollarBodyAt(s, i)) {
+        i = fdlex::SkipDollarBody(s, i);
+        push(TTokKind::Quoted, st);
+    } else if (c == u'(' || c == u')' || c == u',' || c == u';') {
+        ++i;
+        push(c == u'('   ? TTokKind::LParen
+             : c == u')' ? TTokKind::RParen
+             : c == u',' ? TTokKind::Comma
+                         : TTokKind::Semi,
+             st);
+    } else if (c == u':' && i + 1 < n && p[i + 1] == u'=') {
+        i += 2;
+        push(TTokKind::Op, st);
+    } else if (IsOpChar(c)) {
+        i += OperatorLength(p, n, i);
+        push(TTokKind::Op, st);
+    } else {
+        while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=') &&
+               !DollarBodyAt(s, i))
             ++i;
-            if (c == u'\r' && i < n && p[i] == u'\n') ++i;
-            push(TTokKind::Newline, st);
-        } else if (c == u'-' && i + 1 < n && p[i + 1] == u'-') {
-            while (i < n && p[i] != u'\r' && p[i] != u'\n') ++i;
-            push(TTokKind::LineComment, st);
-        } else if (c == u'/' && i + 1 < n && p[i + 1] == u'*') {
-            i = fdlex::SkipBlockComment(s, i);
-            push(TTokKind::BlockComment, st);
-        } else if (c == u'\'' || c == u'"') {
-            i = c == u'"' ? fdlex::SkipQuoted(s, i, c, false) : SkipLiteral(s, i, false);
-            push(TTokKind::Quoted, st);
-        } else if (DollarBodyAt(s, i)) {
-            i = fdlex::SkipDollarBody(s, i);
-            push(TTokKind::Quoted, st);
-        } else if (c == u'(' || c == u')' || c == u',' || c == u';') {
-            ++i;
-            push(c == u'('   ? TTokKind::LParen
-                 : c == u')' ? TTokKind::RParen
-                 : c == u',' ? TTokKind::Comma
-                             : TTokKind::Semi,
-                 st);
-        } else if (c == u':' && i + 1 < n && p[i + 1] == u'=') {
+        // 1.5e-3 is one number
+        while (i + 1 < n && (p[i] == u'-' || p[i] == u'+') && IsDigit(p[i + 1]) &&
+               IsOpenExponent(QStringView(p + st, i - st))) {
             i += 2;
-            push(TTokKind::Op, st);
-        } else if (IsOpChar(c)) {
-            i += OperatorLength(p, n, i);
-            push(TTokKind::Op, st);
+            while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=')) ++i;
+        }
+        // a prefix letter glued to its string: E'…' (with escapes), B'…', X'…', N'…', U&'…', U&"…"
+        const QChar last = p[i - 1];
+        const bool alone = i - st == 1 || !IsIdentChar(p[i - 2]);
+        if (alone && i < n && p[i] == u'\'' && QStringView(u"EeBbXxNn").contains(last)) {
+            if (i - 1 > st) Toks.push_back({TTokKind::Word, st, i - 1 - st});
+            const qsizetype from = i - 1;
+            i = SkipLiteral(s, i, last == u'E' || last == u'e');
+            push(TTokKind::Quoted, from);
+        } else if (alone && i + 1 < n && p[i] == u'&' && (p[i + 1] == u'\'' || p[i + 1] == u'"') &&
+                   (last == u'U' || last == u'u')) {
+            if (i - 1 > st) Toks.push_back({TTokKind::Word, st, i - 1 - st});
+            const qsizetype from = i - 1;
+            i = p[i + 1] == u'"' ? fdlex::SkipQuoted(s, i + 1, u'"', false)
+                                 : SkipLiteral(s, i + 1, false);
+            push(TTokKind::Quoted, from);
         } else {
-            while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=') &&
-                   !DollarBodyAt(s, i))
-                ++i;
-            // 1.5e-3 is one number
-            while (i + 1 < n && (p[i] == u'-' || p[i] == u'+') && IsDigit(p[i + 1]) &&
-                   IsOpenExponent(QStringView(p + st, i - st))) {
-                i += 2;
-                while (i < n && IsWordChar(p[i]) && !(p[i] == u':' && i + 1 < n && p[i + 1] == u'=')) ++i;
-            }
-            // a prefix letter glued to its string: E'…' (with escapes), B'…', X'…', N'…', U&'…', U&"…"
-            const QChar last = p[i - 1];
-            const bool alone = i - st == 1 || !IsIdentChar(p[i - 2]);
-            if (alone && i < n && p[i] == u'\'' && QStringView(u"EeBbXxNn").contains(last)) {
-                if (i - 1 > st) toks.append({TTokKind::Word, st, i - 1 - st});
-                const qsizetype from = i - 1;
-                i = SkipLiteral(s, i, last == u'E' || last == u'e');
-                push(TTokKind::Quoted, from);
-            } else if (alone && i + 1 < n && p[i] == u'&' && (p[i + 1] == u'\'' || p[i + 1] == u'"') &&
-                       (last == u'U' || last == u'u')) {
-                if (i - 1 > st) toks.append({TTokKind::Word, st, i - 1 - st});
-                const qsizetype from = i - 1;
-                i = p[i + 1] == u'"' ? fdlex::SkipQuoted(s, i + 1, u'"', false)
-                                     : SkipLiteral(s, i + 1, false);
-                push(TTokKind::Quoted, from);
-            } else {
-                push(TTokKind::Word, st);
-            }
+            push(TTokKind::Word, st);
         }
     }
-    return toks;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -259,11 +290,12 @@ void StripTrailingBlanks(QString& s) {
 
 class TFormatter {
 public:
-    explicit TFormatter(const QString& sql) : S(sql), T(Tokenize(sql)), O(GlobalFormatOption) {}
+    explicit TFormatter(const QString& sql) : S(sql), T(sql), O(GlobalFormatOption) {}
 
     QString Run() {
         Out.reserve(S.size() + S.size() / 4 + 16);
-        for (I = 0; I < T.size(); ++I) {
+        for (I = 0; T.Has(I); ++I) {
+            T.Release(I);
             if (Kind == EStmt::None)
                 Plain();
             else
@@ -275,7 +307,7 @@ public:
 
 private:
     const QString& S;
-    const QList<TTok> T;
+    mutable TTokens T;
     const TFormatOption O;
     qsizetype I = 0;
 
@@ -350,24 +382,24 @@ private:
     // ---- lookahead
 
     qsizetype SkipSpace(qsizetype k, bool lines) const {
-        while (k < T.size() && (KindAt(k) == TTokKind::Space || (lines && KindAt(k) == TTokKind::Newline)))
+        while (T.Has(k) && (KindAt(k) == TTokKind::Space || (lines && KindAt(k) == TTokKind::Newline)))
             ++k;
         return k;
     }
     // Index of the next word if it is Word (after blanks, and line breaks when lines), else -1.
     qsizetype NextWordIs(QStringView word, bool lines) const {
         const qsizetype k = SkipSpace(I + 1, lines);
-        if (k < T.size() && KindAt(k) == TTokKind::Word && Text(k).compare(word, Qt::CaseInsensitive) == 0)
+        if (T.Has(k) && KindAt(k) == TTokKind::Word && Text(k).compare(word, Qt::CaseInsensitive) == 0)
             return k;
         return -1;
     }
     bool CommentFollows() const {
         const qsizetype k = SkipSpace(I + 1, false);
-        return k < T.size() && (KindAt(k) == TTokKind::LineComment || KindAt(k) == TTokKind::BlockComment);
+        return T.Has(k) && (KindAt(k) == TTokKind::LineComment || KindAt(k) == TTokKind::BlockComment);
     }
     bool OnlyBlanksToLineEnd(qsizetype k) const {
         k = SkipSpace(k, false);
-        return k >= T.size() || KindAt(k) == TTokKind::Newline;
+        return !T.Has(k) || KindAt(k) == TTokKind::Newline;
     }
     bool SlashAlone() const {
         if (Text(I) != u"/") return false;
@@ -450,9 +482,9 @@ private:
         if (!ref.isEmpty() && !AtLineStart(ref) && ref.back() != u' ' && ref.back() != u'(') tgt += u' ';
         tgt += Text(I);
         const bool line = KindAt(I) == TTokKind::LineComment;
-        const bool ended = line && I + 1 < T.size() && KindAt(I + 1) == TTokKind::Newline;
+        const bool ended = line && T.Has(I + 1) && KindAt(I + 1) == TTokKind::Newline;
         if (ended) ++I;
-        if (I + 1 >= T.size()) {  // the end of the text: its line break, no indentation after it
+        if (!T.Has(I + 1)) {  // the end of the text: its line break, no indentation after it
             if (ended) tgt += u"\r\n";
         } else if (line || CommentBreak) {
             const int col = Indent + (CommentBreak && O.CommaPos == 1 && !line ? ClauseCol() : ItemCol());
@@ -573,7 +605,7 @@ private:
                 I = SkipSpace(I + 1, false);
                 EnsureBlank(Out);
                 Out += Text(I);
-                if (KindAt(I) == TTokKind::LineComment && I + 1 < T.size() &&
+                if (KindAt(I) == TTokKind::LineComment && T.Has(I + 1) &&
                     KindAt(I + 1) == TTokKind::Newline)
                     ++I;
             }
@@ -636,7 +668,7 @@ private:
                 break;
             case TTokKind::Newline: {
                 const qsizetype k = SkipSpace(I + 1, false);
-                if (k < T.size() &&
+                if (T.Has(k) &&
                     (KindAt(k) == TTokKind::LineComment || KindAt(k) == TTokKind::BlockComment))
                     BreakAt(Indent + ItemCol());
                 else if (!InBuffer())
@@ -835,7 +867,7 @@ private:
                 Out += u' ';
                 Out += ApplyItemCase(Str(I));
                 const qsizetype semi = SkipSpace(I + 1, false);
-                if (semi < T.size() && KindAt(semi) == TTokKind::Semi) {
+                if (T.Has(semi) && KindAt(semi) == TTokKind::Semi) {
                     I = semi;
                     Out += u';';
                 }
@@ -868,7 +900,7 @@ private:
     // BEGIN; and BEGIN TRANSACTION/WORK/ISOLATION start a transaction, not a block.
     bool BeginsTransaction() const {
         const qsizetype k = SkipSpace(I + 1, false);
-        if (k >= T.size()) return false;
+        if (!T.Has(k)) return false;
         if (KindAt(k) == TTokKind::Semi) return true;
         if (KindAt(k) != TTokKind::Word) return false;
         const QString w = Upper(k);

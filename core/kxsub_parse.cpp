@@ -15,9 +15,9 @@ void TkxParseList::CheckIndex(int Index) const {
 }
 
 void TkxParseList::Grow() {
+    // The storage itself grows by doubling: a reserve at each step would copy every item again.
     const int Delta = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
     FCapacity += Delta;
-    FList.reserve(FCapacity);
 }
 
 int TkxParseList::Add(const QString& AObjectName, const QString& AAlias) {

@@ -20,6 +20,7 @@ struct TkxParseItem {
     QString FObjectName;
     QString FAlias;
 };
+Q_DECLARE_TYPEINFO(TkxParseItem, Q_RELOCATABLE_TYPE);
 
 // A growable list of name-and-alias pairs. Every indexed operation raises EListIndexError for an index
 // outside 0..Count-1, except Insert, which takes 0..Count.

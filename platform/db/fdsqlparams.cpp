@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/db/fdlex.h"
 
 using fdlex::IsIdentChar;
@@ -17,11 +20,26 @@ bool StartsPiece(QChar d) {
            d == u']';
 }
 
+// Appends "$n" without a string for the number.
+void AppendMarker(QString& out, int number) {
+    char16_t digits[12];
+    qsizetype at = std::size(digits);
+    do {
+        digits[--at] = char16_t(u'0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    digits[--at] = u'$';
+    out.append(QStringView(digits + at, std::size(digits) - at));
+}
+
 }  // namespace
 
 TFDParamSQL TranslateNamedParams(const QString& sql) {
     TFDParamSQL result;
     QHash<QString, int> numbers;  // case-folded name -> its $n
+    // Room for every ":" up to the server's limit of parameters, so that the names are not
+    // hashed again as the table grows.
+    numbers.reserve(std::min<qsizetype>(sql.count(u':'), 65535));
     QString& out = result.SQL;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
@@ -67,13 +85,15 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
             } else if (marker) {
                 qsizetype j = i + 1;
                 while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
-                const QString name = sql.mid(i + 1, j - i - 1);
-                int& number = numbers[name.toCaseFolded()];  // 0 for a name not seen yet
+                const QStringView name = QStringView(sql).sliced(i + 1, j - i - 1);
+                const QString key = name.toString().toCaseFolded();
+                int& number = numbers[key];  // 0 for a name not seen yet
                 if (number == 0) {
-                    result.Names.append(name);
+                    // A name that is its own folded form shares the key's text.
+                    result.Names.append(key == name ? key : name.toString());
                     number = int(result.Names.size());
                 }
-                out += u'$' + QString::number(number);
+                AppendMarker(out, number);
                 i = j;
                 afterBound = true;
             } else {
