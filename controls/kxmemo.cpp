@@ -142,7 +142,12 @@ void TkxMemoLines::SetStrings(int Index, const QString& S) {
 }
 
 QString TkxMemoLines::Text() const {
-    return FMemo->text();
+    // Straight from the document's buffer: a long text is not copied twice on the way.
+    const auto Length = qsizetype(FMemo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    if (Length == 0) return QString();
+    const auto* P = reinterpret_cast<const char*>(
+        FMemo->SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0, long(Length)));
+    return QString::fromUtf8(P, Length);
 }
 
 void TkxMemoLines::SetText(const QString& S) {

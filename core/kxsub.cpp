@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,6 +37,11 @@ void MakeOwnerOnlyFolder(const QString& Folder) {
 }
 
 void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes) {
+    bool Given = false;
+    WriteOwnerOnlyFile(FileName, [&] { return std::exchange(Given, true) ? QByteArray() : Bytes; });
+}
+
+void WriteOwnerOnlyFile(const QString& FileName, const std::function<QByteArray()>& NextPart) {
     // QSaveFile keeps the permissions of a file that exists, so there is one before it runs.
     const QFileInfo Info(FileName);
     if (Info.exists() && !Info.isFile()) throw EKxException(FileName + QStringLiteral(" is no file"));
@@ -45,8 +52,10 @@ void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes) {
         throw EKxException(QStringLiteral("cannot protect ") + FileName);
     }
     QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EKxException(File.errorString());
+    if (!File.open(QIODevice::WriteOnly)) throw EKxException(File.errorString());
+    for (QByteArray Part = NextPart(); !Part.isEmpty(); Part = NextPart())
+        if (File.write(Part) != Part.size()) throw EKxException(File.errorString());
+    if (!File.commit()) throw EKxException(File.errorString());
 }
 
 QByteArray SQLLogIndexFileBytes() {

@@ -2,6 +2,8 @@
 // Program-wide state of the core services, created before the main window exists
 // and released after the last window has gone.
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ QByteArray SQLLogIndexFileBytes();
 // Writes Bytes to FileName as a whole (never a torn file); the file is readable and writable
 // by its owner only. Raises EKxException on failure.
 void WriteOwnerOnlyFile(const QString& FileName, const QByteArray& Bytes);
+// The same with the content in parts: NextPart gives each in turn, an empty one after the last.
+void WriteOwnerOnlyFile(const QString& FileName, const std::function<QByteArray()>& NextPart);
 // Makes Folder when it is missing, for its owner only. Raises EKxException on failure.
 void MakeOwnerOnlyFolder(const QString& Folder);
 // The editor's key words, sorted.

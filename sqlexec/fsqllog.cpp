@@ -97,6 +97,38 @@ QString SQLHistoryPath(const QString& Name) {
     return QDir(GlobalOption.TempDir).filePath(Name);
 }
 
+namespace {
+
+// Characters encoded at a time when a history file is written.
+constexpr qsizetype HistoryPartChars = 1 << 18;
+
+// The file content of Text in Encoding, in parts that end at a line break where one is near,
+// never inside a surrogate pair: a long text is never held encoded whole. UTF-7 is encoded in
+// one part, as its shift sequences must not be cut.
+std::function<QByteArray()> HistoryParts(const QString& Text, const TEncoding* Encoding) {
+    const qsizetype Step = Encoding == TEncoding::UTF7() ? Text.size() : HistoryPartChars;
+    return [Text, Encoding, Step, Pos = qsizetype(-1)]() mutable -> QByteArray {
+        if (Pos < 0) {
+            Pos = 0;
+            if (QByteArray Preamble = Encoding->GetPreamble(); !Preamble.isEmpty()) return Preamble;
+        }
+        if (Pos >= Text.size()) return {};
+        qsizetype End = Text.size();
+        if (End - Pos > Step) {
+            End = Pos + Step;
+            if (const qsizetype Lf = Text.lastIndexOf(u'\n', End - 1); Lf >= Pos)
+                End = Lf + 1;
+            else if (Text[End - 1].isHighSurrogate())
+                --End;
+        }
+        const QByteArray Part = Encoding->GetBytes(Text.sliced(Pos, End - Pos));
+        Pos = End;
+        return Part;
+    };
+}
+
+}  // namespace
+
 bool StoreSQLHistory(const QString& Text) {
     const int Buf = GlobalOption.SQLBuf;
     if (Buf <= 0) return false;
@@ -110,7 +142,7 @@ bool StoreSQLHistory(const QString& Text) {
     bool Stored = false;
     try {
         MakeOwnerOnlyFolder(GlobalOption.TempDir);
-        WriteOwnerOnlyFile(SQLHistoryPath(Name), TEncoding::EncodeText(Text, GetFileEncoding()));
+        WriteOwnerOnlyFile(SQLHistoryPath(Name), HistoryParts(Text, GetFileEncoding()));
         GlobalSQLLogList.prepend(Name);
         Stored = true;
         WriteOwnerOnlyFile(SQLHistoryPath(IndexName), SQLLogIndexFileBytes());

@@ -16,6 +16,7 @@
 #include "controls/kxmemo.h"
 #include "core/kxreg.h"
 #include "core/kxsub.h"
+#include "core/kxsub_env.h"
 #include "core/kxsub_msg.h"
 #include "core/kxsub_options.h"
 #include "platform/encoding/encoding.h"
@@ -162,6 +163,27 @@ TEST_F(SqlLog, EntriesAreWrittenAndReadInTheFileEncoding) {
         QString Back;
         EXPECT_TRUE(LoadSQLHistoryEntry(0, Back)) << C.Encoding;
         EXPECT_EQ(Back, Sql) << C.Encoding;
+    }
+}
+
+// A long entry is written in parts: the file holds the same bytes as the whole text encoded at
+// once, also where a part ends inside a long line (of surrogate pairs) and between lines.
+TEST_F(SqlLog, ALongEntryIsWrittenAsTheWholeTextEncoded) {
+    QString Lines;
+    for (int I = 0; I < 40'000; ++I) Lines += u"\r\nselect 'あ', "_s + QString::number(I) + u" -- 日本語"_s;
+    // Every pair after the "x" starts at an odd index. CP932 holds no pair: a long line of kana.
+    const QString Pairs = u"x"_s + u"𝄞"_s.repeated(600'000) + Lines;
+    const QString Kana = u"あ"_s.repeated(1'100'000) + Lines;
+    const struct {
+        int Encoding;
+        const QString& Sql;
+    } Cases[] = {{2, Pairs}, {3, Pairs}, {4, Pairs}, {1, Pairs}, {0, Kana}};
+    for (const auto& C : Cases) {
+        GlobalOption.Encoding = C.Encoding;
+        GlobalSQLLogList.clear();
+        StoreAll({C.Sql});
+        EXPECT_TRUE(Bytes(u"SQLLOG1.SQL"_s) == TEncoding::EncodeText(C.Sql, GetFileEncoding(C.Encoding)))
+            << C.Encoding;
     }
 }
 
