@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "platform/db/fdlex.h"
 
@@ -32,14 +33,56 @@ void AppendMarker(QString& out, int number) {
     out.append(QStringView(digits + at, std::size(digits) - at));
 }
 
+// The numbers of the names met so far (1, 2, … in order of first use), by case-folded name.
+// Open addressing over the hash values kept by number: a probe compares a name only when its
+// hash matches, and growing never hashes a name again.
+class TNameNumbers {
+public:
+    TNameNumbers(const QStringList& Names, qsizetype Expected) : FNames(Names) {
+        Rehash(std::max<size_t>(16, size_t(qNextPowerOfTwo(quint64(Expected) * 2))));
+    }
+    // The number of the name whose folded form is Key, or 0: then the caller appends the name
+    // to Names, and Added gives it its number.
+    int Find(const QString& Key) {
+        FHash = qHash(Key);
+        const size_t Mask = FSlots.size() - 1;
+        for (FSlot = FHash & Mask;; FSlot = (FSlot + 1) & Mask) {
+            const int Number = FSlots[FSlot];
+            if (Number == 0) return 0;
+            if (FHashes[size_t(Number - 1)] == FHash &&
+                FNames[Number - 1].compare(Key, Qt::CaseInsensitive) == 0)
+                return Number;
+        }
+    }
+    void Added() {
+        FHashes.push_back(FHash);
+        FSlots[FSlot] = int(FHashes.size());
+        if (FHashes.size() * 2 > FSlots.size()) Rehash(FSlots.size() * 2);
+    }
+
+private:
+    void Rehash(size_t Size) {
+        FSlots.assign(Size, 0);
+        const size_t Mask = Size - 1;
+        for (size_t K = 0; K < FHashes.size(); ++K) {
+            size_t I = FHashes[K] & Mask;
+            while (FSlots[I] != 0) I = (I + 1) & Mask;
+            FSlots[I] = int(K + 1);
+        }
+    }
+
+    const QStringList& FNames;
+    std::vector<int> FSlots;      // a number, 0 where empty
+    std::vector<size_t> FHashes;  // of each name's folded form, by number
+    size_t FHash = 0, FSlot = 0;  // of the last Find
+};
+
 }  // namespace
 
 TFDParamSQL TranslateNamedParams(const QString& sql) {
     TFDParamSQL result;
-    QHash<QString, int> numbers;  // case-folded name -> its $n
-    // Room for every ":" up to the server's limit of parameters, so that the names are not
-    // hashed again as the table grows.
-    numbers.reserve(std::min<qsizetype>(sql.count(u':'), 65535));
+    // Room for a name at every ":", up to the server's limit of parameters.
+    TNameNumbers numbers(result.Names, std::min<qsizetype>(sql.count(u':'), 65535));
     QString& out = result.SQL;
     out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
@@ -87,10 +130,11 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
                 while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_')) ++j;
                 const QStringView name = QStringView(sql).sliced(i + 1, j - i - 1);
                 const QString key = name.toString().toCaseFolded();
-                int& number = numbers[key];  // 0 for a name not seen yet
+                int number = numbers.Find(key);
                 if (number == 0) {
-                    // A name that is its own folded form shares the key's text.
+                    // A name that is its own folded form keeps the key's text.
                     result.Names.append(key == name ? key : name.toString());
+                    numbers.Added();
                     number = int(result.Names.size());
                 }
                 AppendMarker(out, number);

@@ -97,4 +97,19 @@ TEST(TranslateNamedParams, EveryDistinctNameOfTheServersLimit) {
     EXPECT_TRUE(r.SQL.endsWith(QStringLiteral("$65534, $65535, $1, $65535"))) << r.SQL.right(40).toStdString();
 }
 
+// Past the limit (the server refuses such a statement) the numbering goes on just the same, and
+// every name, met again in another spelling, finds its number.
+TEST(TranslateNamedParams, NamesPastTheLimitKeepTheirNumbers) {
+    constexpr int Count = 70000;
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < Count; ++i) sql += QStringLiteral(":n%1, ").arg(i);
+    for (int i = Count; i-- > 0;) sql += QStringLiteral(":N%1, ").arg(i);
+    const TFDParamSQL r = TranslateNamedParams(sql);
+    ASSERT_EQ(r.Names.size(), Count);
+    QString expected = QStringLiteral("SELECT ");
+    for (int i = 1; i <= Count; ++i) expected += QStringLiteral("$%1, ").arg(i);
+    for (int i = Count; i > 0; --i) expected += QStringLiteral("$%1, ").arg(i);
+    EXPECT_TRUE(r.SQL == expected);
+}
+
 }  // namespace
