@@ -15,14 +15,6 @@ bool IsControl(QChar C) {
     return C.unicode() <= 0x20;
 }
 
-// Blanks and control characters at both ends removed.
-QString TrimControls(const QString& S) {
-    qsizetype B = 0, E = S.size();
-    while (B < E && IsControl(S[B])) ++B;
-    while (E > B && IsControl(S[E - 1])) --E;
-    return S.mid(B, E - B);
-}
-
 bool IsTrimmedBlank(QChar C) {
     return C == u'\t' || C == u'\n' || C == u'\r' || C == u' ';
 }
@@ -351,11 +343,15 @@ bool ParamCreateFor(const QString& SQLText) {
 
 QString TextToRun(TFDCommandKind Kind, const QString& SQLText) {
     using K = TFDCommandKind;
-    const QString Trimmed = TrimControls(SQLText);
-    const auto WithoutSemicolon = [&] { return Trimmed.endsWith(u';') ? Trimmed.chopped(1) : Trimmed; };
+    // Views until the result: a long text is copied once at most.
+    QStringView Trimmed(SQLText);
+    while (!Trimmed.isEmpty() && IsControl(Trimmed.front())) Trimmed = Trimmed.sliced(1);
+    while (!Trimmed.isEmpty() && IsControl(Trimmed.back())) Trimmed.chop(1);
+    const auto Text = [&](QStringView V) { return V.size() == SQLText.size() ? SQLText : V.toString(); };
+    const auto WithoutSemicolon = [&] { return Text(Trimmed.endsWith(u';') ? Trimmed.chopped(1) : Trimmed); };
     switch (Kind) {
         case K::Select:
-            return Trimmed.endsWith(u';') ? Trimmed.chopped(1) : SQLText;
+            return Trimmed.endsWith(u';') ? Text(Trimmed.chopped(1)) : SQLText;
         case K::Delete:
         case K::Insert:
         case K::Update:

@@ -84,15 +84,12 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
     // Room for a name at every ":", up to the server's limit of parameters.
     TNameNumbers numbers(result.Names, std::min<qsizetype>(sql.count(u':'), 65535));
     QString& out = result.SQL;
-    out.reserve(sql.size() + 8);
     const qsizetype n = sql.size();
     qsizetype i = 0;
+    qsizetype copied = 0;     // the text before it is in out (the text is only copied once a marker is met)
     int brackets = 0;         // open "[" of subscripts and array constructors
     bool afterBound = false;  // the last piece ends an operand: a name, number, literal, ")" or "]"
-    auto copyTo = [&](qsizetype end) {
-        out += QStringView(sql).mid(i, end - i);
-        i = end;
-    };
+    auto copyTo = [&](qsizetype end) { i = end; };
     while (i < n) {
         const QChar c = sql[i];
         const bool afterIdent = i > 0 && IsIdentChar(sql[i - 1]);
@@ -137,8 +134,10 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
                     numbers.Added();
                     number = int(result.Names.size());
                 }
+                if (out.isNull()) out.reserve(n + 8);
+                out += QStringView(sql).sliced(copied, i - copied);
                 AppendMarker(out, number);
-                i = j;
+                i = copied = j;
                 afterBound = true;
             } else {
                 // A slice separator inside brackets, or a ":" that starts nothing.
@@ -159,6 +158,9 @@ TFDParamSQL TranslateNamedParams(const QString& sql) {
         }
     }
     // Without parameters the text goes as it is, shared rather than copied.
-    if (result.Names.isEmpty()) result.SQL = sql;
+    if (result.Names.isEmpty())
+        result.SQL = sql;
+    else
+        out += QStringView(sql).sliced(copied);
     return result;
 }
