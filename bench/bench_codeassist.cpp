@@ -7,8 +7,9 @@
 // own; the two run interleaved, ten pairs after a warm-up pair, the ratio taken pair by pair.
 // Targets: "big.t5000." <= 1.5 x the peer, its first request on a new connection (preparation
 // included) <= 200 ms; Ctrl+Space on an empty word in schema big (30,000 candidates) <= 50 ms
-// median and <= 100 ms in every run; one character typed into that popup <= 20 ms; alias
-// resolution in a 5,000-statement text adds <= 100 ms over a one-statement text.
+// median and <= 100 ms in every run; one character typed into that popup <= 20 ms; "t50"
+// typed (the statement narrowed by it) <= 1.5 x the peer running the same narrowed statement;
+// alias resolution in a 5,000-statement text adds <= 100 ms over a one-statement text.
 // Needs the sandbox server's PG* variables (the role needs CREATEDB).
 
 #include <unistd.h>
@@ -148,17 +149,21 @@ struct TRawStatement {
     std::vector<std::string> values;
 };
 
-TRawStatement Raw(int lookup, std::vector<std::string> values) {
-    const std::string name = "kxb_lookup_" + std::to_string(lookup);
+TRawStatement Raw(const std::string& name, const QString& sql, std::vector<std::string> values) {
     static std::vector<std::string> prepared;
     if (std::find(prepared.begin(), prepared.end(), name) == prepared.end()) {
-        const TFDParamSQL t = TranslateNamedParams(BuildObjectSQL(lookup, false, g_version));
+        const TFDParamSQL t = TranslateNamedParams(sql);
         PGresult* r = PQprepare(g_raw, name.c_str(), t.SQL.toStdString().c_str(), 0, nullptr);
         if (PQresultStatus(r) != PGRES_COMMAND_OK) std::fprintf(stderr, "raw: %s\n", PQresultErrorMessage(r));
         PQclear(r);
         prepared.push_back(name);
     }
     return {name, std::move(values)};
+}
+
+TRawStatement Raw(int lookup, std::vector<std::string> values) {
+    return Raw("kxb_lookup_" + std::to_string(lookup), BuildObjectSQL(lookup, false, g_version),
+               std::move(values));
 }
 
 // Seconds for the statements, every row read; negative when one fails.
@@ -264,7 +269,8 @@ int main(int argc, char** argv) {
     }
 
     // Ctrl+Space on an empty word in schema big.
-    const std::vector<TRawStatement> objectRaw = {Raw(caLookupObjects, {"big"})};
+    const std::vector<TRawStatement> objectRaw = {
+        Raw("kxb_objects", CodeAssistObjectsSQL(false, g_version), {"big"})};
     int candidates = 0, popupRows = 0;
     benchdb::TPairFigure objects;
     std::vector<double> typed;
@@ -283,22 +289,47 @@ int main(int argc, char** argv) {
         // the character in the editor; half of the pair is one character.
         if (popup) {
             popup->setFocus();
-            for (double ms : Runs(25, [] {}, [&] {
-                     SendKey(popup, Qt::Key_T, QStringLiteral("t"));
-                     popup->repaint();
-                     SendKey(popup, Qt::Key_Backspace, QStringLiteral("\b"));
-                     popup->repaint();
-                 }))
+            for (double ms : Runs(
+                     25, [] {},
+                     [&] {
+                         SendKey(popup, Qt::Key_T, QStringLiteral("t"));
+                         popup->repaint();
+                         SendKey(popup, Qt::Key_Backspace, QStringLiteral("\b"));
+                         popup->repaint();
+                     }))
                 typed.push_back(ms / 2);
         }
+    }
+
+    // Ctrl+Space after "t50": the statement narrowed by the typed word.
+    const TCodeAssistNarrowing t50 = CodeAssistNarrowing(QStringLiteral("T50"));
+    std::vector<std::string> t50Values = {"big"};
+    for (const QString& b : t50.Bounds) t50Values.push_back(b.toStdString());
+    if (t50.NonAscii) t50Values.push_back("\x7f");
+    const std::vector<TRawStatement> narrowedRaw = {
+        Raw("kxb_objects_t50",
+            CodeAssistObjectsSQL(false, g_version, int(t50.Bounds.size() / 2), t50.NonAscii), t50Values)};
+    int narrowedRows = 0;
+    benchdb::TPairFigure narrowed;
+    {
+        TAssistWindow w(*g_conn);
+        w.Schema = QStringLiteral("big");
+        narrowed = benchdb::RunPairs(
+            Pairs,
+            [&] {
+                return Timed([&] { w.Prepare(QStringLiteral("SELECT t50")); },
+                             [&] { narrowedRows = w.Request(); });
+            },
+            [&] { return RunRaw(narrowedRaw); });
     }
 
     // e.na after 5,000 other statements, against the same in a one-statement text.
     const QString last = QStringLiteral("SELECT * FROM big.t1 e WHERE e.na");
     QString big;
     for (int i = 2; big.size() < 500 * 1024 || i <= 5000; ++i)
-        big += QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
-                   .arg(i % Tables + 1);
+        big +=
+            QStringLiteral("SELECT x.id, x.name, x.amount FROM big.t%1 x WHERE x.code = 'A%1' -- row %1;\r\n")
+                .arg(i % Tables + 1);
     big += last;
     std::vector<double> aliasAdded;
     bool aliasPutIn = true;
@@ -316,9 +347,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nrequest event to the popup's rows drawn; peer: prepared raw libpq, all rows read\n");
-    std::printf("big.t5000.: %d rows; empty word in big: %d candidates, %d rows shown\n", columnRows,
-                candidates, popupRows);
-    bool met = columnRows == 6 && candidates > 3 * Tables && aliasPutIn;
+    std::printf("big.t5000.: %d rows; empty word in big: %d candidates, %d rows shown; t50: %d rows\n",
+                columnRows, candidates, popupRows, narrowedRows);
+    bool met = columnRows == 6 && candidates > 3 * Tables && aliasPutIn && narrowedRows == 100;
     if (!aliasPutIn) std::printf("e.na was not completed to e.name\n");
     met = benchdb::PrintFigure("big.t5000. against prepared raw libpq", columns, 1.5) && met;
     met = benchdb::PrintFigure("empty word in big against prepared raw libpq", objects, 1.5) && met;
@@ -327,6 +358,7 @@ int main(int argc, char** argv) {
     met = PrintAbsolute({"empty word in big, 30,000 candidates", objectMs, 50, 100}) && met;
     met = PrintAbsolute({"big.t5000. first on a new connection", first, 200, 0}) && met;
     met = PrintAbsolute({"one character typed into that popup", typed, 20, 0}) && met;
+    met = benchdb::PrintFigure("t50 typed, narrowed, against prepared raw libpq", narrowed, 1.5) && met;
     met = PrintAbsolute({"e.na in a 5,000-statement text, added", aliasAdded, 100, 0}) && met;
     std::printf("targets %s\n", met ? "met" : "NOT met");
     DropDatabase();

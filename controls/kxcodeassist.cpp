@@ -11,6 +11,7 @@
 #include "core/kxsub_quote.h"
 #include "core/kxsub_search.h"
 #include "core/kxsub_text.h"
+#include "platform/ui/application.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
@@ -256,10 +257,20 @@ void TkxCodeAssist::AppendRow(int Index) {
 
 void TkxCodeAssist::ShowItems() {
     if (isVisible()) setFocus(Qt::PopupFocusReason);
-    BeginUpdate();
-    ClearItems();
     const QString Prefix = TrimBlanks(Buf->text());
     if (Prefix != Buf->text()) SetBuffer(Prefix);
+    if (FRefill) {
+        std::optional<std::vector<TCodeAssistEntry>> Fresh;
+        try {
+            Fresh = FRefill(Prefix);
+        } catch (...) {
+            Close();
+            throw;
+        }
+        if (Fresh) SetCandidates(std::move(*Fresh));
+    }
+    BeginUpdate();
+    ClearItems();
     const QString Upper = Prefix.toUpper();
     FMatches.clear();
     FAllMatch = Upper.isEmpty();
@@ -507,6 +518,40 @@ TkxSourceObjectInfo* FindSourceObjectInfo(QObject* Start) {
     return nullptr;
 }
 
+namespace {
+
+// The object rows again when the prefix no longer begins with what they were narrowed by; the
+// leading rows and the key words stay.
+TkxCodeAssist::TRefill ObjectsRefill(const TCodeAssistResult& Result, TFDQuery& Query, int ServerVersion,
+                                     bool IsEDB) {
+    struct TState {
+        QPointer<TFDQuery> Query;
+        QString Schema, Narrowed;
+        std::vector<TCodeAssistEntry> Leading, Trailing;
+    };
+    auto State = std::make_shared<TState>();
+    State->Query = &Query;
+    State->Schema = Result.Schema;
+    State->Narrowed = Result.Narrowed;
+    const auto Objects = Result.Entries.begin() + std::ptrdiff_t(Result.ObjectsFrom);
+    State->Leading.assign(Result.Entries.begin(), Objects);
+    State->Trailing.assign(Objects + std::ptrdiff_t(Result.ObjectsCount), Result.Entries.end());
+    return
+        [State, ServerVersion, IsEDB](const QString& Prefix) -> std::optional<std::vector<TCodeAssistEntry>> {
+            if (CodeAssistCovers(State->Narrowed, Prefix)) return std::nullopt;
+            if (!State->Query) Abort();
+            QString Narrowed;
+            std::vector<TCodeAssistEntry> Rows =
+                ReadCodeAssistObjects(*State->Query, IsEDB, ServerVersion, State->Schema, Prefix, Narrowed);
+            State->Narrowed = Narrowed;
+            Rows.insert(Rows.begin(), State->Leading.begin(), State->Leading.end());
+            Rows.insert(Rows.end(), State->Trailing.begin(), State->Trailing.end());
+            return Rows;
+        };
+}
+
+}  // namespace
+
 void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& Schema, int ServerVersion,
                 bool IsEDB, bool DBAMode, QPoint Pos) {
     Q_UNUSED(DBAMode);
@@ -540,6 +585,7 @@ void CodeAssist(TkxMemo* Memo, QWidget* Owner, TFDQuery& Query, const QString& S
     auto* Popup = new TkxCodeAssist(Memo, Owner, Pos, Memo->CASize);
     try {
         Popup->AddColumns(Result.Header0, Result.Header1);
+        if (!Result.Narrowed.isEmpty()) Popup->SetRefill(ObjectsRefill(Result, Query, ServerVersion, IsEDB));
         Popup->SetCandidates(std::move(Result.Entries));
         if (Result.Typing) Popup->SetBuffer(Result.Filter);
         Popup->ShowItems();

@@ -16,6 +16,8 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/kxsub_codeassist.h"
@@ -66,6 +68,12 @@ public:
     QString Buffer() const;
     int BufferCaret() const;
 
+    // Asked by ShowItems with the trimmed prefix before it filters: a new candidate list when
+    // the current one may lack candidates of that prefix (it was fetched for a narrower one),
+    // nothing when it holds them all. An exception closes the popup and passes on.
+    using TRefill = std::function<std::optional<std::vector<TCodeAssistEntry>>(const QString& Prefix)>;
+    void SetRefill(TRefill Refill) { FRefill = std::move(Refill); }
+
     // Refills the visible list for the current prefix.
     void ShowItems();
     // Appends the next matching candidate not yet listed; false when all are.
@@ -101,9 +109,10 @@ private:
     QPointer<QWidget> FEditorGuard;
     TkxCodeAssistSize* FSize;
     std::vector<TCodeAssistEntry> FCandidates;
-    QStringList FUpper;        // the captions upper-cased, made when a prefix first needs them
-    bool FAllMatch = true;     // empty prefix: every candidate matches, FMatches unused
+    QStringList FUpper;         // the captions upper-cased, made when a prefix first needs them
+    bool FAllMatch = true;      // empty prefix: every candidate matches, FMatches unused
     std::vector<int> FMatches;  // else the matching candidates' indexes
+    TRefill FRefill;
     QLineEdit* Buf;
     QSizeGrip* FGrip;
     bool FClosed = false;

@@ -1,11 +1,14 @@
 #include "core/kxsub_codeassist.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <mutex>
 #include <optional>
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 
 #include "core/kxsub_catalog_types.h"
 #include "core/kxsub_parse.h"
@@ -382,6 +385,115 @@ QString BuildLookup(int Index, bool IsEDB, int ServerVersion) {
     }
 }
 
+// ---- The object list statement
+
+// The condition that narrows one name column: any of the bound pairs, or from DEL on.
+QString NameCondition(const QString& column, int ranges, bool nonAscii) {
+    QStringList arms;
+    for (int i = 1; i <= ranges; ++i) arms << QStringLiteral("%1 >= :LO%2 AND %1 < :HI%2").arg(column).arg(i);
+    if (nonAscii) arms << column + QStringLiteral(" >= :TOP");
+    if (arms.isEmpty()) return {};
+    return QStringLiteral(" AND (") + arms.join(QStringLiteral(" OR ")) + u')';
+}
+
+QString BuildObjectsSQL(bool IsEDB, int ServerVersion, int Ranges, bool NonAscii) {
+    auto cond = [&](const char* column) { return NameCondition(QLatin1String(column), Ranges, NonAscii); };
+    auto listFrom = [&](int kind, bool withEDB) {
+        QString from, where;
+        BuildObjectListSQL(kind, from, where, ServerVersion, withEDB && IsEDB);
+        return where.isEmpty() ? from : from + u' ' + where;
+    };
+    const QString inSchema = QStringLiteral(" IN (SELECT oid FROM pg_namespace WHERE nspname = :OWNER)");
+    const QString relNo = QStringLiteral(
+        "CASE C.relkind WHEN 'v' THEN 2 WHEN 'i' THEN 3 WHEN 'S' THEN 7 WHEN 'm' THEN 10 ELSE 1 END");
+    QStringList branches;
+    // Tables, views, indexes, sequences and materialized views in one scan.
+    branches << QStringLiteral(
+                    "SELECT C.relname::text AS ObjNm, %1 AS ObjNo, %1 AS ObjCd FROM pg_class AS C "
+                    "WHERE C.relnamespace%2 AND C.relkind IN ('r', 'f', 't', 'p', 'v', 'i', 'S'%3)")
+                        .arg(relNo, inSchema, ServerVersion >= 90300 ? QStringLiteral(", 'm'") : QString()) +
+                    cond("C.relname");
+    auto routine = [&](int kind, bool withEDB, int code) {
+        return QStringLiteral("SELECT DISTINCT Prc.proname::text, 4, %1 ").arg(code) +
+               listFrom(kind, withEDB) + QStringLiteral(" AND Nms.nspname = :OWNER") + cond("Prc.proname");
+    };
+    branches << routine(52, true, 4);
+    if (IsEDB || ServerVersion >= 110000) branches << routine(51, true, 12);
+    if (IsEDB)
+        branches << QStringLiteral("SELECT DISTINCT pac.pkgname::text, 4, 13 ") + listFrom(53, false) +
+                        QStringLiteral(" WHERE Nms.nspname = :OWNER") + cond("pac.pkgname");
+    // A composite type's class is looked up only for the types that have one.
+    branches << QStringLiteral("SELECT T.typname::text, 5, 5 FROM pg_type AS T WHERE T.typnamespace") +
+                    inSchema +
+                    QStringLiteral(
+                        " AND (T.typtype IN ('e', 'r', 'p') OR (T.typtype = 'b' AND T.typcategory NOT IN "
+                        "('A','B','C','D','E','G','I','N','P','R','S','T','V','X')) OR EXISTS (SELECT 1 "
+                        "FROM pg_class AS C WHERE C.oid = T.typrelid AND C.relkind = 'c'))") +
+                    cond("T.typname");
+    // Triggers of the schema's tables (plain or partitioned) and views.
+    branches << QStringLiteral(
+                    "SELECT DISTINCT TrgInf.tgname::text, 6, 6 FROM pg_trigger AS TrgInf JOIN pg_class "
+                    "AS TblInf ON TblInf.oid = TrgInf.tgrelid WHERE TblInf.relnamespace") +
+                    inSchema + QStringLiteral(" AND TblInf.relkind IN ('r', 'p', 'v')") +
+                    cond("TrgInf.tgname");
+    branches << QStringLiteral(
+                    "SELECT ConInf.conname::text, 8, 8 FROM pg_constraint AS ConInf WHERE "
+                    "ConInf.connamespace") +
+                    inSchema + QStringLiteral(" AND ConInf.contype <> 't'") + cond("ConInf.conname");
+    branches << QStringLiteral(
+                    "SELECT DISTINCT r.rulename::text, 9, 9 FROM pg_rewrite AS r WHERE (SELECT "
+                    "c.relnamespace FROM pg_class AS c WHERE c.oid = r.ev_class)") +
+                    inSchema + cond("r.rulename");
+    if (ServerVersion >= 90400)
+        branches << QStringLiteral("SELECT DISTINCT Prc.proname::text, 11, 11 ") + listFrom(128, false) +
+                        QStringLiteral(" AND Nms.nspname = :OWNER") + cond("Prc.proname");
+    if (IsEDB) {
+        branches << QStringLiteral("SELECT DISTINCT Syn.synname::text, 14, 14 ") + listFrom(60, false) +
+                        QStringLiteral(" WHERE Nms.nspname = :OWNER") + cond("Syn.synname");
+        branches << QStringLiteral("SELECT DISTINCT Lnk.lnkname::text, 15, 15 ") + listFrom(64, false) +
+                        QStringLiteral(" WHERE Nsp.nspname = :OWNER") + cond("Lnk.lnkname");
+    }
+    // Sorted on the narrow rows by one key that the server compares by its first bytes
+    // mostly (the number as one letter before the name); the type words come after the sort.
+    return QStringLiteral(
+               "SELECT ObjNm, CASE ObjCd WHEN 1 THEN 'TABLE' WHEN 2 THEN 'VIEW' WHEN 3 THEN 'INDEX' WHEN 4 "
+               "THEN "
+               "'FUNCTION' WHEN 12 THEN 'PROCEDURE' WHEN 13 THEN 'PACKAGE' WHEN 5 THEN 'TYPE' WHEN 6 THEN "
+               "'TRIGGER' WHEN 7 THEN 'SEQUENCE' WHEN 8 THEN 'CONSTRAINT' WHEN 9 THEN 'RULE' WHEN 10 THEN "
+               "'MATERIALIZED VIEW' WHEN 11 THEN 'AGGREGATE' WHEN 14 THEN 'SYNONYM' WHEN 15 THEN 'DBLINK' "
+               "END "
+               "AS ObjTyp, ObjNo FROM (SELECT ObjNm, ObjNo, ObjCd FROM (") +
+           branches.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(") AS Obj ORDER BY (chr(64 + ObjNo) || ObjNm) COLLATE \"C\") AS Srt");
+}
+
+// The ASCII characters that some character outside ASCII upper-cases to, or begins its
+// upper case with (the long s to S, the dotless i to I, the ligature ff to FF ...).
+const QSet<QChar>& AsciiUpperTargets() {
+    static const QSet<QChar> targets = [] {
+        QSet<QChar> t;
+        for (char32_t c = 0x80; c < 0x20000; ++c) {
+            if (c >= 0xD800 && c < 0xE000) continue;
+            const QString upper = QString::fromUcs4(&c, 1).toUpper();
+            if (!upper.isEmpty() && upper.front().unicode() < 0x80) t.insert(upper.front());
+        }
+        return t;
+    }();
+    return targets;
+}
+
+bool IsAsciiLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+QChar AsciiUpper(QChar c) {
+    const char16_t u = c.unicode();
+    return u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : c;
+}
+
+constexpr int MaxNarrowingRanges = 4;
+
 using TLookupTexts = std::array<QString, caLookupCount>;
 
 bool AsciiEqualNoCase(const QString& a, const QString& b) {
@@ -417,6 +529,63 @@ QString BuildObjectSQL(int Index, bool IsEDB, int ServerVersion) {
         it = cache.insert({ServerVersion, IsEDB}, texts);
     }
     return (*it)[Index];
+}
+
+// ---- The object list narrowed by the typed prefix
+
+TCodeAssistNarrowing CodeAssistNarrowing(const QString& Typed) {
+    TCodeAssistNarrowing n;
+    int variants = 1;
+    for (const QChar c : Typed) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) break;
+        const bool targeted = AsciiUpperTargets().contains(AsciiUpper(c));
+        // Past the first character a non-ASCII one could stand for this one in a candidate.
+        if (!n.Prefix.isEmpty() && targeted) break;
+        const int more = IsAsciiLetter(c) ? 2 : 1;
+        if (variants * more > MaxNarrowingRanges) break;
+        if (n.Prefix.isEmpty()) n.NonAscii = targeted;
+        n.Prefix += c;
+        variants *= more;
+    }
+    if (n.Prefix.isEmpty()) return n;
+    // Every case variant, as the bounds of the names that begin with it.
+    QStringList forms{QString()};
+    for (const QChar c : n.Prefix) {
+        QStringList next;
+        for (const QString& f : forms) {
+            if (IsAsciiLetter(c)) {
+                next << f + QChar(char16_t(c.unicode() | 0x20)) << f + QChar(char16_t(c.unicode() & ~0x20));
+            } else {
+                next << f + c;
+            }
+        }
+        forms = next;
+    }
+    for (const QString& f : forms) {
+        QString upperBound = f;
+        upperBound.back() = QChar(char16_t(upperBound.back().unicode() + 1));
+        n.Bounds << f << upperBound;
+    }
+    return n;
+}
+
+bool CodeAssistCovers(const QString& Narrowed, const QString& Typed) {
+    if (Narrowed.size() > Typed.size()) return false;
+    for (qsizetype i = 0; i < Narrowed.size(); ++i)
+        if (AsciiUpper(Narrowed[i]) != AsciiUpper(Typed[i])) return false;
+    return true;
+}
+
+QString CodeAssistObjectsSQL(bool IsEDB, int ServerVersion, int Ranges, bool NonAscii) {
+    Ranges = std::clamp(Ranges, 0, MaxNarrowingRanges);
+    static std::mutex mutex;
+    static std::map<std::tuple<int, bool, int, bool>, QString> cache;
+    std::lock_guard lock(mutex);
+    const auto key = std::make_tuple(ServerVersion, IsEDB, Ranges, NonAscii);
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, BuildObjectsSQL(IsEDB, ServerVersion, Ranges, NonAscii)).first;
+    return it->second;
 }
 
 // ---- The word before the caret
@@ -674,7 +843,53 @@ void OpenList(TFDQuery& query, int index, const TCodeAssistRequest& req, const Q
     query.Open();
 }
 
+// Appends the object rows; Extra: rows the caller appends after them.
+void ReadObjects(TFDQuery& query, bool isEDB, int version, const QString& schema, const QString& typed,
+                 QString& narrowed, std::vector<TCodeAssistEntry>& entries, size_t extra = 0) {
+    const TCodeAssistNarrowing n = CodeAssistNarrowing(typed);
+    narrowed = n.Prefix;
+    query.Close();
+    query.SetSQL(CodeAssistObjectsSQL(isEDB, version, int(n.Bounds.size() / 2), n.NonAscii));
+    query.ParamByName(QStringLiteral("OWNER")).SetAsString(schema);
+    for (qsizetype i = 0; i + 1 < n.Bounds.size(); i += 2) {
+        query.ParamByName(QStringLiteral("LO%1").arg(i / 2 + 1)).SetAsString(n.Bounds[i]);
+        query.ParamByName(QStringLiteral("HI%1").arg(i / 2 + 1)).SetAsString(n.Bounds[i + 1]);
+    }
+    if (n.NonAscii) query.ParamByName(QStringLiteral("TOP")).SetAsString(QString(QChar(0x7f)));
+    query.Open();
+    entries.reserve(entries.size() + size_t(std::max(query.RecordCount(), 0)) + extra);
+    // The rows come grouped by ObjNo, and but for number 4 (functions, procedures, packages)
+    // one type per number: one shared type text and image per group.
+    QString type;
+    int image = -1, number = -1;
+    TFDField& nameField = query.Fields(0);
+    TFDField& typeField = query.Fields(1);
+    TFDField& numberField = query.Fields(2);
+    for (; !query.Eof(); query.Next()) {
+        const int rowNumber = numberField.AsInteger();
+        if (rowNumber != number || rowNumber == 4) {
+            number = rowNumber;
+            const QString rowType = typeField.AsString();
+            if (rowType != type) {
+                type = rowType;
+                image = CodeAssistObjectImage(type);
+            }
+        }
+        entries.push_back({nameField.AsString(), type, image});
+    }
+    query.Close();
+}
+
 }  // namespace
+
+std::vector<TCodeAssistEntry> ReadCodeAssistObjects(TFDQuery& Query, bool IsEDB, int ServerVersion,
+                                                    const QString& Schema, const QString& Typed,
+                                                    QString& Narrowed) {
+    TLookupMode mode(Query);
+    std::vector<TCodeAssistEntry> entries;
+    ReadObjects(Query, IsEDB, ServerVersion, Schema, Typed, Narrowed, entries);
+    return entries;
+}
 
 TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Query, TFDQuery& KeyQuery) {
     TCodeAssistResult result;
@@ -717,23 +932,11 @@ TCodeAssistResult RunCodeAssist(const TCodeAssistRequest& Request, TFDQuery& Que
             result.Entries = Request.LeadingEntries();
             mode.emplace(Query);
         }
-        OpenList(Query, caLookupObjects, Request, d.Schema, nullptr);
-        result.Entries.reserve(result.Entries.size() + size_t(std::max(Query.RecordCount(), 0)) +
-                               (d.KeyWords ? size_t(Request.KeyWords.size()) : 0));
-        // The rows come grouped by type: one shared type text and image per group.
-        QString type;
-        int image = -1;
-        TFDField& nameField = Query.Fields(0);
-        TFDField& typeField = Query.Fields(1);
-        for (; !Query.Eof(); Query.Next()) {
-            const QString rowType = typeField.AsString();
-            if (rowType != type) {
-                type = rowType;
-                image = CodeAssistObjectImage(type);
-            }
-            result.Entries.push_back({nameField.AsString(), type, image});
-        }
-        Query.Close();
+        result.Schema = d.Schema;
+        result.ObjectsFrom = result.Entries.size();
+        ReadObjects(Query, Request.IsEDB, Request.ServerVersion, d.Schema, d.Filter, result.Narrowed,
+                    result.Entries, d.KeyWords ? size_t(Request.KeyWords.size()) : 0);
+        result.ObjectsCount = result.Entries.size() - result.ObjectsFrom;
         if (d.KeyWords) {
             const QString keyword = QStringLiteral("KEYWORD");
             for (const QString& word : Request.KeyWords) result.Entries.push_back({word, keyword, 10, true});

@@ -144,6 +144,40 @@ struct TCodeAssistRequest {
     std::function<std::vector<TCodeAssistEntry>()> LeadingEntries;
 };
 
+// ---- The object list narrowed by the typed prefix
+
+// How far a typed prefix narrows the object statement. A candidate matches a prefix when,
+// both upper-cased, it begins with it; Prefix is the leading part of the typed text whose
+// ASCII case variants (Bounds: the lower and upper bound of each, in pairs) hold every
+// candidate that begins otherwise than with a non-ASCII character, and NonAscii adds the
+// names that begin with one (some of which upper-case to ASCII letters). Prefix stops before
+// a character that is not printable ASCII, before a letter that some non-ASCII character
+// upper-cases to (past the first), and when one more letter would pass four variants. An
+// empty Prefix: no narrowing.
+struct TCodeAssistNarrowing {
+    QString Prefix;
+    QStringList Bounds;
+    bool NonAscii = false;
+};
+TCodeAssistNarrowing CodeAssistNarrowing(const QString& Typed);
+
+// True when a list fetched narrowed by Narrowed holds every candidate that Typed matches:
+// Narrowed is empty, or Typed begins with it, ASCII case ignored.
+bool CodeAssistCovers(const QString& Narrowed, const QString& Typed);
+
+// The statement of an object list: the rows of lookup 16 (ObjNm, ObjTyp, ObjNo) in its order,
+// from one scan of pg_class for its kinds and without the joins that give no column. Ranges
+// (0 to 4) adds the conditions of that many bound pairs :LO1, :HI1 ... on each name, NonAscii
+// the condition name >= :TOP (names from DEL on); both only narrow the list.
+QString CodeAssistObjectsSQL(bool IsEDB, int ServerVersion, int Ranges = 0, bool NonAscii = false);
+
+// The object rows of Schema that the typed prefix Typed may match, narrowed as far as it
+// allows: caption ObjNm, sub-item ObjTyp, image by ObjTyp. Narrowed is the part the statement
+// was narrowed by. The query is used as the lookups use it and given back as it was.
+std::vector<TCodeAssistEntry> ReadCodeAssistObjects(TFDQuery& Query, bool IsEDB, int ServerVersion,
+                                                    const QString& Schema, const QString& Typed,
+                                                    QString& Narrowed);
+
 struct TCodeAssistResult {
     bool Show = false;  // false: nothing to show, create no popup
     TCodeAssistList List = TCodeAssistList::None;
@@ -153,6 +187,12 @@ struct TCodeAssistResult {
     QStringList PrimaryKeys;  // key column names of a column list
     bool Typing = false;      // hand Filter to the popup
     QString Filter;
+    // An object list: its schema, the part of Filter its statement was narrowed by, and where
+    // its rows are among Entries (after the leading rows, before the key words).
+    QString Schema;
+    QString Narrowed;
+    size_t ObjectsFrom = 0;
+    size_t ObjectsCount = 0;
 };
 
 // Runs the whole chain: split, lookups on Query (its text and parameters are replaced; it

@@ -15,6 +15,8 @@
 #include "controls/kxsourceinfo.h"
 #include "core/kxsub.h"
 #include "core/kxsub_options.h"
+#include "core/kxsub_quote.h"
+#include "dbcapture.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fderror.h"
@@ -195,6 +197,78 @@ TEST_F(CodeAssistDriver, ASingleMatchGoesInAtOnce) {
     // A capitalised table is quoted when it goes in.
     Request(u"SELECT * FROM MyT"_qs);
     EXPECT_EQ(Line0(), u"SELECT * FROM \"MyTable\""_qs);
+}
+
+// A word typed before the request narrows the statement; typing on filters what it fetched,
+// and a prefix shortened past what it was narrowed by fetches again, so that no candidate goes
+// missing. Names differing only in case, with blanks and outside ASCII are among them.
+TEST_F(CodeAssistDriver, ANarrowedListIsFetchedAgainWhenThePrefixGetsShorter) {
+    for (const char* Name : {"EMP", "Emp Ünïcode", "ſemp", "deptx"})
+        Conn().ExecSQL(u"CREATE TABLE "_qs + QuoteRawIdent(QString::fromUtf8(Name)) + u" (id int)"_qs);
+    Request(u"SELECT "_qs);
+    TkxCodeAssist* Whole = ActiveCodeAssist(Memo);
+    ASSERT_NE(Whole, nullptr);
+    std::vector<TCodeAssistEntry> All;
+    for (int I = 0; I < Whole->MatchCount(); ++I) All.push_back(Whole->Match(I));
+    Memo->CloseCodeAssist();
+    auto Expected = [&](const QString& Prefix) {
+        QStringList Names;
+        for (const TCodeAssistEntry& E : All)
+            if (E.Caption.toUpper().startsWith(Prefix.toUpper())) Names << E.Caption + u' ' + E.SubItem;
+        return Names;
+    };
+    auto Listed = [](TkxCodeAssist* P) {
+        QStringList Names;
+        for (int I = 0; I < P->MatchCount(); ++I) Names << P->Match(I).Caption + u' ' + P->Match(I).SubItem;
+        return Names;
+    };
+    kxtest::TStatementCapture Sent;
+    // The list statements run, by their parameters: the schema, then the bounds.
+    auto Runs = [&] {
+        std::vector<std::vector<std::optional<QByteArray>>> R;
+        for (const auto& S : Sent.Sent)
+            if (!S.Values.empty() && S.Values[0] == QByteArray("ca_w")) R.push_back(S.Values);
+        Sent.Clear();
+        return R;
+    };
+
+    Request(u"SELECT emp"_qs);
+    TkxCodeAssist* P = ActiveCodeAssist(Memo);
+    ASSERT_NE(P, nullptr);
+    ASSERT_EQ(Runs().size(), 1u);
+    EXPECT_LT(P->CandidateCount(), int(All.size()));
+    EXPECT_EQ(Listed(P), Expected(u"EMP"_qs));
+    EXPECT_GE(Listed(P).size(), 5);  // emp, EMP, Emp Ünïcode, the key's index and constraint
+
+    struct TStep {
+        char Key;  // 0: Backspace
+        QString Prefix, Line;
+        size_t Fetches;
+    };
+    const TStep Steps[] = {
+        {'_', u"EMP_"_qs, u"SELECT emp_"_qs, 0}, {0, u"EMP"_qs, u"SELECT emp"_qs, 0},
+        {0, u"EM"_qs, u"SELECT em"_qs, 0},       {0, u"E"_qs, u"SELECT e"_qs, 1},  // past the narrowed "EM"
+        {0, QString(), u"SELECT "_qs, 1},                                          // everything
+        {'d', u"d"_qs, u"SELECT d"_qs, 0},
+    };
+    for (const TStep& S : Steps) {
+        SCOPED_TRACE(S.Line.toStdString());
+        if (S.Key)
+            QTest::keyClick(P, S.Key);
+        else
+            QTest::keyClick(P, Qt::Key_Backspace);
+        ASSERT_EQ(ActiveCodeAssist(Memo), P);
+        EXPECT_EQ(P->Buffer(), S.Prefix);
+        EXPECT_EQ(Line0(), S.Line);
+        const auto R = Runs();
+        EXPECT_EQ(R.size(), S.Fetches);
+        EXPECT_EQ(Listed(P), Expected(S.Prefix));
+        if (S.Prefix.isEmpty()) {
+            EXPECT_EQ(P->CandidateCount(), int(All.size()));
+            ASSERT_FALSE(R.empty());
+            EXPECT_EQ(R[0].size(), 1u);  // not narrowed
+        }
+    }
 }
 
 // Under the default options (upper-case names allowed) a name goes in bare unless the server would

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "core/kxsub_codeassist.h"
+#include "core/kxsub_quote.h"
 #include "pgfixture.h"
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
@@ -250,6 +251,115 @@ TEST_F(CodeAssistServerTest, LookupsSurviveLostStatementsAndReportServerErrors) 
     EXPECT_EQ(RowsOf(Assist(u"emp."_s)), EmpColumns);
 }
 
+// The object rows of a statement: (ObjNm, ObjTyp, ObjNo) in the order read.
+TRows ObjectRows(TFDConnection& conn, const QString& sql, const QString& schema) {
+    TFDQuery q(&conn);
+    q.SetSQL(sql);
+    q.ParamByName(u"OWNER"_s).SetAsString(schema);
+    q.Open();
+    TRows rows;
+    for (; !q.Eof(); q.Next())
+        rows.emplace_back(q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsInteger());
+    return rows;
+}
+
+// In the server's order: ObjNo, then the name's bytes; rows alike but for the type word (a
+// function and a procedure of one name) in any order.
+bool InLookupOrder(const TRows& rows) {
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const auto& [a, at, an] = rows[i - 1];
+        const auto& [b, bt, bn] = rows[i];
+        if (an != bn ? an > bn : a.toUtf8() > b.toUtf8()) return false;
+    }
+    return true;
+}
+
+TRows Sorted(TRows rows) {
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// One of every kind, and names that repeat across kinds and tables.
+void AddEveryKind(TFDConnection& conn) {
+    const QString script =
+        uR"(
+        CREATE TYPE "Mood" AS ENUM ('a', 'b');
+        CREATE TYPE comp AS (x int, y text);
+        CREATE TYPE fr AS RANGE (subtype = float8);
+        CREATE DOMAIN dom AS int;
+        CREATE SEQUENCE "s.q";
+        CREATE FUNCTION f(int) RETURNS int LANGUAGE sql AS 'SELECT $1';
+        CREATE FUNCTION f(text) RETURNS int LANGUAGE sql AS 'SELECT 1';
+        CREATE PROCEDURE f(int, int) LANGUAGE sql AS 'SELECT 1';
+        CREATE AGGREGATE agg(int) (sfunc = int4pl, stype = int);
+        CREATE FUNCTION tf() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN RETURN NEW; END';
+        CREATE TRIGGER "Trg" BEFORE INSERT ON emp FOR EACH ROW EXECUTE FUNCTION tf();
+        CREATE TRIGGER "Trg" BEFORE INSERT ON dept FOR EACH ROW EXECUTE FUNCTION tf();
+        CREATE TRIGGER vt INSTEAD OF INSERT ON v_emp FOR EACH ROW EXECUTE FUNCTION tf();
+        CREATE RULE r1 AS ON UPDATE TO v_emp DO INSTEAD NOTHING;
+        ALTER TABLE emp ADD CONSTRAINT ck CHECK (empno > 0);
+        ALTER TABLE dept ADD CONSTRAINT ck CHECK (deptno > 0);
+        ALTER TABLE emp ADD CONSTRAINT fk FOREIGN KEY (empno) REFERENCES dept;
+        CREATE TABLE other_schema_twin (id int);
+        CREATE SCHEMA ca_other;
+        CREATE TABLE ca_other.emp (id int);
+        CREATE VIEW ca_other.v AS SELECT 1 AS a;
+        CREATE TRIGGER "Trg" BEFORE INSERT ON ca_other.emp FOR EACH ROW EXECUTE FUNCTION tf();
+    )"_s;
+    for (const QString& statement : kxtest::SplitSqlScript(script)) conn.ExecSQL(statement);
+}
+
+// The statement the lists run gives the rows of the object lookup, for every server version
+// the texts tell apart.
+TEST_F(CodeAssistServerTest, ObjectStatementGivesTheRowsOfTheObjectLookup) {
+    AddEveryKind(Conn());
+    for (const int version : {90200, 90300, 90400, 100000, 110000, m_version}) {
+        SCOPED_TRACE(version);
+        const TRows lookup = ObjectRows(Conn(), BuildObjectSQL(caLookupObjects, false, version), u"ca_s"_s);
+        const TRows ours = ObjectRows(Conn(), CodeAssistObjectsSQL(false, version), u"ca_s"_s);
+        EXPECT_EQ(Sorted(ours), Sorted(lookup));
+        EXPECT_TRUE(InLookupOrder(ours));
+    }
+    // Nothing for a schema that does not exist.
+    EXPECT_TRUE(ObjectRows(Conn(), CodeAssistObjectsSQL(false, m_version), u"nosuch"_s).empty());
+}
+
+// A list narrowed by the typed prefix holds every candidate the popup's rule (both upper-cased,
+// the name begins with the prefix) lets through, in the same order, and fewer rows.
+TEST_F(CodeAssistServerTest, NarrowedListsHoldEveryMatch) {
+    AddEveryKind(Conn());
+    for (const char16_t* name :
+         {u"mytable", u"MYTABLE", u"my table", u"my.dot", u"\"quoted\"", u"Émile", u"émile", u"ſtuff", u"ıd",
+          u"ßx", u"50%_off", u"50x_off", u"back\\slash", u"t_1", u"T_1", u"tx1", u"日本"})
+        Conn().ExecSQL(u"CREATE TABLE "_s + QuoteRawIdent(QString::fromUtf16(name)) + u" (id int)"_s);
+    QString narrowed;
+    const std::vector<TCodeAssistEntry> all =
+        ReadCodeAssistObjects(*m_query, false, m_version, u"ca_s"_s, QString(), narrowed);
+    EXPECT_EQ(narrowed, QString());
+    auto matches = [](const std::vector<TCodeAssistEntry>& rows, const QString& prefix) {
+        TRows m;
+        for (const TCodeAssistEntry& e : rows)
+            if (e.Caption.toUpper().startsWith(prefix.toUpper()))
+                m.emplace_back(e.Caption, e.SubItem, e.ImageIndex);
+        return m;
+    };
+    for (const QString& prefix :
+         {u"m"_s,  u"MY"_s,  u"MyT"_s,   u"my "_s,    u"my."_s, u"s"_s,   u"S"_s,  u"st"_s,  u"ss"_s, u"i"_s,
+          u"I"_s,  u"50%"_s, u"50%_"_s,  u"back\\"_s, u"t_"_s,  u"T_1"_s, u"\""_s, u"\"q"_s, u"É"_s,  u"日"_s,
+          u"em"_s, u"EMP"_s, u"emp_p"_s, u"ck"_s,     u"trg"_s, u"f"_s,   u"_r"_s, u"zz"_s}) {
+        SCOPED_TRACE(prefix.toStdString());
+        const std::vector<TCodeAssistEntry> got =
+            ReadCodeAssistObjects(*m_query, false, m_version, u"ca_s"_s, prefix, narrowed);
+        EXPECT_EQ(matches(got, prefix), matches(all, prefix));
+        EXPECT_TRUE(CodeAssistCovers(narrowed, prefix));
+        if (!narrowed.isEmpty()) {
+            EXPECT_LT(got.size(), all.size());
+        }
+    }
+    EXPECT_EQ(matches(all, u"S"_s).size(), 3u);  // s.q, ſtuff, ßx
+    EXPECT_EQ(matches(all, u"I"_s).size(), 1u);  // ıd
+}
+
 // The EDB paths on the catalog imitation, with the server identity forced.
 class CodeAssistEdbTest : public ::testing::Test {
 protected:
@@ -307,6 +417,21 @@ TEST_F(CodeAssistEdbTest, PackagesSynonymsAndLinksAmongTheObjects) {
     EXPECT_EQ(RowsOf(Assist(u"emp."_s)), emp);
     EXPECT_FALSE(Assist(u"emp_syn."_s).Show);
     EXPECT_FALSE(Assist(u"remote_link."_s).Show);
+    // The statement the lists run reads the imitated catalogs as the lookup does.
+    const TRows lookup =
+        ObjectRows(*m_conn, BuildObjectSQL(caLookupObjects, true, m_version), u"edbsim_demo"_s);
+    const TRows ours = ObjectRows(*m_conn, CodeAssistObjectsSQL(true, m_version), u"edbsim_demo"_s);
+    EXPECT_EQ(Sorted(ours), Sorted(lookup));
+    EXPECT_TRUE(InLookupOrder(ours));
+    TFDQuery q(m_conn.get());
+    QString narrowed;
+    const std::vector<TCodeAssistEntry> em =
+        ReadCodeAssistObjects(q, true, m_version, u"edbsim_demo"_s, u"em"_s, narrowed);
+    EXPECT_EQ(narrowed, u"em");
+    QStringList names;
+    for (const TCodeAssistEntry& e : em) names << e.Caption + u' ' + e.SubItem;
+    EXPECT_EQ(names, (QStringList{u"emp TABLE"_s, u"emp_pkey INDEX"_s, u"emp_admin PACKAGE"_s,
+                                  u"emp_consts PACKAGE"_s, u"emp_pkey CONSTRAINT"_s, u"emp_syn SYNONYM"_s}));
 }
 
 }  // namespace

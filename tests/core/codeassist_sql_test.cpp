@@ -352,6 +352,71 @@ TEST(CodeAssistSql, ExistenceLookupsOfEdbObjects) {
         u"       OR  nspname = 'pg_catalog'        ) AND    nspname           =   :SCHNM");
 }
 
+// How far a typed prefix narrows the object statement: ASCII case variants of its leading
+// part, never a character some non-ASCII one could stand for in a candidate.
+TEST(CodeAssistNarrowingRule, LeadingAsciiPartAndItsCaseVariants) {
+    struct TCase {
+        QString typed, prefix;
+        qsizetype variants;
+        bool nonAscii;
+    };
+    const TCase cases[] = {
+        {QString(), QString(), 0, false},
+        {u"em"_s, u"em"_s, 4, false},
+        {u"EMP"_s, u"EM"_s, 4, false},      // a third letter would make eight
+        {u"t5000"_s, u"t5000"_s, 2, true},  // T: an ASCII letter some other letter upper-cases to
+        {u"ss"_s, u"s"_s, 2, true},         // the second s could be the long s or half of ß
+        {u"MyTable"_s, u"M"_s, 2, false},   // y: U+1E99 upper-cases to Y and a ring
+        {u"_x"_s, u"_x"_s, 2, false},
+        {u"50%_"_s, u"50%_"_s, 1, false},  // no LIKE: % and _ are characters like any other
+        {u"bc\\d"_s, u"bc\\"_s, 4, false},
+        {u"\"q"_s, u"\"q"_s, 2, false},  // a name that looks quoted
+        {u"x.y"_s, u"x."_s, 2, false},
+        {u"Émile"_s, QString(), 0, false},  // no narrowing by a character outside ASCII
+        {u"日本"_s, QString(), 0, false},
+        {u"e日"_s, u"e"_s, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const TCodeAssistNarrowing n = CodeAssistNarrowing(c.typed);
+        EXPECT_EQ(n.Prefix, c.prefix);
+        EXPECT_EQ(n.Bounds.size(), 2 * c.variants);
+        EXPECT_EQ(n.NonAscii, c.nonAscii);
+        EXPECT_TRUE(CodeAssistCovers(n.Prefix, c.typed));
+    }
+    EXPECT_EQ(CodeAssistNarrowing(u"t5"_s).Bounds, (QStringList{u"t5"_s, u"t6"_s, u"T5"_s, u"T6"_s}));
+    EXPECT_EQ(CodeAssistNarrowing(u"a\"b"_s).Bounds.size(), 8);
+}
+
+TEST(CodeAssistNarrowingRule, AFetchedListCoversItsPrefixExtendedNotShortened) {
+    EXPECT_TRUE(CodeAssistCovers(QString(), QString()));
+    EXPECT_TRUE(CodeAssistCovers(QString(), u"anything"_s));
+    EXPECT_TRUE(CodeAssistCovers(u"em"_s, u"EMP_"_s));
+    EXPECT_TRUE(CodeAssistCovers(u"EM"_s, u"em"_s));
+    EXPECT_FALSE(CodeAssistCovers(u"em"_s, u"e"_s));
+    EXPECT_FALSE(CodeAssistCovers(u"em"_s, QString()));
+    EXPECT_FALSE(CodeAssistCovers(u"em"_s, u"en"_s));
+    EXPECT_FALSE(CodeAssistCovers(u"i"_s, u"ı"_s));
+}
+
+TEST(CodeAssistNarrowingRule, ObjectStatementParameters) {
+    auto names = [](int ranges, bool nonAscii) {
+        TFDQuery q;
+        q.SetSQL(CodeAssistObjectsSQL(true, 110000, ranges, nonAscii));
+        QStringList got;
+        for (int i = 0; i < q.Params().Count(); ++i) got.append(q.Params()[i].Name());
+        return got;
+    };
+    EXPECT_EQ(names(0, false), QStringList{u"OWNER"_s});
+    EXPECT_EQ(names(2, true), (QStringList{u"OWNER"_s, u"LO1"_s, u"HI1"_s, u"LO2"_s, u"HI2"_s, u"TOP"_s}));
+    EXPECT_EQ(names(9, false).size(), 9);                                     // at most four pairs
+    EXPECT_FALSE(CodeAssistObjectsSQL(false, 90200).contains(u"'S', 'm')"));  // no materialized views
+    EXPECT_TRUE(CodeAssistObjectsSQL(false, 90300).contains(u"'S', 'm')"));
+    EXPECT_FALSE(CodeAssistObjectsSQL(false, 100000).contains(u"prokind = 'p'"));
+    EXPECT_FALSE(CodeAssistObjectsSQL(false, 110000).contains(u"pg_synonym"));
+    EXPECT_TRUE(CodeAssistObjectsSQL(true, 110000).contains(u"pg_synonym"));
+}
+
 TEST(CodeAssistToken, SplitAtDots) {
     struct TCase {
         QString word;
