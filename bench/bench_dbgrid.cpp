@@ -1,6 +1,8 @@
 // The vertical data grid over a 1,000,000-row result (int4 key, md5 text, numeric, timestamptz,
 // boolean) in a 1280 x 800 window, commit-on-every-post on. Timed against psql reading the same
-// SELECT in the same run: P (unaligned, to /dev/null) and P2 (tab-separated, to a file).
+// SELECT in the same run: P (unaligned, to /dev/null) after every round of open, Ctrl+End,
+// thumb jump and Ctrl+Home (one round to warm up, then five; ratios round by round, median
+// counts), and P2 (tab-separated, to a file) right after the select and copy.
 //   open until the first page is painted                       <= 0.5 x P
 //   Ctrl+End until the last row is painted, a thumb jump to the
 //   middle, Ctrl+Home                                          <= 0.25 x P each
@@ -14,7 +16,7 @@
 //   peak resident memory of the steps and clicks               <= 64 MiB above the level after
 //                                                                 the first paint
 // (psql reading the same rows is printed beside them). With --long-values only this part runs.
-// Prints every figure and ratio. A timed program; needs the sandbox server's PG* variables.
+// Figures last. A timed program; needs the sandbox server's PG* variables.
 
 #include <unistd.h>
 
@@ -267,24 +269,8 @@ int main(int argc, char** argv) {
 
     const QString Sql = QStringLiteral("SELECT id, hash, amount, stamp, flag FROM %1").arg(Table);
 
-    // Baselines: three runs each, the median counts.
     const QString OutFile = QDir::tempPath() + QStringLiteral("/kx_gridbench_%1.tsv").arg(getpid());
-    std::vector<double> PRuns, P2Runs;
-    for (int I = 0; I < 3; ++I) {
-        PRuns.push_back(Psql(Sql, false, OutFile));
-        P2Runs.push_back(Psql(Sql, true, OutFile));
-    }
-    const qint64 TsvBytes = QFileInfo(OutFile).size();
-    QFile::remove(OutFile);
-    if (*std::min_element(PRuns.begin(), PRuns.end()) < 0 ||
-        *std::min_element(P2Runs.begin(), P2Runs.end()) < 0)
-        return 1;
-    const double P = Median(PRuns);
-    const double P2 = Median(P2Runs);
-    std::printf("P  (psql -X -A -t > /dev/null):       %.3f s  (runs %.3f %.3f %.3f)\n", P, PRuns[0],
-                PRuns[1], PRuns[2]);
-    std::printf("P2 (psql -X -A -t -F tab > file):     %.3f s  (runs %.3f %.3f %.3f), file %.1f MiB\n", P2,
-                P2Runs[0], P2Runs[1], P2Runs[2], double(TsvBytes) / MiB);
+    constexpr int Rounds = 5;
 
     SetFDStatementHook([](const QByteArray&, const std::vector<std::optional<QByteArray>>&) { ++g_sent; });
     TPeakMemory Peak;
@@ -295,45 +281,59 @@ int main(int argc, char** argv) {
         for (int I = 0; I < 20; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         TkxDBGridV::SetWholeRowSelected(false);
 
-        // Open, then the jumps and 200 pages down; memory from the level before opening.
-        Peak.Reset();
-        std::printf("resident before opening: %.1f MiB (peak %s)\n", double(Peak.Base()) / MiB,
-                    Peak.HwmReset() ? "VmHWM, reset through clear_refs" : "sampled VmRSS");
+        // Rounds of open, Ctrl+End, a thumb jump and Ctrl+Home, each followed by psql reading
+        // the same rows (P); the first round warms up. Memory from the level before opening.
+        benchdb::TPairFigure OpenFig, CtrlEndFig, ThumbFig, HomeFig;
         QElapsedTimer T;
-        int Before = Grid.Paints;
-        Sent();
-        T.start();
-        Query.Open(Sql);
-        const double OpenCall = Since(T);
-        if (!Grid.WaitPainted(Before)) return 1;
-        const double Open = Since(T);
-        std::printf(
-            "  (Open itself %.3f s, %d statements; %d records, sequenced %d, %d visible rows, bar 0..%d)\n",
-            OpenCall, Sent(), Query.RecordCount(), int(Query.IsSequenced()), Grid.VisibleRowCount(),
-            Grid.verticalScrollBar()->maximum());
+        int Before = 0;
+        for (int Round = 0; Round <= Rounds; ++Round) {
+            Query.Close();
+            for (int I = 0; I < 5; ++I) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            Peak.Reset();
+            Before = Grid.Paints;
+            Sent();
+            T.start();
+            Query.Open(Sql);
+            const double OpenCall = Since(T);
+            if (!Grid.WaitPainted(Before)) return 1;
+            const double Open = Since(T);
+            // Nothing here may wait for the rest of the result to be stored.
+            std::printf("  round %d: (Open itself %.3f s, %d statements; sequenced %d, %d visible rows, bar 0..%d)\n",
+                        Round, OpenCall, Sent(), int(Query.IsSequenced()), Grid.VisibleRowCount(),
+                        Grid.verticalScrollBar()->maximum());
 
-        Before = Grid.Paints;
-        T.restart();
-        Key(Grid, Qt::Key_End, Qt::ControlModifier);
-        if (!Grid.WaitPainted(Before)) return 1;
-        const double CtrlEnd = Since(T);
-        std::printf("  (after Ctrl+End: record %d, bar %d, %d statements)\n", Query.RecNo(),
-                    Grid.verticalScrollBar()->value(), Sent());
+            Before = Grid.Paints;
+            T.restart();
+            Key(Grid, Qt::Key_End, Qt::ControlModifier);
+            if (!Grid.WaitPainted(Before)) return 1;
+            const double CtrlEnd = Since(T);
+            std::printf("    after Ctrl+End: record %d, bar %d, %d statements\n", Query.RecNo(),
+                        Grid.verticalScrollBar()->value(), Sent());
 
-        Before = Grid.Paints;
-        T.restart();
-        Grid.verticalScrollBar()->setSliderPosition(Query.RecordCount() / 2);  // the thumb dropped there
-        if (!Grid.WaitPainted(Before)) return 1;
-        const double Thumb = Since(T);
-        std::printf("  (after the thumb jump: record %d, bar %d, %d statements)\n", Query.RecNo(),
-                    Grid.verticalScrollBar()->value(), Sent());
+            Before = Grid.Paints;
+            T.restart();
+            Grid.verticalScrollBar()->setSliderPosition(Query.RecordCount() / 2);  // the thumb dropped there
+            if (!Grid.WaitPainted(Before)) return 1;
+            const double Thumb = Since(T);
+            std::printf("    after the thumb jump: record %d, bar %d, %d statements\n", Query.RecNo(),
+                        Grid.verticalScrollBar()->value(), Sent());
 
-        Before = Grid.Paints;
-        T.restart();
-        Key(Grid, Qt::Key_Home, Qt::ControlModifier);
-        if (!Grid.WaitPainted(Before)) return 1;
-        const double CtrlHome = Since(T);
-        std::printf("  (after Ctrl+Home: record %d, %d statements)\n", Query.RecNo(), Sent());
+            Before = Grid.Paints;
+            T.restart();
+            Key(Grid, Qt::Key_Home, Qt::ControlModifier);
+            if (!Grid.WaitPainted(Before)) return 1;
+            const double CtrlHome = Since(T);
+            const double P = Psql(Sql, false, OutFile);
+            if (P <= 0) return 1;
+            std::printf("    after Ctrl+Home: record %d, %d statements; open %.3f s, Ctrl+End %.3f s, thumb %.3f s, "
+                        "Ctrl+Home %.3f s | P %.3f s%s\n",
+                        Query.RecNo(), Sent(), Open, CtrlEnd, Thumb, CtrlHome, P, Round == 0 ? " (warm-up)" : "");
+            if (Round == 0) continue;
+            OpenFig.Add(Open, P);
+            CtrlEndFig.Add(CtrlEnd, P);
+            ThumbFig.Add(Thumb, P);
+            HomeFig.Add(CtrlHome, P);
+        }
 
         T.restart();
         for (int I = 0; I < 200; ++I) {
@@ -375,14 +375,23 @@ int main(int argc, char** argv) {
             double(ClipBytes) / MiB);
         const bool Whole = ClipLines >= Rows && Clip.startsWith(QStringLiteral("1\t"));
         if (!Whole) std::printf("  the clipboard does not hold every record\n");
+        // P2 right after, in the same state.
+        const double P2 = Psql(Sql, true, OutFile);
+        const qint64 TsvBytes = QFileInfo(OutFile).size();
+        QFile::remove(OutFile);
+        if (P2 <= 0) return 1;
+        std::printf("  P2 (psql -X -A -t -F tab > file): %.3f s, file %.1f MiB\n", P2, double(TsvBytes) / MiB);
 
         std::printf("\n");
-        Time("open until the first page is painted", Open, 0.5 * P, "0.5 x P");
-        Time("Ctrl+End until the last row is painted", CtrlEnd, 0.25 * P, "0.25 x P");
-        Time("thumb jump to the middle", Thumb, 0.25 * P, "0.25 x P");
-        Time("Ctrl+Home", CtrlHome, 0.25 * P, "0.25 x P");
+        auto Figure = [](const char* What, const benchdb::TPairFigure& F, double Target) {
+            if (!benchdb::PrintFigure(What, F, Target)) ++g_missed;
+        };
+        Figure("open until the first page is painted / P", OpenFig, 0.5);
+        Figure("Ctrl+End until the last row is painted / P", CtrlEndFig, 0.25);
+        Figure("thumb jump to the middle / P", ThumbFig, 0.25);
+        Figure("Ctrl+Home / P", HomeFig, 0.25);
         Memory("peak memory: open, 200 x Page Down, jumps", ScrollRise, 64 * MiB, "64 MiB");
-        Time("select every record and copy", SelectCopy, 3 * P2, "3 x P2");
+        Time("select every record and copy (one run, P2 right after)", SelectCopy, 3 * P2, "3 x P2");
         Memory("peak memory: select and copy", CopyRise, 64 * MiB + 3.0 * double(ClipBytes),
                "64 MiB + 3 x clipboard");
         if (!Whole) ++g_missed;

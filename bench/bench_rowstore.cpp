@@ -7,7 +7,7 @@
 //                                             read in single-row mode into the row store)
 // Per run: (a) open until the first page is painted, (b) btnLast until the last row is
 // painted, peak resident memory over (a) and (b) above the level before. Against, in the same
-// run and interleaved (frame, psql, libpq; five rounds): psql -X -A -t reading the same
+// run and interleaved (frame, psql, libpq; one round to warm up, then five): psql -X -A -t reading the same
 // statement to /dev/null as a whole process (time, and its peak resident memory above that of
 // psql running SELECT 1), and raw libpq in single-row mode in this process, the physical limit.
 // Ratios are taken round by round; their median, min and max are printed. Target: peak memory
@@ -100,25 +100,13 @@ bool MeasureLibpq(PGconn* Conn, TPeakMemory& Peak, const std::string& Sql, TRead
     return Ok && Count == Rows && Bytes > 0;
 }
 
-struct TSpread {
-    double Median, Min, Max;
-};
-TSpread SpreadOf(const std::vector<double>& V) {
-    return {benchdb::Median(V), *std::min_element(V.begin(), V.end()), *std::max_element(V.begin(), V.end())};
-}
-
 struct TFinal {
     std::string What;
-    TSpread Ratio;
+    benchdb::TPairFigure Figure;
     double Target;  // 0: none
+    const char* Unit;
 };
 std::vector<TFinal> g_final;
-
-void Ratio(const std::string& What, const std::vector<double>& V, double Target = 0) {
-    const TSpread S = SpreadOf(V);
-    std::printf("  %-52s median %.3f  min %.3f  max %.3f\n", What.c_str(), S.Median, S.Min, S.Max);
-    g_final.push_back({What, S, Target});
-}
 
 }  // namespace
 
@@ -196,8 +184,8 @@ int main(int argc, char** argv) {
             std::printf("\n== %s, %d rows\n", S.Name, Rows);
             const QString Text = QString::fromStdString(S.Sql);
             auto Empty = [&] { return !S.Scratch || benchdb::Exec(Admin, "TRUNCATE scratch"); };
-            std::vector<double> FirstRatio, LastRatio, MemRatio, RawLast, RawMem;
-            for (int Round = 0; Round < Rounds && !Failed; ++Round) {
+            benchdb::TPairFigure FirstFig, LastFig, MemFig, RawLast, RawMem;
+            for (int Round = 0; Round <= Rounds && !Failed; ++Round) {
                 TReading F, L;
                 if (!Empty() || !MeasureFrame(*Frame, Paints, Peak, Text, F)) {
                     std::fprintf(stderr, "the frame did not reach the last row\n");
@@ -213,22 +201,23 @@ int main(int argc, char** argv) {
                 const double PsqlRise = double(std::max<qint64>(P.PeakBytes - PsqlBase.PeakBytes, 1));
                 std::printf(
                     "  round %d: frame (a) %.3f s (b) %.3f s peak +%.1f MiB | psql %.3f s peak +%.1f MiB | "
-                    "libpq first row %.3f s last %.3f s peak +%.1f MiB\n",
-                    Round + 1, F.First, F.Last, double(F.Rise) / MiB, P.Seconds, PsqlRise / MiB, L.First,
-                    L.Last, double(L.Rise) / MiB);
-                FirstRatio.push_back(F.First / P.Seconds);
-                LastRatio.push_back(F.Last / P.Seconds);
-                MemRatio.push_back(double(F.Rise) / PsqlRise);
-                RawLast.push_back(L.Last / P.Seconds);
-                RawMem.push_back(double(L.Rise) / PsqlRise);
+                    "libpq first row %.3f s last %.3f s peak +%.1f MiB%s\n",
+                    Round, F.First, F.Last, double(F.Rise) / MiB, P.Seconds, PsqlRise / MiB, L.First, L.Last,
+                    double(L.Rise) / MiB, Round == 0 ? " (warm-up)" : "");
+                if (Round == 0) continue;
+                FirstFig.Add(F.First, P.Seconds);
+                LastFig.Add(F.Last, P.Seconds);
+                MemFig.Add(double(F.Rise) / MiB, PsqlRise / MiB);
+                RawLast.Add(F.Last, L.Last);
+                RawMem.Add(double(L.Rise) / MiB, PsqlRise / MiB);
             }
             if (Failed) break;
             const std::string N = S.Name;
-            Ratio(N + ": first page painted / psql", FirstRatio);
-            Ratio(N + ": last row painted / psql", LastRatio);
-            Ratio(N + ": libpq single-row, last row / psql", RawLast);
-            Ratio(N + ": peak memory frame / psql", MemRatio, 2.0);
-            Ratio(N + ": peak memory libpq single-row / psql", RawMem);
+            g_final.push_back({N + ": first page painted / psql", FirstFig, 0, "s"});
+            g_final.push_back({N + ": last row painted / psql", LastFig, 0, "s"});
+            g_final.push_back({N + ": last row painted / libpq single-row", RawLast, 0, "s"});
+            g_final.push_back({N + ": peak memory frame / psql", MemFig, 2.0, "MiB"});
+            g_final.push_back({N + ": peak memory libpq single-row / psql", RawMem, 0, "MiB"});
         }
         PQfinish(Raw);
     }
@@ -236,15 +225,7 @@ int main(int argc, char** argv) {
     if (Failed) return 1;
     int Over = 0;
     std::printf("\n");
-    for (const TFinal& F : g_final) {
-        const bool IsOver = F.Target > 0 && F.Ratio.Median >= F.Target;
-        Over += IsOver;
-        if (F.Target > 0)
-            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  target < %.1f%s\n", F.What.c_str(),
-                        F.Ratio.Median, F.Ratio.Min, F.Ratio.Max, F.Target, IsOver ? "  over target" : "");
-        else
-            std::printf("%-60s ratio %.3f (min %.3f max %.3f)  no target\n", F.What.c_str(), F.Ratio.Median,
-                        F.Ratio.Min, F.Ratio.Max);
-    }
+    for (const TFinal& F : g_final)
+        if (!benchdb::PrintFigure(F.What.c_str(), F.Figure, F.Target, F.Unit)) ++Over;
     return Over ? 2 : 0;
 }

@@ -6,14 +6,17 @@
 //   (a) open until the first page is painted                <= 0.5 s at every row count, and
 //                                                              at 1,000,000 rows within 0.05 s
 //                                                              of (a) at 100,000
-//   (b) (a) plus btnLast until the last row is painted      <= 1.5 x (c)
-//   (c) psql reading the same statement to /dev/null
-//   (d) (a) plus a walk of every row, each field's text read   / (c), the same work as psql's;
-//       each run paired with a psql run of its own, the ratio taken pair by pair
+//   (b) (a) plus btnLast until the last row is painted      <= 1.5 x (c): a jump (one page read)
+//   (c) psql reading the same statement to /dev/null, a whole process
+//   (d) (a) plus a walk of every row, each field's text read <= 1.5 x (c), the same work as
+//       psql's, and <= 1.3 x (e)
+//   (e) raw libpq reading the same statement in single-row mode on an open connection, the
+//       physical limit
 //   peak resident memory over (a), above the level before   <= 64 MiB, and the 1,000,000-row
 //                                                              peak within 8 MiB of the 100,000
-// Five runs of each, the medians count. Prints every figure, ratio and whether each target is
-// met. A timed program; needs the sandbox server's PG* variables.
+// Interleaved rounds (frame, psql, libpq): one to warm up, then five; ratios are taken round by
+// round and their median counts. Figures last. A timed program; needs the sandbox server's PG*
+// variables.
 
 #include <unistd.h>
 
@@ -147,14 +150,12 @@ bool Measure(TfraData& Frame, TPaintCounter& Paints, TPeakMemory& Peak, const QS
 // ---------------------------------------------------------------------------------------------
 // Report
 
-int g_missed = 0;
-
-void Check(const char* What, double Value, double Limit, const char* Unit, const char* LimitText) {
-    const bool Ok = Value <= Limit;
-    if (!Ok) ++g_missed;
-    std::printf("%-58s %9.3f %-3s target %9.3f %-3s (%s)   ratio %.3f   %s\n", What, Value, Unit, Limit, Unit,
-                LimitText, Limit > 0 ? Value / Limit : 0.0, Ok ? "ok" : "over target");
-}
+// The figures of one mode and row count.
+struct TModeFigures {
+    std::string Name;
+    benchdb::TPairFigure Open, Last, Walk, WalkLimit;
+    double Rise = 0;  // MiB, median
+};
 
 }  // namespace
 
@@ -189,21 +190,7 @@ int main(int argc, char** argv) {
         return N >= Rows ? Sql : Sql + QStringLiteral(" WHERE id <= %1").arg(N);
     };
 
-    // (c): psql on the same statements, three runs each.
-    std::vector<double> PSmall, PLarge;
-    for (int I = 0; I < Runs; ++I) {
-        for (auto [N, V] : {std::pair{SmallRows, &PSmall}, std::pair{Rows, &PLarge}}) {
-            const double S =
-                benchdb::PsqlSeconds({QStringLiteral("-d"), Db, QStringLiteral("-c"), Statement(N)});
-            if (S < 0) return 1;
-            V->push_back(S);
-        }
-    }
-    const double CSmall = benchdb::Median(PSmall);
-    const double CLarge = benchdb::Median(PLarge);
-    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (median of %d)\n", SmallRows, CSmall, Runs);
-    std::printf("(c) psql -X -A -t > /dev/null: %7d rows %.3f s (median of %d)\n", Rows, CLarge, Runs);
-
+    PGconn* const Raw = Scratch.Conn;  // the physical limit reads on an open connection
     TFDConnection Conn;
     if (!benchframe::OpenConnection(Conn, Db)) return 1;
     const QString Temp = benchframe::SetFrameOptions("kx_sqlbench_");
@@ -213,6 +200,7 @@ int main(int argc, char** argv) {
 
     TPeakMemory Peak;
     bool Failed = false;
+    std::vector<TModeFigures> Figures;
     {
         TBenchWindow Window(Conn);
         auto* Frame = new TfraData(&Window, &Window);
@@ -249,71 +237,70 @@ int main(int argc, char** argv) {
                                  TMode{"inside the edit transaction", false}}) {
             CommitEveryPost = Mode.CommitEveryPost;
             std::printf("\n== %s\n", Mode.Name);
-            std::vector<TReading> Small, Large;
-            std::vector<double> WalkSmall, WalkLarge;  // (d)/(c), pair by pair
-            for (int I = 0; I < Runs && !Failed; ++I) {
-                for (auto [N, V] : {std::pair{SmallRows, &Small}, std::pair{Rows, &Large}}) {
+            for (const int N : {SmallRows, Rows}) {
+                // Interleaved rounds: the frame, psql, raw libpq; the first one warms up.
+                benchdb::TPairFigure Last, Walk, WalkLimit, OpenFig;
+                std::vector<double> Rises;
+                for (int I = 0; I <= Runs && !Failed; ++I) {
                     if (!CommitEveryPost) Conn.StartTransaction();
                     TReading R;
                     const bool Ok = Measure(*Frame, Paints, Peak, Statement(N), N, R);
                     if (!CommitEveryPost) Conn.Rollback();
-                    // psql's run of the pair for (d), right after the frame's.
                     const double P =
                         benchdb::PsqlSeconds({QStringLiteral("-d"), Db, QStringLiteral("-c"), Statement(N)});
-                    if (P <= 0) Failed = true;
-                    (N == Rows ? WalkLarge : WalkSmall).push_back(R.Walk / P);
+                    const double L = benchdb::SingleRowSeconds(Raw, Statement(N).toStdString());
                     std::printf(
                         "  %7d rows: (a) %.3f s, %d statements, %d rows held, peak +%.1f MiB; btnLast %.3f "
-                        "s, "
-                        "%d statements, %d rows held; %d columns x %d rows shown%s\n",
+                        "s, %d statements, %d rows held; (d) %.3f s; %d columns x %d rows shown | psql %.3f s "
+                        "| libpq single-row %.3f s%s%s\n",
                         N, R.Open, R.OpenSent, R.HeldOpen, double(R.Rise) / MiB, R.Last, R.LastSent,
-                        R.HeldLast, R.Columns, R.VisibleRows, Ok ? "" : "  -- the last row was not reached");
-                    if (!Ok) Failed = true;
-                    V->push_back(R);
+                        R.HeldLast, R.Walk, R.Columns, R.VisibleRows, P, L, I == 0 ? " (warm-up)" : "",
+                        Ok ? "" : "  -- the last row was not reached");
+                    if (!Ok || P <= 0 || L <= 0) Failed = true;
+                    if (Failed || I == 0) continue;
+                    OpenFig.Add(R.Open, P);
+                    Last.Add(R.Open + R.Last, P);
+                    Walk.Add(R.Walk, P);
+                    WalkLimit.Add(R.Walk, L);
+                    Rises.push_back(double(R.Rise) / MiB);
                 }
+                if (Failed) break;
+                TModeFigures& F = Figures.emplace_back();
+                F.Name = std::string(Mode.Name) + ", " + std::to_string(N) + " rows";
+                F.Open = OpenFig;
+                F.Last = Last;
+                F.Walk = Walk;
+                F.WalkLimit = WalkLimit;
+                F.Rise = benchdb::Median(Rises);
             }
             if (Failed) break;
-            auto Med = [](const std::vector<TReading>& V, auto Get) {
-                std::vector<double> X;
-                for (const TReading& R : V) X.push_back(Get(R));
-                return benchdb::Median(X);
-            };
-            const auto OpenOf = [](const TReading& R) { return R.Open; };
-            const auto TotalOf = [](const TReading& R) { return R.Open + R.Last; };
-            const auto RiseOf = [](const TReading& R) { return double(R.Rise); };
-            const double ASmall = Med(Small, OpenOf), ALarge = Med(Large, OpenOf);
-            const double BSmall = Med(Small, TotalOf), BLarge = Med(Large, TotalOf);
-            const double MSmall = Med(Small, RiseOf), MLarge = Med(Large, RiseOf);
-            std::printf(
-                "  medians:   %7d rows (a) %.3f s (b) %.3f s (c) %.3f s  (b)/(c) %.3f  (a)/(c) %.3f\n",
-                SmallRows, ASmall, BSmall, CSmall, BSmall / CSmall, ASmall / CSmall);
-            std::printf(
-                "             %7d rows (a) %.3f s (b) %.3f s (c) %.3f s  (b)/(c) %.3f  (a)/(c) %.3f\n", Rows,
-                ALarge, BLarge, CLarge, BLarge / CLarge, ALarge / CLarge);
-            std::printf("             (a) at %d rows / (a) at %d rows: %.2f\n", Rows, SmallRows,
-                        ALarge / ASmall);
-            Check("(a) first page painted, 100,000 rows", ASmall, 0.5, "s", "0.5 s");
-            Check("(a) first page painted, 1,000,000 rows", ALarge, 0.5, "s", "0.5 s");
-            // Whatever the row count: ten times the rows may not cost the first page more than this.
-            Check("(a) at 1,000,000 less (a) at 100,000 rows", ALarge - ASmall, 0.05, "s", "0.05 s");
-            Check("(b)/(c) last row painted / psql, 100,000 rows", BSmall / CSmall, 1.5, "", "1.5");
-            Check("(b)/(c) last row painted / psql, 1,000,000 rows", BLarge / CLarge, 1.5, "", "1.5");
-            for (auto [N, W] : {std::pair{SmallRows, &WalkSmall}, std::pair{Rows, &WalkLarge}})
-                std::printf("             %7d rows (d)/(c) walk of every row / psql, pair by pair: median %.3f "
-                            "min %.3f max %.3f\n",
-                            N, benchdb::Median(*W), *std::min_element(W->begin(), W->end()),
-                            *std::max_element(W->begin(), W->end()));
-            Check("(d)/(c) every row walked / psql, 100,000 rows", benchdb::Median(WalkSmall), 1.5, "", "1.5");
-            Check("(d)/(c) every row walked / psql, 1,000,000 rows", benchdb::Median(WalkLarge), 1.5, "", "1.5");
-            Check("peak memory over (a), 100,000 rows", MSmall / MiB, 64, "MiB", "64 MiB");
-            Check("peak memory over (a), 1,000,000 rows", MLarge / MiB, 64, "MiB", "64 MiB");
-            Check("peak memory over (a), 1,000,000 less 100,000 rows", (MLarge - MSmall) / MiB, 8, "MiB",
-                  "8 MiB");
         }
     }
     SetFDStatementHook(nullptr);
     QDir(Temp).removeRecursively();
     if (Failed) return 1;
-    std::printf("\n%d target(s) missed\n", g_missed);
-    return g_missed ? 2 : 0;
+    // Figures last. (a) against fixed limits; (b) and (d) pair by pair against psql, (d) also
+    // against the physical limit.
+    std::printf("\n");
+    bool Within = true;
+    std::vector<double> OpenSmall, OpenLarge, RiseSmall, RiseLarge;
+    for (const TModeFigures& F : Figures) {
+        const std::string N = F.Name;
+        const double Open = benchdb::Median(F.Open.Ours);
+        Within &= benchdb::PrintLimit((N + ": (a) first page painted").c_str(), Open, 0.5, "s");
+        Within &= benchdb::PrintFigure((N + ": (b) last row painted (btnLast) / psql").c_str(), F.Last, 1.5);
+        Within &= benchdb::PrintFigure((N + ": (d) every row read / psql").c_str(), F.Walk, 1.5);
+        Within &= benchdb::PrintFigure((N + ": (d) every row read / libpq single-row").c_str(), F.WalkLimit, 1.3);
+        Within &= benchdb::PrintLimit((N + ": peak memory over (a)").c_str(), F.Rise, 64, "MiB");
+    }
+    // Ten times the rows may not cost the first page or its memory more than this.
+    for (size_t I = 0; I + 1 < Figures.size(); I += 2) {
+        const TModeFigures& S = Figures[I];
+        const TModeFigures& L = Figures[I + 1];
+        Within &= benchdb::PrintLimit((L.Name + ": (a) less (a) at 100,000 rows").c_str(),
+                                      benchdb::Median(L.Open.Ours) - benchdb::Median(S.Open.Ours), 0.05, "s");
+        Within &= benchdb::PrintLimit((L.Name + ": peak memory less that at 100,000 rows").c_str(), L.Rise - S.Rise,
+                                      8, "MiB");
+    }
+    return Within ? 0 : 2;
 }

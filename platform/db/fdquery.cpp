@@ -236,8 +236,7 @@ void TFDQuery::Open() {
         st.Text = prefix + body.toUtf8();
         st.PrefixLength = int(prefix.size()) + wrapLength;
         if (st.Types.empty())
-            for (int i = 0; i < m_params.Count(); ++i)
-                st.Types.push_back(m_params[i].SentTypeOid());
+            for (int i = 0; i < m_params.Count(); ++i) st.Types.push_back(m_params[i].SentTypeOid());
         if (held) {
             if (!OpenHeld(st, name)) return;
         } else {
@@ -247,7 +246,7 @@ void TFDQuery::Open() {
             m_serverPos = 0;
             m_total = -1;
             m_active = true;
-            if (!FetchPage(0) && !m_active) return;
+            if (!FetchRow(1) && !m_active) return;
         }
     } else if (!OpenStored(st, cached)) {
         return;
@@ -279,7 +278,7 @@ bool TFDQuery::OpenHeld(const TFDStatement& st, const QByteArray& name) {
         m_serverPos = 0;
         m_total = -1;
         m_active = true;
-        if (!FetchPage(0) && m_total < 0) {
+        if (!FetchRow(1) && m_total < 0) {
             rollback();
             return false;
         }
@@ -343,7 +342,8 @@ void TFDQuery::HeldCursorStored(const TFDServerMessage* failure, bool stored) no
     m_storeError = *failure;
     m_storeErrorPending = true;
     // Reported when the query next reads, or on its own once the program is idle.
-    QMetaObject::invokeMethod(this, [this] { RaiseStoreError(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { RaiseStoreError(); }, Qt::QueuedConnection);
 }
 
 void TFDQuery::ExecSQL() {
@@ -409,6 +409,8 @@ void TFDQuery::ResetResult() noexcept {
     m_total = -1;
     m_serverPos = 0;
     m_prefetchStart = -1;
+    m_prefetchRows = 0;
+    m_nextRows = 0;
     m_order.clear();
     m_materialised = false;
     m_cursorLost = false;
@@ -519,6 +521,13 @@ int TFDQuery::RowsHeld() const {
     return rows;
 }
 
+qint64 TFDQuery::BytesHeld() const {
+    qint64 bytes = 0;
+    for (const TPage& p : m_pages)
+        bytes += p.store ? qint64(p.store->Footprint()) : qint64(PQresultMemorySize(p.result.get()));
+    return bytes;
+}
+
 int TFDQuery::FindPage(int recNo) const {
     if (m_store.KeepPages) return FindKeptPage(recNo);
     for (size_t i = 0; i < m_pages.size(); ++i)
@@ -572,15 +581,25 @@ TFDResultPtr TFDQuery::RunCursorStatement(const QByteArray& sql) {
     return RunGuarded(st);
 }
 
-bool TFDQuery::FetchPage(int pageIndex) {
-    if (m_store.ForwardOnly) return FetchForward(pageIndex);
-    const int start = pageIndex * m_pageSize;  // rows before the page
+bool TFDQuery::FetchRow(int recNo) {
+    if (m_store.ForwardOnly) return FetchForward(recNo);
     if (m_prefetchStart >= 0) {
         SettlePrefetch();
-        if (FindPage(start + 1) >= 0) {
+        if (FindPage(recNo) >= 0) {
             Prefetch();
             return true;
         }
+    }
+    // Reading on from where the cursor stands continues a run of pages that grow; any other
+    // row is read in the page of the set size that holds it.
+    int start = 0, rows = m_pageSize;
+    const bool readingOn = m_serverPos > 0 && recNo == m_serverPos + 1 && (m_total < 0 || recNo <= m_total);
+    if (readingOn) {
+        start = m_serverPos;
+        rows = NextRows();
+    } else {
+        start = (recNo - 1) / m_pageSize * m_pageSize;
+        m_nextRows = 0;
     }
     const QByteArray cursor = m_cursorName;
     if (m_serverPos != start) {
@@ -610,13 +629,26 @@ bool TFDQuery::FetchPage(int pageIndex) {
         m_serverPos = start;
     }
     m_serverPos = -1;
-    TFDResultPtr r =
-        RunCursorStatement("FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + cursor);
+    TFDResultPtr r = RunCursorStatement("FETCH FORWARD " + QByteArray::number(rows) + " FROM " + cursor);
     if (!r) return false;
-    if (m_fields.empty() && pageIndex == 0) TakeFields(r);
-    if (!AddPage(start, std::move(r))) return false;
-    Prefetch();
-    return true;
+    if (m_fields.empty() && start == 0) TakeFields(r);
+    if (!AddPage(start, rows, std::move(r))) return false;
+    // Once the rows are counted, only a run of pages read on is read ahead, not a jump.
+    if (readingOn || m_total < 0) Prefetch();
+    return FindPage(recNo) >= 0;
+}
+
+int TFDQuery::NextRows() const {
+    return std::max(m_nextRows, m_pageSize);
+}
+
+void TFDQuery::GrowPages(int asked, const pg_result* result) {
+    // Twice the rows each time, as long as a page stays within the byte budget.
+    const int n = PQntuples(result);
+    if (n <= 0) return;
+    const qint64 perRow = std::max<qint64>(qint64(PQresultMemorySize(result)) / n, 1);
+    const qint64 limit = std::max<qint64>(MaxPageBytes / perRow, m_pageSize);
+    m_nextRows = int(std::min<qint64>(qint64(asked) * 2, std::min<qint64>(limit, INT_MAX / 2)));
 }
 
 bool TFDQuery::PageInUse(const TPage& page) const {
@@ -634,13 +666,14 @@ bool TFDQuery::PageInUse(const TPage& page) const {
     return page.firstRow <= hi && last >= lo;
 }
 
-bool TFDQuery::AddPage(int start, TFDResultPtr result) {
+bool TFDQuery::AddPage(int start, int asked, TFDResultPtr result) {
     const int n = PQntuples(result.get());
-    if (n < m_pageSize) {
+    if (n < asked) {
         m_total = start + n;
         m_serverPos = m_total + 1;
     } else {
         m_serverPos = start + n;
+        GrowPages(asked, result.get());
     }
     if (n == 0) return false;
     // Keep a bounded number of pages: drop the least recently used that no one reads.
@@ -668,11 +701,15 @@ void TFDQuery::Prefetch() {
     // The next page is read ahead while the caller works on this one. The connection allows it
     // only outside a transaction, where the server has already filled the cursor, so reading
     // ahead cannot fail in a way the caller would not see when reading the page for real.
-    if (m_total >= 0 || m_serverPos <= 0 || !m_connection || FindPage(m_serverPos + 1) >= 0) return;
+    if (m_serverPos <= 0 || (m_total >= 0 && m_serverPos >= m_total) || !m_connection ||
+        FindPage(m_serverPos + 1) >= 0)
+        return;
     const int start = m_serverPos;
-    if (m_connection->SendPrefetch(
-            this, "FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + m_cursorName)) {
+    const int rows = NextRows();
+    if (m_connection->SendPrefetch(this,
+                                   "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_cursorName)) {
         m_prefetchStart = start;
+        m_prefetchRows = rows;
         m_serverPos = -1;
     }
 }
@@ -681,13 +718,13 @@ void TFDQuery::PrefetchArrived(TFDResultPtr result) noexcept {
     const int start = m_prefetchStart;
     m_prefetchStart = -1;
     if (!m_active || !result || start < 0) return;  // the real fetch will repeat it
-    AddPage(start, std::move(result));
+    AddPage(start, m_prefetchRows, std::move(result));
 }
 
 bool TFDQuery::GoTo(int recNo) {
     if (!m_active || recNo < 1 || (m_total >= 0 && recNo > m_total)) return false;
     int index = FindPage(recNo);
-    if (index < 0 && CursorBased() && FetchPage((recNo - 1) / m_pageSize)) index = FindPage(recNo);
+    if (index < 0 && CursorBased() && FetchRow(recNo)) index = FindPage(recNo);
     if (index < 0) return false;
     m_current = index;
     m_pages[index].lastUse = ++m_useCounter;
@@ -701,7 +738,7 @@ int TFDQuery::TotalRows() {
     if (m_total >= 0 || !CursorBased()) return std::max(m_total, 0);
     if (m_store.ForwardOnly) {
         // Rows skipped here could not be read again: read them all.
-        while (m_total < 0 && FetchForward(m_serverPos / m_pageSize)) {
+        while (m_total < 0 && FetchForward(m_serverPos + 1)) {
         }
         return std::max(m_total, 0);
     }
@@ -794,7 +831,7 @@ int TFDQuery::RecordsUpTo(int want) {
         if (m_total >= 0) return std::min(want, KnownRecords());
         const TRecKey k = KeyAt(want);
         if (k.Id > 0 || FindPage(k.Pos) >= 0) return want;
-        if (!FetchPage((k.Pos - 1) / m_pageSize) && m_total < 0) return std::min(want, m_ord);
+        if (!FetchRow(k.Pos) && m_total < 0) return std::min(want, m_ord);
     }
     return std::min(want, m_ord);
 }
@@ -998,7 +1035,7 @@ const char* TFDQuery::Cell(int column, int* length) const {
     if (index < 0 && CursorBased()) {
         // A row outside the kept pages (a link window larger than the pages): fetch it.
         auto* self = const_cast<TFDQuery*>(this);
-        if (self->FetchPage((key.Pos - 1) / m_pageSize)) index = FindPage(key.Pos);
+        if (self->FetchRow(key.Pos)) index = FindPage(key.Pos);
     }
     if (index < 0) return nullptr;
     const TPage& page = m_pages[index];

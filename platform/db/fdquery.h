@@ -129,7 +129,6 @@ private:
     bool m_baseWritable = false;
 };
 
-
 class TFDQuery : public TDataSet {
     Q_OBJECT
 public:
@@ -252,7 +251,9 @@ public:
     bool BookmarkValid(const TBookmark& bookmark) const override;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
 
-    // Rows fetched in one page, and pages kept in memory; set before Open.
+    // Rows fetched in one page, and pages kept in memory; set before Open. Reading on from the
+    // last page read asks for twice its rows, up to MaxPageBytes a page; a move elsewhere
+    // reads a page of this size again.
     int FetchPageSize() const { return m_pageSize; }
     void SetFetchPageSize(int rows) { m_pageSize = std::max(rows, 1); }
     int MaxCachedPages() const { return m_maxPages; }
@@ -260,11 +261,14 @@ public:
     // Rows held in client memory now, and the pages that hold them.
     int RowsHeld() const;
     int PagesHeld() const { return int(m_pages.size()); }
+    // Bytes the held pages take.
+    qint64 BytesHeld() const;
     // True while the result is read through a server-side cursor.
     bool CursorBased() const { return !m_cursorName.isEmpty(); }
 
     static inline constexpr int DefaultFetchPageSize = 2000;
     static inline constexpr int DefaultMaxCachedPages = 4;
+    static inline constexpr qint64 MaxPageBytes = 2 * 1024 * 1024;
 
 protected:
     int CurrentOrdinal() const override { return m_ord; }
@@ -278,9 +282,9 @@ private:
     friend class TFDConnection;
 
     struct TPage {
-        TFDResultPtr result;  // a page as fetched from a cursor
+        TFDResultPtr result;                // a page as fetched from a cursor
         std::unique_ptr<TFDRowPage> store;  // or a page of the compact row store
-        int firstRow = 1;  // 1-based number of its first row
+        int firstRow = 1;                   // 1-based number of its first row
         int rows = 0;
         quint64 lastUse = 0;
         // A value of row (0-based in the page); nullptr for NULL.
@@ -328,8 +332,12 @@ private:
     // went with a rolled-back transaction is reported as lost.
     TFDResultPtr RunGuarded(const TFDStatement& statement);
     TFDResultPtr RunGuarded(const TFDStatement& statement, const std::function<TFDResultPtr()>& run);
-    bool FetchPage(int pageIndex);
-    bool AddPage(int start, TFDResultPtr result);
+    // Reads the page that holds row recNo (1-based); false when there is none.
+    bool FetchRow(int recNo);
+    // Rows to ask for when reading on; a full page makes the next one larger (GrowPages).
+    int NextRows() const;
+    void GrowPages(int asked, const pg_result* result);
+    bool AddPage(int start, int asked, TFDResultPtr result);
     bool PageInUse(const TPage& page) const;
     void Prefetch();
     void SettlePrefetch();
@@ -355,7 +363,7 @@ private:
     };
     bool OpenLocking(TFDStatement& st);
     bool OpenStored(TFDStatement& st, bool cached);
-    bool FetchForward(int pageIndex);
+    bool FetchForward(int want);
     int FindKeptPage(int recNo) const;
     // Commits the query's own lock transaction when it is still the connection's.
     void EndLockTransaction(quint64 idleMark);
@@ -407,14 +415,16 @@ private:
     std::vector<TFDField> m_fields;  // by result column
     std::vector<int> m_order;        // field list: result column of each position
     QByteArray m_cursorName;
-    bool m_materialised = false;  // declared outside a transaction
-    bool m_cursorLost = false;    // dropped by a rollback
+    bool m_materialised = false;    // declared outside a transaction
+    bool m_cursorLost = false;      // dropped by a rollback
     bool m_ownTransaction = false;  // the transaction the cursor is declared in is the query's own
     TFDServerMessage m_storeError;  // why storing failed
     bool m_storeErrorPending = false;
-    int m_serverPos = 0;          // row the cursor stands on: 0 before the first, total + 1 after the last
-    int m_total = -1;             // rows of the result; -1 until known
-    int m_prefetchStart = -1;     // rows before the page being read ahead; -1 when none
+    int m_serverPos = 0;       // row the cursor stands on: 0 before the first, total + 1 after the last
+    int m_total = -1;          // rows of the result; -1 until known
+    int m_prefetchStart = -1;  // rows before the page being read ahead; -1 when none
+    int m_prefetchRows = 0;    // rows asked for by the read-ahead
+    int m_nextRows = 0;        // rows of the next page read on; 0: the page size
     std::vector<TPage> m_pages;
     int m_current = -1;  // page of the current row
     quint64 m_useCounter = 0;

@@ -78,7 +78,7 @@ bool TFDQuery::OpenLocking(TFDStatement& st) {
         m_serverPos = 0;
         m_total = -1;
         m_active = true;
-        if (!FetchForward(0) && m_total < 0) {
+        if (!FetchForward(1) && m_total < 0) {
             fail();
             return false;
         }
@@ -92,16 +92,17 @@ bool TFDQuery::OpenLocking(TFDStatement& st) {
     return true;
 }
 
-bool TFDQuery::FetchForward(int pageIndex) {
+bool TFDQuery::FetchForward(int want) {
     // Every row read stays: the cursor cannot move back to it.
-    const int want = pageIndex * m_pageSize + 1;  // first row of the page asked for
     while (m_total < 0 && m_serverPos < want) {
+        const int asked = NextRows();
         TFDResultPtr r =
-            RunCursorStatement("FETCH FORWARD " + QByteArray::number(m_pageSize) + " FROM " + m_cursorName);
+            RunCursorStatement("FETCH FORWARD " + QByteArray::number(asked) + " FROM " + m_cursorName);
         if (!r) return false;
         const int start = m_serverPos;
         if (start == 0 && m_fields.empty()) TakeFields(r);
         const int n = PQntuples(r.get());
+        if (n == asked) GrowPages(asked, r.get());
         TFDRowPageBuilder builder(m_pageSize);
         builder.AddAll(r.get());
         r.reset();
@@ -116,7 +117,7 @@ bool TFDQuery::FetchForward(int pageIndex) {
             m_pages.push_back(std::move(page));
         }
         m_serverPos = start + n;
-        if (n < m_pageSize) {
+        if (n < asked) {
             m_total = m_serverPos;
             m_serverPos = m_total + 1;
         }

@@ -271,7 +271,7 @@ TEST_F(PgDatabaseTest, NavigationAcrossPages) {
     while (!q.Eof()) {
         ++seen;
         EXPECT_EQ(at(), q.RecNo());
-        EXPECT_LE(q.RowsHeld(), 8);
+        EXPECT_LE(q.PagesHeld(), 2);
         q.Next();
     }
     EXPECT_EQ(seen, 25);
@@ -328,17 +328,20 @@ TEST_F(PgDatabaseTest, MillionRowsStayInBoundedPages) {
     q.SetParamCreate(false);
     q.Open(QStringLiteral("SELECT g, 'row ' || g FROM generate_series(1, 1000000) g"));
     ASSERT_TRUE(q.CursorBased());
-    const int bound = q.FetchPageSize() * q.MaxCachedPages();
-    qint64 sum = 0;
+    // Pages grow while the rows are read on, each up to a byte budget.
+    const qint64 bound = q.MaxCachedPages() * TFDQuery::MaxPageBytes * 5 / 4;
+    qint64 sum = 0, maxBytes = 0;
     int rows = 0, maxHeld = 0;
     for (; !q.Eof(); q.Next()) {
         sum += q.Fields(0).AsLargeInt();
         ++rows;
         maxHeld = std::max(maxHeld, q.RowsHeld());
+        maxBytes = std::max(maxBytes, q.BytesHeld());
     }
     EXPECT_EQ(rows, 1000000);
     EXPECT_EQ(sum, 1000000LL * 1000001 / 2);
-    EXPECT_LE(maxHeld, bound);
+    EXPECT_LE(maxBytes, bound);
+    EXPECT_LT(maxHeld, rows / 4);
     q.First();
     EXPECT_EQ(q.Fields(1).AsString(), u"row 1");
 }
