@@ -194,7 +194,11 @@ TEST_F(ResultExport, ALongCSVWrittenInChunksEqualsTheWholeText) {
     const QByteArray Got = CSV(W->fraData);
     EXPECT_EQ(Got.size(), Expected.size());
     EXPECT_TRUE(Got == Expected);
-    EXPECT_LE(W->fraData->qryData->RowsHeld(), 4 * TFDQuery::DefaultFetchPageSize) << "rows are paged";
+    const TFDQuery* Q = W->fraData->qryData;
+    EXPECT_LE(Q->PagesHeld(), TFDQuery::DefaultMaxCachedPages) << "rows are paged";
+    EXPECT_LE(Q->BytesHeld(), TFDQuery::DefaultMaxCachedPages * TFDQuery::MaxPageBytes * 5 / 4)
+        << "rows are paged";
+    EXPECT_LT(Q->RowsHeld(), 70000) << "rows are paged";
 }
 
 // Presses Escape once, when the status bar is painted with a progress past the start.
