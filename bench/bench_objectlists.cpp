@@ -1,29 +1,43 @@
-// The object-list count queries over a large schema: 10,000 tables (each with a primary key, a
-// trigger and a commented index), 5,000 functions and 1,000 views (each with a commented rule),
-// in a database of its own that is dropped at the end. Each kind's query runs beside the bare
-// count of its catalog for the same schema; for kinds 46, 57 and 127 the comment join that
-// names its catalog runs beside the join on the oid alone, interleaved in the same run.
-// Prints every kind's time, its ratio to the bare count, and the cost of the catalog condition.
-// Targets: every kind under 100 ms; the catalog condition costs at most 10%.
+// The object lists of a large schema: 10,000 tables (each with a primary key, a trigger and a
+// commented index), 5,000 functions, 1,000 views (each with a commented rule) and 1,000
+// composite types, in a database
+// of its own that is dropped at the end. Each kind node's list is filled through the connection
+// window under the default options (ShowObject until the list is filled, sorted and repainted)
+// against the list's own statements with the same bound values over an open libpq connection,
+// interleaved pair by pair; the schema node's combined list likewise. Target: each <= 1.5 x
+// libpq; beside each, the physical limit (libpq in single-row mode).
+// For kinds 46, 57 and 127 the comment join that names its catalog runs beside the join on the
+// oid alone (count(*) over the kind's FROM and WHERE), interleaved: the catalog condition costs
+// at most 10%.
+// Arguments: the kind nodes to run, "%" for the schema node (default: all of them).
 // Needs the sandbox server's PG* variables (the role needs CREATEDB).
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
 #include "bench/benchdb.h"
+#include "bench/benchlist.h"
 
+#include "controls/kxcontrols.h"
+#include "core/kxsub.h"
 #include "core/kxsub_catalog.h"
+#include "main/fmain.h"
+#include "platform/ui/application.h"
 
 namespace {
 
@@ -34,45 +48,18 @@ constexpr int ServerVersion = 150000;
 
 std::string g_database;
 PGconn* g_conn = nullptr;
-std::map<std::string, double> g_ms;  // mean milliseconds per run, by benchmark name
-std::map<std::string, long> g_rows;  // count(*) result, by benchmark name
 
 struct TKind {
     int kind;
     const char* schemaCondition;
-    const char* bare;          // the bare count of the kind's catalog for the schema
-    const char* catalogPiece;  // the comment join's catalog condition, or null
+    const char* catalogPiece;  // the comment join's catalog condition
 };
 
+// The kinds whose comment join names its catalog.
 const TKind Kinds[] = {
-    {45, "TblNsp.nspname = 'bench'",
-     "SELECT count(*) FROM pg_class WHERE relnamespace = 'bench'::regnamespace", nullptr},
-    {46, "N.nspname = 'bench'", "SELECT count(*) FROM pg_class WHERE relnamespace = 'bench'::regnamespace",
-     " AND D.classoid = 'pg_class'::regclass AND D.objsubid = 0"},
-    {47, "TblNsp.nspname = 'bench'",
-     "SELECT count(*) FROM pg_class WHERE relnamespace = 'bench'::regnamespace", nullptr},
-    {61, "TblNsp.nspname = 'bench'",
-     "SELECT count(*) FROM pg_class WHERE relnamespace = 'bench'::regnamespace", nullptr},
-    {58, "N.nspname = 'bench'", "SELECT count(*) FROM pg_class WHERE relnamespace = 'bench'::regnamespace",
-     nullptr},
-    {51, "Nms.nspname = 'bench'", "SELECT count(*) FROM pg_proc WHERE pronamespace = 'bench'::regnamespace",
-     nullptr},
-    {52, "Nms.nspname = 'bench'", "SELECT count(*) FROM pg_proc WHERE pronamespace = 'bench'::regnamespace",
-     nullptr},
-    {128, "Nms.nspname = 'bench'", "SELECT count(*) FROM pg_proc WHERE pronamespace = 'bench'::regnamespace",
-     nullptr},
-    {55, "N.nspname = 'bench'", "SELECT count(*) FROM pg_type WHERE typnamespace = 'bench'::regnamespace",
-     nullptr},
-    {57, "Nms.nspname = 'bench'",
-     "SELECT count(*) FROM pg_trigger WHERE tgrelid IN "
-     "(SELECT oid FROM pg_class WHERE relnamespace = 'bench'::regnamespace)",
-     " AND TrgCom.classoid = 'pg_trigger'::regclass"},
-    {66, "ConNsp.nspname = 'bench'",
-     "SELECT count(*) FROM pg_constraint WHERE connamespace = 'bench'::regnamespace", nullptr},
-    {127, "ns.nspname = 'bench'",
-     "SELECT count(*) FROM pg_rewrite WHERE ev_class IN "
-     "(SELECT oid FROM pg_class WHERE relnamespace = 'bench'::regnamespace)",
-     " AND cm.classoid = 'pg_rewrite'::regclass"},
+    {46, "N.nspname = 'bench'", " AND D.classoid = 'pg_class'::regclass AND D.objsubid = 0"},
+    {57, "Nms.nspname = 'bench'", " AND TrgCom.classoid = 'pg_trigger'::regclass"},
+    {127, "ns.nspname = 'bench'", " AND cm.classoid = 'pg_rewrite'::regclass"},
 };
 
 std::string KindSQL(const TKind& k, bool original) {
@@ -96,10 +83,8 @@ long Count(PGconn* conn, const std::string& sql) {
     return n;
 }
 
-double TimeMs(PGconn* conn, const std::string& sql) {
-    const auto start = std::chrono::steady_clock::now();
-    Count(conn, sql);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double CountSeconds(PGconn* conn, const std::string& sql) {
+    return benchdb::Seconds([&] { Count(conn, sql); });
 }
 
 std::string Batch(int from, int to, const char* body) {
@@ -137,6 +122,7 @@ bool BuildSchema(PGconn* conn) {
                 conn,
                 Batch(i, std::min(i + step - 1, Views),
                       "EXECUTE format('CREATE VIEW bench.v%s AS SELECT id FROM bench.t%s', i, i);"
+                      "EXECUTE format('CREATE TYPE bench.ty%s AS (a int4, b text)', i);"
                       "EXECUTE format('COMMENT ON RULE \"_RETURN\" ON bench.v%s IS %L', i, 'rule ' || i);")))
             return false;
     }
@@ -155,85 +141,90 @@ void DropDatabase() {
     benchdb::Drop(g_database, g_conn);
 }
 
-void RunCount(benchmark::State& state, const std::string& name, const std::string& sql) {
-    long rows = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) rows = Count(g_conn, sql);
-    g_ms[name] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-                 double(state.iterations());
-    g_rows[name] = rows;
-    state.counters["rows"] = double(rows);
-}
-
-void Register() {
-    for (const TKind& k : Kinds) {
-        const std::string n = std::to_string(k.kind);
-        const std::string kindSQL = KindSQL(k, false);
-        const std::string bare = k.bare;
-        benchmark::RegisterBenchmark(("kind_" + n).c_str(), [n, kindSQL](benchmark::State& s) {
-            RunCount(s, "kind_" + n, kindSQL);
-        })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("bare_" + n).c_str(), [n, bare](benchmark::State& s) {
-            RunCount(s, "bare_" + n, bare);
-        })->Unit(benchmark::kMillisecond);
-        if (k.catalogPiece) {
-            const std::string original = KindSQL(k, true);
-            benchmark::RegisterBenchmark(("kind_" + n + "_oid_only").c_str(), [n, original](
-                                                                                  benchmark::State& s) {
-                RunCount(s, "kind_" + n + "_oid_only", original);
-            })->Unit(benchmark::kMillisecond);
-        }
-    }
-}
-
-using benchdb::Median;
+std::unique_ptr<TfrmMain> g_main;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir Config, Data;
+    qputenv("KXP_CONFIG_DIR", Config.path().toUtf8());
+    qputenv("XDG_DATA_HOME", Data.path().toUtf8());
+    TkxApplication App(argc, argv);
+    InitializeControls();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     benchmark::Initialize(&argc, argv);
-    const auto buildStart = std::chrono::steady_clock::now();
+    // Arguments after the benchmark flags: the kind nodes to run ("%" for the schema node).
+    std::vector<const char*> Nodes;
+    for (int I = 1; I < argc; ++I) Nodes.push_back(std::string_view(argv[I]) == "%" ? "" : argv[I]);
+    if (Nodes.empty())
+        Nodes = {"TABLE", "INDEX", "VIEW", "FUNCTION", "TYPE", "TRIGGER", "CONSTRAINT", "RULE", ""};
+
+    QElapsedTimer Build;
+    Build.start();
     if (!CreateDatabase() || !BuildSchema(g_conn)) {
         DropDatabase();
         return 1;
     }
-    std::printf("schema built in %.1f s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - buildStart).count());
+    std::printf("schema built in %.1f s\n", double(Build.elapsed()) / 1000);
 
-    Register();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    InitializeCoreServices();
+    // The main window loads the default options.
+    g_main = std::make_unique<TfrmMain>();
+    g_main->resize(1280, 800);
+    g_main->show();
 
-    bool met = true;
-    std::printf("\n%-6s %10s %8s %10s %8s %7s\n", "kind", "ms", "rows", "bare ms", "bare", "ratio");
-    for (const TKind& k : Kinds) {
-        const std::string n = std::to_string(k.kind);
-        if (!g_ms.count("kind_" + n)) continue;
-        const double ms = g_ms["kind_" + n], bare = g_ms["bare_" + n];
-        std::printf("%-6s %10.2f %8ld %10.2f %8ld %7.1f%s\n", n.c_str(), ms, g_rows["kind_" + n], bare,
-                    g_rows["bare_" + n], ms / bare, ms < 100.0 ? "" : "  over 100 ms");
-        met = met && ms < 100.0;
+    struct TResult {
+        std::string Name;
+        benchdb::TPairFigure Libpq, Limit;
+        bool Whole = false;
+    };
+    std::vector<TResult> Results;
+    bool Ok = true;
+    {
+        benchlist::TListBench Bench(g_main.get(), g_database, QStringLiteral("bench"));
+        Ok = Bench.Open();
+        for (const char* Node : Nodes) {
+            if (!Ok) break;
+            benchlist::TStep Step;
+            Step.Kind = QString::fromLatin1(Node);
+            Step.Name = *Node ? std::string(Node) + " list" : std::string("combined list");
+            if (!Bench.Prepare(Step)) {
+                Ok = false;
+                break;
+            }
+            TResult R;
+            R.Name = Step.Name;
+            std::tie(R.Libpq, R.Limit) = Bench.Run(Step, 7);
+            R.Whole = Step.Whole();
+            Results.push_back(std::move(R));
+        }
     }
 
     // The comment join's catalog condition, both texts interleaved so that they see the same server.
-    std::printf("\ncomment join naming its catalog against the oid alone (median of 21 interleaved runs):\n");
+    std::vector<std::pair<std::string, benchdb::TPairFigure>> Joins;
     for (const TKind& k : Kinds) {
-        if (!k.catalogPiece) continue;
         const std::string withCatalog = KindSQL(k, false), oidOnly = KindSQL(k, true);
-        TimeMs(g_conn, withCatalog);
-        TimeMs(g_conn, oidOnly);
-        std::vector<double> a, b;
-        for (int i = 0; i < 21; ++i) {
-            a.push_back(TimeMs(g_conn, withCatalog));
-            b.push_back(TimeMs(g_conn, oidOnly));
-        }
-        const double ma = Median(a), mb = Median(b);
-        const double cost = (ma / mb - 1.0) * 100.0;
-        std::printf("kind %-4d %8.2f ms against %8.2f ms: %+.1f%%%s\n", k.kind, ma, mb, cost,
-                    cost <= 10.0 ? "" : "  over 10%");
-        met = met && cost <= 10.0;
+        Joins.emplace_back(
+            "kind " + std::to_string(k.kind) + " comment join naming its catalog against the oid alone",
+            benchdb::RunPairs(
+                21, [&] { return CountSeconds(g_conn, withCatalog); },
+                [&] { return CountSeconds(g_conn, oidOnly); }));
     }
-    std::printf("\ntargets %s\n", met ? "met" : "NOT met");
+
+    std::printf("\n");
+    for (const TResult& R : Results) {
+        const std::string Name = R.Name + " against libpq in single-row mode (the limit)";
+        benchdb::PrintFigure(Name.c_str(), R.Limit, 1.5);
+    }
+    for (const TResult& R : Results) {
+        const std::string Name = R.Name + " against libpq";
+        Ok = benchdb::PrintFigure(Name.c_str(), R.Libpq, 1.5) && R.Whole && Ok;
+    }
+    for (const auto& [Name, Figure] : Joins) Ok = benchdb::PrintFigure(Name.c_str(), Figure, 1.10) && Ok;
+
+    g_main.reset();
+    FinalizeCoreServices();
     DropDatabase();
-    return 0;
+    return Ok ? 0 : 2;
 }

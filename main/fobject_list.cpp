@@ -54,6 +54,20 @@ private:
     bool FWasBlocked;
 };
 
+// Escape during a fill: events wait until the fill has run for one poll interval, so that a
+// short fill paints once, at its end.
+class TFillPoll {
+public:
+    TFillPoll() { FStarted.start(); }
+    bool Stop() const {
+        return FStarted.elapsed() < TkxEscWatcher::PollIntervalMs ? TkxEscWatcher::EscPressed()
+                                                                  : TkxEscWatcher::Poll();
+    }
+
+private:
+    QElapsedTimer FStarted;
+};
+
 // The rows' order by name, then schema, kind and the further values, so that equal rows are
 // rare and keep the server's order only when they are equal throughout: Order[I] is the item
 // that goes I-th. Descending: groups of equal names in reverse, each keeping its order, as the
@@ -136,6 +150,9 @@ TFDQuery& TfrmObject::OpenBound(const QString& SQLText, const QStringList& Value
 
 TTypeMap TfrmObject::ReadTypeMap() {
     TTypeMap Map;
+    const TFillPoll Poll;
+    // Few schemas hold the types: one text of each is shared by its types.
+    QString Schema;
     TFDQuery& Q = *FObject2;
     Q.Close();
     Q.SetParamCreate(false);
@@ -145,8 +162,10 @@ TTypeMap TfrmObject::ReadTypeMap() {
     TFDQueryCloser Closer(Q);
     Q.Open();
     for (; !Q.Eof(); Q.Next()) {
-        if (TkxEscWatcher::Poll()) break;
-        Map.insert(Q.Fields(0).AsString().toUInt(), {Q.Fields(1).AsString(), Q.Fields(2).AsString()});
+        if (Poll.Stop()) break;
+        const QString S = Q.Fields(2).AsString();
+        if (S != Schema) Schema = S;
+        Map.insert(Q.Fields(0).AsString().toUInt(), {Q.Fields(1).AsString(), Schema});
     }
     return Map;
 }
@@ -305,8 +324,8 @@ void TfrmObject::ShowObject(bool IsGrep) {
         return SequenceValues(Schema, Name);
     });
 
-    QElapsedTimer Started, Painted;
-    Started.start();
+    const TFillPoll Poll;
+    QElapsedTimer Painted;
     Painted.start();
     // The rows are made apart from the list. Without progress they go in at the end, in their
     // order, with one model change; with it, those made so far go in before each repaint.
@@ -319,10 +338,7 @@ void TfrmObject::ShowObject(bool IsGrep) {
     };
     QStringList Fields;
     for (; !Q.Eof(); Q.Next()) {
-        // Events wait until the fill has run for one poll interval: a short fill paints once.
-        if (Started.elapsed() < TkxEscWatcher::PollIntervalMs ? TkxEscWatcher::EscPressed()
-                                                              : TkxEscWatcher::Poll())
-            break;
+        if (Poll.Stop()) break;
         Fields.clear();
         for (int I = 0; I < Q.FieldCount(); ++I) Fields << Q.Fields(I).AsString();
         TObjectListRow Row = Rows.Row(Fields);

@@ -744,12 +744,18 @@ TObjectListRowBuilder::TObjectListRowBuilder(const TObjectListSQL& Sql, TTypeMap
 TObjectListRow TObjectListRowBuilder::Row(const QStringList& Fields) {
     TObjectListRow row;
     const QString kindText = Fields.value(0);
-    const TObjectKind kind = GetObjectKind(kindText);
+    if (!m_lastRules || kindText != m_lastKindText) {
+        m_lastKindText = kindText;
+        m_lastKind = GetObjectKind(kindText);
+        auto found = m_rules.find(m_lastKind);
+        if (found == m_rules.end())
+            found = m_rules.insert(m_lastKind, ObjectListFieldRules(m_sql, m_lastKind));
+        m_lastRules = &*found;
+    }
+    const TObjectKind kind = m_lastKind;
     row.Caption = Fields.value(1);
     row.ImageIndex = kind;
-    auto found = m_rules.find(kind);
-    if (found == m_rules.end()) found = m_rules.insert(kind, ObjectListFieldRules(m_sql, kind));
-    const std::vector<TFieldRule>& rules = *found;
+    const std::vector<TFieldRule>& rules = *m_lastRules;
     row.SubItems.reserve(Fields.size());
     QString argTypes;  // the oids of the argument-type field, for the signature
     for (qsizetype f = 2; f < Fields.size(); ++f) {

@@ -178,6 +178,8 @@ class TObjectListRowBuilder {
 public:
     TObjectListRowBuilder(const TObjectListSQL& Sql, TTypeMap& Map, const QString& LoginSchema,
                           TTypeLookup Lookup = {}, TSequenceValues Sequence = {});
+    TObjectListRowBuilder(const TObjectListRowBuilder&) = delete;
+    TObjectListRowBuilder& operator=(const TObjectListRowBuilder&) = delete;
     TObjectListRow Row(const QStringList& Fields);
 
 private:
@@ -187,4 +189,8 @@ private:
     TTypeLookup m_lookup;
     TSequenceValues m_sequence;
     QHash<int, std::vector<TFieldRule>> m_rules;
+    // The kind of the row before, with its rules: rows of one kind come in runs.
+    QString m_lastKindText;
+    TObjectKind m_lastKind = okUnknown;
+    const std::vector<TFieldRule>* m_lastRules = nullptr;
 };
