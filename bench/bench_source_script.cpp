@@ -25,6 +25,7 @@
 #include "core/kxsub_kinds.h"
 #include "core/kxsub_options.h"
 #include "core/kxsub_records.h"
+#include "core/kxsub_searchpath.h"
 #include "main/fmain.h"
 #include "main/fobject.h"
 #include "main/fobject_script.h"
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
             QBuffer B;
             B.open(QIODevice::WriteOnly);
             const auto Start = Clock::now();
+            // As the connection window's script run: one catalog path for the whole run.
+            TCatalogSearchPath CatalogPath(Window->dbsMain());
             for (const TObject& O : Objects) {
                 const TScriptOutcome R =
                     Window->OutputScript(O.Kind, QStringLiteral("s"), O.Name, &B, {}, {}, O.Oid, QString());
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
                     return -1;
                 }
             }
+            CatalogPath.Close();
             const double T = Seconds(Start);
             if (Bytes && B.size() != Bytes) ++Failed;
             Bytes = B.size();

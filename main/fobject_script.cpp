@@ -17,6 +17,7 @@
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
+#include "core/kxsub_searchpath.h"
 #include "core/kxsub_text.h"
 #include "main/fmain_windows.h"
 #include "main/fobject.h"
@@ -251,6 +252,8 @@ void TfrmObject::actScriptExecute() {
     int Failed = 0;
     int Count = 0;
     QList<int> NoWriter;
+    // The whole run reads the catalog at pg_catalog alone: one setting, not one per object.
+    TCatalogSearchPath CatalogPath(*FConnection);
     SelectionWalk(
         [&](TListItem* Item) {
             ++Count;
@@ -275,15 +278,16 @@ void TfrmObject::actScriptExecute() {
                 File.setFileName(Path);
                 OpenByOverwriteRule(File, true);
             } else {
-                if (!NameTable.isEmpty()) {
-                    TFDQuery& Q = OpenSQL(u" SELECT script_name FROM   "_qs +
-                                              QuoteIdentList(NameTable, false, u"."_qs) +
-                                              u" WHERE  owner         = :OWNER"
-                                              " AND    object_name   = :OBJECT_NAME"
-                                              " AND    object_type   = :OBJECT_TYPE"_qs,
-                                          {Schema, Name, GetObjectKindName(Kind)});
-                    if (!Q.Eof()) FileName = Q.Fields(0).AsString();
-                }
+                if (!NameTable.isEmpty())
+                    WithUserSearchPath(*FConnection, [&] {
+                        TFDQuery& Q = OpenSQL(u" SELECT script_name FROM   "_qs +
+                                                  QuoteIdentList(NameTable, false, u"."_qs) +
+                                                  u" WHERE  owner         = :OWNER"
+                                                  " AND    object_name   = :OBJECT_NAME"
+                                                  " AND    object_type   = :OBJECT_TYPE"_qs,
+                                              {Schema, Name, GetObjectKindName(Kind)});
+                        if (!Q.Eof()) FileName = Q.Fields(0).AsString();
+                    });
                 const QStringList Parts = !O.Dir        ? QStringList{FileName}
                                           : SchemaFirst ? QStringList{Schema, KindName, FileName}
                                                         : QStringList{KindName, Schema, FileName};
@@ -309,6 +313,7 @@ void TfrmObject::actScriptExecute() {
                 ++Failed;
         },
         true);
+    CatalogPath.Close();
     if (Failed)
         ShowMsg(u"スクリプトが出力されました。\r\nエラー: "_qs + QString::number(Failed) + u" 件"_qs,
                 MB_ICONWARNING);

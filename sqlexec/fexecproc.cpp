@@ -56,29 +56,6 @@ TfrmMain* MainWindow() {
     Abort();
 }
 
-// The function (52) or procedure (51) of that schema and name, when there is exactly one.
-TOid ResolveRoutine(TFDQuery& Q, const QString& Schema, const QString& Name, int Kind, int DBVer) {
-    QString KindCond;
-    if (DBVer >= 110000)
-        KindCond = Kind == 51 ? u"p.prokind = 'p'"_s : u"p.prokind IN ('f', 'w')"_s;
-    else
-        KindCond = u"NOT p.proisagg"_s;
-    Q.Close();
-    Q.SetParamCreate(true);
-    Q.SetSQL(
-        u"SELECT p.oid FROM pg_catalog.pg_proc p"
-        " JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
-        " WHERE n.nspname = :SCHEMA_NAME AND p.proname = :PROC_NAME AND "_s +
-        KindCond);
-    Q.ParamByName(u"SCHEMA_NAME"_s).SetAsWideString(Schema);
-    Q.ParamByName(u"PROC_NAME"_s).SetAsWideString(Name);
-    Q.Open();
-    QList<TOid> Found;
-    for (; !Q.Eof(); Q.Next()) Found << TOid::FromText(Q.Fields(0).Text());
-    Q.Close();
-    return Found.size() == 1 ? Found.first() : TOid();
-}
-
 bool PackageExists(TFDQuery& Q, const QString& Schema, const QString& Name, int DBVer) {
     Q.Close();
     Q.SetParamCreate(true);
@@ -132,6 +109,26 @@ QString Flag(bool B) {
 
 }  // namespace
 
+TOid FindRoutine(TFDConnection& Db, int DBVer, const QString& Schema, const QString& Name, int Kind) {
+    const QString KindRule = DBVer >= 110000
+                                 ? (Kind == 51 ? u"p.prokind = 'p'"_s : u"p.prokind IN ('f', 'w')"_s)
+                                 : u"NOT p.proisagg"_s;
+    TFDQuery Q(&Db);
+    Q.SetCachedStatement(true);
+    Q.SetSQL(
+        u"SELECT p.oid FROM pg_catalog.pg_proc p"
+        " JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
+        " WHERE n.nspname = :SCHEMA_NAME AND p.proname = :PROC_NAME AND "_s +
+        KindRule);
+    Q.ParamByName(u"SCHEMA_NAME"_s).SetAsString(Schema);
+    Q.ParamByName(u"PROC_NAME"_s).SetAsString(Name);
+    Q.Open();
+    if (Q.Eof()) return TOid();
+    const TOid Found = TOid::FromText(Q.Fields(0).AsString());
+    Q.Next();
+    return Q.Eof() ? Found : TOid();
+}
+
 // ---- Construction
 
 TfrmExecProc* TfrmExecProc::Create(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName,
@@ -144,7 +141,8 @@ TfrmExecProc* TfrmExecProc::Create(TfrmObjectIntf* AOwner, const QString& Schema
         if (!PackageExists(Q, Schema, ObjectName, AOwner->DBVer())) NotFound();
         p_intOID = TOid();
     } else {
-        if (!p_intOID.Found()) p_intOID = ResolveRoutine(Q, Schema, ObjectName, Kind, AOwner->DBVer());
+        if (!p_intOID.Found())
+            p_intOID = FindRoutine(AOwner->dbsMain(), AOwner->DBVer(), Schema, ObjectName, Kind);
         if (!p_intOID.Found()) NotFound();
         TypeList = ReadTypeList(Q, p_intOID);
     }

@@ -25,12 +25,17 @@ class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class TFDConnection;
 class TFDQuery;
 class THeaderControl;
 class TkxStrEdit;
 class TkxTreeNode;
 class TkxTreeView;
 class TfrmObjectIntf;
+
+// The oid of the function (52) or procedure (51) Name of Schema at server version DBVer; none
+// when there are none or several.
+TOid FindRoutine(TFDConnection& Db, int DBVer, const QString& Schema, const QString& Name, int Kind);
 
 // ---- The call, without a server
 

@@ -3,15 +3,15 @@
 #include "objwin/other/fsource.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "controls/kximages.h"
-#include "platform/ui/actionlist.h"
-#include "platform/ui/imagelist.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_catalog.h"
@@ -24,9 +24,12 @@
 #include "platform/db/fdconnection.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
+#include "platform/ui/actionlist.h"
 #include "platform/ui/application.h"
+#include "platform/ui/imagelist.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
+#include "sqlexec/fexecproc.h"
 #include "sqlexec/rcross.h"
 #include "sqlexec/rgrant.h"
 
@@ -221,22 +224,6 @@ QString TfrmSource::getSignature() const {
 
 // ---- Opening and scripts
 
-TOid TfrmSource::FindRoutine(TFDConnection& Db, int DBVer, const QString& Schema, const QString& Name, int Kind) {
-    const QString KindRule = DBVer >= 110000
-                                 ? (Kind == okProcedure ? u"p.prokind = 'p'"_s : u"p.prokind IN ('f', 'w')"_s)
-                                 : u"NOT p.proisagg"_s;
-    TFDQuery Q(&Db);
-    OpenQuery(Q,
-              u"SELECT p.oid FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-              "WHERE n.nspname = :SCHEMA AND p.proname = :OBJNAME AND "_s +
-                  KindRule,
-              {{u"SCHEMA", Schema}, {u"OBJNAME", Name}});
-    if (Q.Eof()) return TOid();
-    const TOid Found = TOid::FromText(Q.Fields(0).AsString());
-    Q.Next();
-    return Q.Eof() ? Found : TOid();
-}
-
 QWidget* TfrmSource::Open(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                           TOpenMode OpenMode, TOid OID) {
     TkxDefineTarget Target{Schema, ObjectName, QString(), QString(), OpenMode};
@@ -258,13 +245,68 @@ QWidget* TfrmSource::Open(TfrmObjectIntf* AOwner, const QString& Schema, const Q
     return OpenWindow<TfrmSource>(AOwner, ObjectType, Target, ObjectType, OID, TypLst);
 }
 
+namespace {
+
+// The hidden instance of the last script, reused by the next script of the same connection
+// window and kind until the event loop runs again (a script run writes many objects in a row).
+// It goes at the next pass of the event loop or with its connection window; one in use goes
+// when that use ends.
+struct TScriptFormCache {
+    QPointer<TfrmSource> Form;
+    bool Busy = false;
+    bool DropAfterUse = false;
+};
+
+TScriptFormCache& ScriptForms() {
+    static TScriptFormCache C;
+    return C;
+}
+
+void DropScriptForm() {
+    TScriptFormCache& C = ScriptForms();
+    if (C.Busy) {
+        C.DropAfterUse = true;
+        return;
+    }
+    delete C.Form;
+}
+
+}  // namespace
+
 void TfrmSource::GetScript(const TkxScriptRequest& R) {
     TOid OID = R.OID;
     const bool Routine = R.ObjectType == okProcedure || R.ObjectType == okFunction;
     if (Routine && !OID.Found() && R.Owner)
         OID = FindRoutine(R.Owner->dbsMain(), R.Owner->DBVer(), R.Schema, R.ObjectName, R.ObjectType);
     if (Routine && !OID.Found()) Abort();
-    WriteScript<TfrmSource>(R, R.ObjectType, Routine ? OID : TOid(), QString());
+    TScriptFormCache& C = ScriptForms();
+    // A script asked for while one is being written (an event of its wait) gets its own.
+    if (C.Busy) WriteScript<TfrmSource>(R, R.ObjectType, Routine ? OID : TOid(), QString());
+    if (C.Form && (C.Form->OwnerForm() != R.Owner || C.Form->Kind() != R.ObjectType ||
+                   C.Form->UseLowerName() != GlobalOption.UseLowerName))
+        delete C.Form;
+    if (!C.Form) {
+        C.Form = CreateForm<TfrmSource>(R.Owner, TSourceMode::smText, R.ObjectType, TOid(), QString());
+        QTimer::singleShot(0, C.Form, &DropScriptForm);
+        if (R.Owner && R.Owner->Form())
+            QObject::connect(R.Owner->Form(), &QObject::destroyed, C.Form, &DropScriptForm);
+        static const bool AtExit = (qAddPostRoutine(&DropScriptForm), true);
+        Q_UNUSED(AtExit);
+    }
+    TfrmSource* F = C.Form;
+    F->L_intOID = Routine ? OID : TOid();
+    F->L_strTypLst.clear();
+    C.Busy = true;
+    try {
+        F->RunScript(R);
+    } catch (...) {
+        C.Busy = C.DropAfterUse = false;
+        delete C.Form;
+        throw;
+    }
+    C.Busy = false;
+    if (std::exchange(C.DropAfterUse, false)) delete C.Form;
+    Abort();
 }
 
 void TfrmSource::SetScriptArguments(const TkxScriptRequest& R) {

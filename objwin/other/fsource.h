@@ -104,9 +104,6 @@ public:
     static QWidget* Open(TfrmObjectIntf* AOwner, const QString& Schema, const QString& ObjectName, int ObjectType,
                          TOpenMode OpenMode, TOid OID);
     static void GetScript(const TkxScriptRequest& R);
-    // The routine's oid by schema, name and kind (51 procedure, 52 function); none when there
-    // are none or several.
-    static TOid FindRoutine(TFDConnection& Db, int DBVer, const QString& Schema, const QString& Name, int Kind);
 
     // The signature of the current text.
     QString getSignature() const;
@@ -126,17 +123,11 @@ public:
     void actPrintExecute();
     void actSaveExecute();
     void actSampleExecute();
-    void PrintText();
     // The exit of the schema or name control (Sender): the template into an empty editor, else
     // the rename inside the text.
     void txtNameExit(QObject* Sender);
     bool ExecEnabled() const;
     bool OutputEnabled() const;
-
-    // Replaces the save dialog (tests): returns the chosen file, empty to cancel.
-    using TSaveDialogHook =
-        std::function<QString(QWidget* Parent, const QString& Title, const QString& Proposed, const QStringList& Filters)>;
-    static void SetSaveDialogHook(TSaveDialogHook Hook);
 
     TfraMemo* fraMemo = nullptr;
     TfraGrant* fraGrant = nullptr;

@@ -1,13 +1,7 @@
 // The source window's commands: compile, run, delete, print, save, sample, and the template
 // and renaming of a new object's text.
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include "controls/fddlexec.h"
-#include "controls/fprint.h"
 #include "controls/kxmemo.h"
 #include "controls/kxstdctl.h"
 #include "core/kxsub_kinds.h"
@@ -22,7 +16,6 @@
 #include "platform/db/fderror.h"
 #include "platform/db/fdquery.h"
 #include "platform/exception.h"
-#include "platform/inifile/fileerror.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/waitcursor.h"
@@ -32,11 +25,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-TfrmSource::TSaveDialogHook& SaveHook() {
-    static TfrmSource::TSaveDialogHook Hook;
-    return Hook;
-}
 
 QString Qualified(const QString& Schema, const QString& Name) {
     return QuoteRawIdent(Schema) + u'.' + QuoteRawIdent(Name);
@@ -251,53 +239,13 @@ void TfrmSource::AfterDelete() {
 
 // ---- Print and save
 
-void TfrmSource::PrintText() {
-    const QString Title = cmbSchema->Text() + u'.' + txtName->text();
-    TfrmPrint::BeginPrint();
-    try {
-        TfrmPrint::PrintSource(Title, SourceLines(), true);
-    } catch (...) {
-        TfrmPrint::EndPrint();
-        throw;
-    }
-    TfrmPrint::EndPrint();
-}
-
 void TfrmSource::actPrintExecute() {
-    if (!OutputEnabled()) return;
-    TfrmPrint::ShowWindow(cmbSchema->Text() + u'.' + txtName->text(), [this] { PrintText(); });
-}
-
-void TfrmSource::SetSaveDialogHook(TSaveDialogHook Hook) {
-    SaveHook() = std::move(Hook);
+    if (OutputEnabled()) PrintScript([this] { return SourceLines(); });
 }
 
 void TfrmSource::actSaveExecute() {
-    if (!OutputEnabled()) return;
-    const QString Title = u"名前を付けて保存"_s;
-    const QStringList Filters{u"SQLファイル (*.sql)"_s, u"すべてのファイル (*)"_s};
-    const QString Proposed = QDir(GlobalOption.FileDir)
-                                 .filePath(SanitizeFileName(cmbSchema->Text()) + u'.' +
-                                           SanitizeFileName(txtName->text()) + u".sql"_s);
-    QString FileName;
-    if (SaveHook()) {
-        FileName = SaveHook()(this, Title, Proposed, Filters);
-    } else {
-        QFileDialog Dialog(this, Title);
-        Dialog.setAcceptMode(QFileDialog::AcceptSave);
-        Dialog.setNameFilters(Filters);
-        Dialog.setOption(QFileDialog::DontUseNativeDialog, false);
-        Dialog.selectFile(Proposed);
-        if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty())
-            FileName = Dialog.selectedFiles().first();
-    }
-    if (FileName.isEmpty()) return;
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly)) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    WriteScriptLines(&File, SourceLines());
-    if (!File.commit()) throw EFileError(EFileError::foWrite, FileName, File.errorString());
-    ShowMsg(u"スクリプトが出力されました。"_s, MB_ICONINFORMATION);
-    GlobalOption.FileDir = QFileInfo(FileName).absolutePath() + u'/';
+    if (OutputEnabled())
+        SaveScriptAs([this] { return SourceLines(); }, {u"SQLファイル (*.sql)"_s, u"すべてのファイル (*)"_s});
 }
 
 // ---- Sample

@@ -76,27 +76,6 @@ TFDQuery& OpenBound(TFDQuery& Q, const QString& Sql,
 
 }  // namespace
 
-void WithCatalogSearchPath(TFDConnection& Conn, const std::function<void()>& Read) {
-    TFDQuery Q(&Conn);
-    Q.Open(QStringLiteral("SELECT current_setting('search_path')"));
-    const QString Saved = Q.Fields(0).AsString();
-    Q.Close();
-    auto Set = [&Q](const QString& Path) {
-        Q.SetSQL(QStringLiteral("SELECT set_config('search_path', :PATH, false)"));
-        Q.ParamByName(QStringLiteral("PATH")).SetAsString(Path);
-        Q.Open();
-        Q.Close();
-    };
-    Set(QStringLiteral("pg_catalog"));
-    try {
-        Read();
-    } catch (...) {
-        Set(Saved);
-        throw;
-    }
-    Set(Saved);
-}
-
 bool TriggerLoad(TFDConnection& Conn, int DBVer, const QString& Schema, const QString& Table,
                  const QString& Name, TTriggerDefine& D) {
     TFDQuery Q(&Conn);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/kxsub_searchpath.h"
+
 #include <functional>
 
 class TFDConnection;
@@ -81,11 +83,6 @@ QString TriggerColumnSQL();
 QString TriggerRelationKindSQL();
 // The functions returning trigger of a schema; :SCHEMA, :TYPENM, with ByName also :FNCNM.
 QString TriggerFunctionListSQL(bool ByName);
-
-// Runs Read with the session's search_path set to pg_catalog alone, so that the server prints
-// every other name qualified (a script read in one session replays in any other); the path is
-// set back afterwards, also when Read raises.
-void WithCatalogSearchPath(TFDConnection& Conn, const std::function<void()>& Read);
 
 // Reads the trigger Name of Schema.Table into D (its names, RawNames set): false when the
 // catalog has no such trigger of a table or view.

@@ -555,11 +555,12 @@ void TkxDefineForm::PrintScript(const std::function<QStringList()>& MakeLines) {
     });
 }
 
-void TkxDefineForm::SaveScriptAs(const std::function<QStringList()>& MakeLines) {
+void TkxDefineForm::SaveScriptAs(const std::function<QStringList()>& MakeLines, const QStringList& Filters) {
     TMemoSaveDialogRequest Request;
     Request.Title = u"名前を付けて保存"_s;
     Request.FileName = ProposedFileName(GlobalOption.FileDir, cmbSchema->Text(), txtName->text());
-    Request.Filters = QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s};
+    Request.Filters =
+        Filters.isEmpty() ? QStringList{u"SQLファイル(*.sql)"_s, u"すべてのファイル(*.*)"_s} : Filters;
     QString FileName;
     if (DefineSaveDialogHook()) {
         FileName = DefineSaveDialogHook()(this, Request).FileName;

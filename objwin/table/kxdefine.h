@@ -233,9 +233,10 @@ protected:
     // Print and save of the object's script, titled and named by the schema and name boxes:
     // the print window over MakeLines; the save dialog, the lines written whole (no byte-order
     // mark, an old file replaced only by a complete one), "スクリプトが出力されました。" and the
-    // folder remembered.
+    // folder remembered. Filters: the dialog's file types, none for "SQLファイル(*.sql)" and
+    // "すべてのファイル(*.*)".
     void PrintScript(const std::function<QStringList()>& MakeLines);
-    void SaveScriptAs(const std::function<QStringList()>& MakeLines);
+    void SaveScriptAs(const std::function<QStringList()>& MakeLines, const QStringList& Filters = {});
 
     // ---- Loading
     // Reads the object when not new, fills and saves the controls, ends with Modified false.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -23,6 +24,7 @@
 #include "core/kxsub_options.h"
 #include "core/kxsub_quote.h"
 #include "core/kxsub_records.h"
+#include "core/kxsub_searchpath.h"
 #include "dbcapture.h"
 #include "edbimitation.h"
 #include "family_fixture.h"
@@ -33,8 +35,8 @@
 #include "platform/db/fdquery.h"
 #include "platform/ui/application.h"
 #include "platform/ui/msgbox.h"
-#include "sqlexec/rmemo.h"
 #include "source_fixture.h"
+#include "sqlexec/rmemo.h"
 
 using namespace Qt::StringLiterals;
 
@@ -508,6 +510,66 @@ TEST_F(SourceWindow, DeletesByKind) {
               u"0"_s);
 }
 
+// Below version 11 a procedure is dropped by its name alone.
+TEST_F(SourceWindow, AProcedureBelowVersion11IsDroppedByItsName) {
+    kxtest::TForcedServer Old("PostgreSQL 10.23 on x86_64-pc-linux-gnu");
+    TfrmObject* V10 = Logon();
+    ASSERT_LT(V10->DBVer(), 110000);
+    TkxMsgAnswerScope Answers(TkxMsgAnswer{IDYES, {}, {}});
+    QPointer<TfrmSource> S =
+        Open(okProcedure, u"pr"_s, Oid(u"src.pr(int4, text)"_s), omSource, u"src"_s, V10);
+    ASSERT_TRUE(S);
+    kxtest::TStatementCapture Sent;
+    S->actDelete->trigger();
+    EXPECT_EQ(Sent.Texts().filter(QRegularExpression(u"^DROP "_s)),
+              QStringList{u"DROP PROCEDURE \"src\".\"pr\""_s});
+    ASSERT_FALSE(Answers.Requests.isEmpty());
+    EXPECT_TRUE(Answers.Requests.first().CheckCaptions.isEmpty());
+    EXPECT_EQ(Answers.Requests.last().Text, u"オブジェクトが削除されました。"_s);
+    EXPECT_TRUE(Closed(S));
+    EXPECT_EQ(
+        Scalar(*Conn,
+               u"SELECT count(*) FROM pg_proc WHERE proname = 'pr' AND pronamespace = 'src'::regnamespace"_s),
+        u"0"_s);
+}
+
+// Save: the proposed name made safe, the window's own file types, the editor's lines whole; a
+// changed text is not saved.
+TEST_F(SourceWindow, SaveWritesTheSourceUnderASafeName) {
+    TkxMsgAnswerScope Answers;
+    QPointer<TfrmSource> S =
+        Open(okFunction, u"Odd \"Fn\". x"_s, Oid(u"src.\"Odd \"\"Fn\"\". x\"(src.\"p,q\", text)"_s));
+    ASSERT_TRUE(S);
+    QTemporaryDir Dir;
+    GlobalOption.FileDir = Dir.path() + u"/from/"_s;
+    QList<TMemoSaveDialogRequest> Asked;
+    TkxDefineForm::SetSaveDialogHook([&](QWidget*, const TMemoSaveDialogRequest& R) {
+        Asked << R;
+        return TMemoSaveDialogAnswer{Dir.filePath(u"out.sql"_s), 0};
+    });
+    struct TUnhook {
+        ~TUnhook() { TkxDefineForm::SetSaveDialogHook({}); }
+    } Unhook;
+    S->actSaveExecute();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0].Filters, (QStringList{u"SQLファイル (*.sql)"_s, u"すべてのファイル (*)"_s}));
+    const QString Proposed = QFileInfo(Asked[0].FileName).fileName();
+    EXPECT_TRUE(Asked[0].FileName.startsWith(Dir.path() + u"/from/"_s)) << Asked[0].FileName.toStdString();
+    EXPECT_TRUE(Proposed.startsWith(u"src."_s) && Proposed.endsWith(u".sql"_s)) << Proposed.toStdString();
+    EXPECT_FALSE(Proposed.contains(u'"')) << Proposed.toStdString();
+    QFile Saved(Dir.filePath(u"out.sql"_s));
+    ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Saved.readAll();
+    EXPECT_FALSE(Bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(Bytes), S->SourceLines().join(u"\r\n"_s) + u"\r\n"_s);
+    EXPECT_EQ(Answers.Requests.last().Text, u"スクリプトが出力されました。"_s);
+    EXPECT_EQ(GlobalOption.FileDir, Dir.path() + u'/');
+
+    SetText(S, S->SourceLines() << u"-- changed"_s);
+    S->actSaveExecute();
+    EXPECT_EQ(Asked.size(), 1);
+}
+
 TEST_F(SourceWindow, ADropWaitsForTheUsersCommit) {
     GlobalOption.UpdateToCommit = false;
     TfrmObject* Pending = Logon();
@@ -651,3 +713,123 @@ TEST_F(SourceWindow, EverySampleButThePackagesRunsInAScratchSchema) {
 }
 
 }  // namespace
+
+namespace {
+
+QString SearchPath(TFDConnection& C) {
+    return Scalar(C, u"SELECT current_setting('search_path')"_s);
+}
+
+// The statements sent with Path as their one value (the path set back).
+qsizetype PathsSetBack(const kxtest::TStatementCapture& Sent, const QString& Path) {
+    qsizetype N = 0;
+    for (const auto& S : Sent.Sent)
+        if (S.Values.size() == 1 && S.Values[0] == Path.toUtf8()) ++N;
+    return N;
+}
+
+}  // namespace
+
+// Scripts written in a row (one hidden window serving them until events run) equal scripts
+// written one by one; they name every schema whatever the user's path, set the path once for
+// a whole run and give the user's path back as it was.
+TEST_F(SourceWindow, ScriptsInARowEqualScriptsOneByOne) {
+    TkxMsgAnswerScope Answers;
+    TFDConnection& C = W->dbsMain();
+    C.ExecSQL(uR"(SET search_path = src, "Mixed ""Q"" S", public)"_s);
+    const QString User = SearchPath(C);
+    struct TObject {
+        int Kind;
+        QString Name, Signature;
+    };
+    const TObject Objects[] = {
+        {okFunction, u"add1"_s, u"src.add1(int4)"_s},
+        {okFunction, u"add1"_s, u"src.add1(int8)"_s},
+        {okProcedure, u"pr"_s, u"src.pr(int4, text)"_s},
+        {okType, u"mood"_s, QString()},
+        {okFunction, u"fc"_s, u"src.fc(src.pt, int4[], date, timestamptz)"_s},
+        {okType, u"fr"_s, QString()},
+        {okType, u"pt"_s, QString()},
+        {okFunction, u"st"_s, u"src.st(int4)"_s},
+    };
+    auto Write = [&](const TObject& O) {
+        return Script(O.Kind, O.Name, O.Signature.isEmpty() ? TOid() : Oid(O.Signature));
+    };
+    QStringList OneByOne, InARow;
+    {
+        kxtest::TStatementCapture Sent;
+        for (const TObject& O : Objects) {
+            OneByOne << Write(O);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(PathsSetBack(Sent, User), qsizetype(std::size(Objects)));
+    }
+    {
+        kxtest::TStatementCapture Sent;
+        TCatalogSearchPath Run(C);
+        for (const TObject& O : Objects) InARow << Write(O);
+        Run.Close();
+        EXPECT_EQ(PathsSetBack(Sent, User), 1);
+    }
+    EXPECT_EQ(InARow, OneByOne);
+    EXPECT_TRUE(OneByOne[4].contains(u"p src.pt"_s)) << OneByOne[4].toStdString();
+    EXPECT_TRUE(OneByOne[1].contains(u"add1(n bigint)"_s)) << OneByOne[1].toStdString();
+    EXPECT_EQ(SearchPath(C), User);
+    EXPECT_TRUE(Answers.Requests.isEmpty());
+}
+
+// The catalog path scope gives the user's path back exactly: after a failing read (sparing the
+// transaction's pending work), after the level it was set in was rolled back, and through a
+// failed transaction's rollback; inner scopes send nothing.
+TEST_F(SourceWindow, CatalogPathScopesGiveTheUsersPathBack) {
+    TFDConnection& C = *Conn;
+    C.ExecSQL(uR"(CREATE SCHEMA "Mixed ""Q"" S")"_s);
+    C.ExecSQL(u"CREATE TABLE src.pending (n int4)"_s);
+    C.ExecSQL(uR"(SET search_path = "Mixed ""Q"" S", public, "a,b", "$user")"_s);
+    const QString User = SearchPath(C);
+    ASSERT_TRUE(User.startsWith(uR"("Mixed ""Q"" S", public, "a,b")"_s)) << User.toStdString();
+    const QString Catalog = u"pg_catalog"_s;
+
+    WithUserSearchPath(C, [&] { EXPECT_EQ(SearchPath(C), User); });
+    {
+        TCatalogSearchPath Outer(C);
+        EXPECT_EQ(SearchPath(C), Catalog);
+        {
+            kxtest::TStatementCapture Sent;
+            WithCatalogSearchPath(C, [] {});
+            EXPECT_TRUE(Sent.Sent.empty());
+        }
+        WithUserSearchPath(C, [&] { EXPECT_EQ(SearchPath(C), User); });
+        EXPECT_EQ(SearchPath(C), Catalog);
+        Outer.Close();
+        EXPECT_EQ(SearchPath(C), User);
+    }
+
+    C.StartTransaction();
+    C.ExecSQL(u"INSERT INTO src.pending VALUES (1)"_s);
+    EXPECT_THROW(WithCatalogSearchPath(C, [&] { C.ExecSQL(u"SELECT 1 / 0"_s); }), EFDException);
+    EXPECT_FALSE(C.InFailedTransaction());
+    EXPECT_EQ(SearchPath(C), User);
+    {
+        C.StartTransaction();
+        TCatalogSearchPath Outer(C);
+        C.Rollback();
+        EXPECT_EQ(SearchPath(C), User);
+        WithCatalogSearchPath(C, [&] { EXPECT_EQ(SearchPath(C), Catalog); });
+        Outer.Close();
+        EXPECT_EQ(SearchPath(C), User);
+    }
+    C.Commit();
+    auto Other = Db->Connect();
+    EXPECT_EQ(Scalar(*Other, u"SELECT count(*) FROM src.pending"_s), u"1"_s);
+
+    C.StartTransaction();
+    {
+        TCatalogSearchPath Outer(C);
+        EXPECT_THROW(C.ExecSQL(u"RELEASE SAVEPOINT no_such_savepoint"_s), EFDException);
+        ASSERT_TRUE(C.InFailedTransaction());
+        EXPECT_NO_THROW(Outer.Close());
+    }
+    C.Rollback();
+    EXPECT_EQ(SearchPath(C), User);
+}
