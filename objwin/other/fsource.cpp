@@ -392,17 +392,17 @@ QString TfrmSource::ReadTypLst() {
 }
 
 void TfrmSource::LoadRoutine(QStringList& Lines) {
-    TFDQuery Q(&OwnerForm()->dbsMain());
-    OpenQuery(Q,
+    TFDQuery qrySource(&OwnerForm()->dbsMain());
+    OpenQuery(qrySource,
               u"SELECT p.oid, pg_get_functiondef(p.oid) AS src, l.lanname FROM pg_proc p "
               "LEFT JOIN pg_language l ON p.prolang = l.oid WHERE p.oid = CAST(:OID AS oid) ORDER BY p.proname"_s,
               {{u"OID", L_intOID.Text()}});
-    if (Q.Eof()) NotFound(!IsHiddenInstance());
-    L_intOID = TOid::FromText(Text(Q, "oid"));
-    const QString Language = Text(Q, "lanname");
+    if (qrySource.Eof()) NotFound(!IsHiddenInstance());
+    L_intOID = TOid::FromText(Text(qrySource, "oid"));
+    const QString Language = Text(qrySource, "lanname");
     L_bPLPGSQL = Language == u"plpgsql" || Language == u"edbspl";
-    QStringList Src = ServerLines(Text(Q, "src"));
-    Q.Close();
+    QStringList Src = ServerLines(Text(qrySource, "src"));
+    qrySource.Close();
     if (!L_blnCreate && !Src.isEmpty())
         Src[0] = ScriptHeaderLine(Src[0], GetSchemaPrefixEx(cmbSchema->Text(), MetaDefSchema()));
     Lines << Src << u";"_s;
@@ -410,33 +410,33 @@ void TfrmSource::LoadRoutine(QStringList& Lines) {
 }
 
 void TfrmSource::LoadPackage(QStringList& Lines) {
-    TFDQuery Q(&OwnerForm()->dbsMain());
-    OpenQuery(Q,
+    TFDQuery qrySource(&OwnerForm()->dbsMain());
+    OpenQuery(qrySource,
               u" SELECT pac.pkgheadsrc , pac.pkgbodysrc , pac.oid FROM "_s + EdbPackageSubquery(OwnerForm()->DBVer()) +
                   u" pac LEFT JOIN pg_namespace nsp ON pac.pkgnamespace = nsp.oid"
                   " LEFT JOIN pg_roles rol ON pac.pkgowner = rol.oid"
                   " WHERE 0 = 0 AND nsp.nspname = :SCHEMA AND pac.pkgname = :OBJNAME"_s,
               {{u"SCHEMA", cmbSchema->Text()}, {u"OBJNAME", txtName->text()}});
-    if (Q.Eof()) NotFound(!IsHiddenInstance());
-    L_intOID = TOid::FromText(Text(Q, "oid"));
+    if (qrySource.Eof()) NotFound(!IsHiddenInstance());
+    L_intOID = TOid::FromText(Text(qrySource, "oid"));
     L_bPLPGSQL = true;
     Lines << PackageSourceText(GetSchemaPrefixEx(cmbSchema->Text(), MetaDefSchema()), txtName->text(),
-                               Text(Q, "pkgheadsrc"), Text(Q, "pkgbodysrc"));
+                               Text(qrySource, "pkgheadsrc"), Text(qrySource, "pkgbodysrc"));
 }
 
 void TfrmSource::LoadType(QStringList& Lines) {
     TFDConnection& Db = OwnerForm()->dbsMain();
     const QString Schema = cmbSchema->Text(), Name = txtName->text();
-    TFDQuery Q(&Db);
-    OpenQuery(Q,
+    TFDQuery qrySource(&Db);
+    OpenQuery(qrySource,
               u"SELECT T.typtype FROM pg_type T LEFT JOIN pg_namespace N ON T.typnamespace = N.oid "
               "LEFT JOIN pg_class C ON T.typrelid = C.oid "
               "WHERE (C.relkind = 'c' OR T.typtype IN ('e', 'r', 'p') OR (T.typtype = 'b' AND T.typcategory NOT IN ("_s +
                   BuiltinCategories + u"))) AND N.nspname = :SCHEMA AND T.typname = :OBJNAME"_s,
               {{u"SCHEMA", Schema}, {u"OBJNAME", Name}});
-    if (Q.Eof()) NotFound(!IsHiddenInstance());
-    L_strDataType = Text(Q, "typtype");
-    Q.Close();
+    if (qrySource.Eof()) NotFound(!IsHiddenInstance());
+    L_strDataType = Text(qrySource, "typtype");
+    qrySource.Close();
 
     const QString Login = MetaDefSchema();
     // A catalog name as the text refers to it: pg_catalog's plain, others with the prefix.
@@ -446,14 +446,14 @@ void TfrmSource::LoadType(QStringList& Lines) {
         return GetSchemaPrefixEx(NameSchema, Login) + QuoteRawIdent(RefName);
     };
     auto RefField = [&](const char* NameField, const char* SchemaField) {
-        return Ref(Text(Q, SchemaField), Text(Q, NameField));
+        return Ref(Text(qrySource, SchemaField), Text(qrySource, NameField));
     };
     const std::initializer_list<std::pair<const char16_t*, QString>> Keys{{u"SCHEMA", Schema}, {u"OBJNAME", Name}};
     TSourceTypeRecord T;
     T.TypType = L_strDataType.isEmpty() ? QChar() : L_strDataType[0];
     switch (T.TypType.unicode()) {
         case 'c': {
-            OpenQuery(Q,
+            OpenQuery(qrySource,
                       u"SELECT A.attnum, A.attname, format_type(A.atttypid, NULL) AS data_type, A.atttypmod, "
                       "T2.typcategory, CASE WHEN A.attcollation <> T2.typcollation THEN CO.collname END AS collname, "
                       "CN.nspname AS collschema FROM pg_type T JOIN pg_namespace N ON T.typnamespace = N.oid "
@@ -463,34 +463,34 @@ void TfrmSource::LoadType(QStringList& Lines) {
                       "WHERE C.relkind = 'c' AND A.attnum > 0 AND NOT A.attisdropped "
                       "AND N.nspname = :SCHEMA AND T.typname = :OBJNAME ORDER BY A.attnum"_s,
                       Keys);
-            for (; !Q.Eof(); Q.Next()) {
+            for (; !qrySource.Eof(); qrySource.Next()) {
                 TSourceTypeAttr A;
-                A.Name = Text(Q, "attname");
-                A.DataType = Text(Q, "data_type");
-                A.Typmod = Q.FieldByName(u"atttypmod"_s).AsInteger();
-                const QString Coll = Text(Q, "collname");
+                A.Name = Text(qrySource, "attname");
+                A.DataType = Text(qrySource, "data_type");
+                A.Typmod = qrySource.FieldByName(u"atttypmod"_s).AsInteger();
+                const QString Coll = Text(qrySource, "collname");
                 if (!Coll.isEmpty())
-                    A.Collation = Text(Q, "collschema") == u"pg_catalog" ? QuoteRawIdent(Coll)
-                                                                         : Ref(Text(Q, "collschema"), Coll);
+                    A.Collation = Text(qrySource, "collschema") == u"pg_catalog" ? QuoteRawIdent(Coll)
+                                                                         : Ref(Text(qrySource, "collschema"), Coll);
                 T.Attrs << A;
             }
             break;
         }
         case 'e':
             try {
-                OpenQuery(Q,
+                OpenQuery(qrySource,
                           u"SELECT E.enumlabel FROM pg_enum E JOIN pg_type T ON T.oid = E.enumtypid "
                           "JOIN pg_namespace N ON T.typnamespace = N.oid "
                           "WHERE N.nspname = :SCHEMA AND T.typname = :OBJNAME ORDER BY E.enumsortorder"_s,
                           Keys);
-                for (; !Q.Eof(); Q.Next()) T.Labels << Q.Fields(0).AsString();
+                for (; !qrySource.Eof(); qrySource.Next()) T.Labels << qrySource.Fields(0).AsString();
             } catch (const EFDException&) {
                 T.Labels.clear();
             }
             break;
         case 'r':
             try {
-                OpenQuery(Q,
+                OpenQuery(qrySource,
                           u"SELECT T2.typname AS subtype, SN.nspname AS subschema, O.opcname, ON2.nspname AS opcschema, "
                           "R.rngcollation, CO.collname, P.proname AS canonical_name, PN.nspname AS canonical_schema, "
                           "P2.proname AS subdiff_name, P2N.nspname AS subdiff_schema "
@@ -503,11 +503,11 @@ void TfrmSource::LoadType(QStringList& Lines) {
                           "LEFT JOIN pg_collation CO ON CO.oid = R.rngcollation "
                           "WHERE T.typtype = 'r' AND N.nspname = :SCHEMA AND T.typname = :OBJNAME"_s,
                           Keys);
-                T.DetailsRead = !Q.Eof();
+                T.DetailsRead = !qrySource.Eof();
                 if (T.DetailsRead) {
                     T.Subtype = RefField("subtype", "subschema");
                     T.OpClass = RefField("opcname", "opcschema");
-                    if (Text(Q, "rngcollation") != u"0") T.Collation = QuoteRawIdent(Text(Q, "collname"));
+                    if (Text(qrySource, "rngcollation") != u"0") T.Collation = QuoteRawIdent(Text(qrySource, "collname"));
                     T.Canonical = RefField("canonical_name", "canonical_schema");
                     T.SubDiff = RefField("subdiff_name", "subdiff_schema");
                 }
@@ -525,7 +525,7 @@ void TfrmSource::LoadType(QStringList& Lines) {
                     Joins += u" LEFT JOIN pg_proc %1 ON %1.oid = T.%2 LEFT JOIN pg_namespace %3 ON %3.oid = %1.pronamespace"_s
                                  .arg(P, QString::fromLatin1(Funcs[I]), N);
                 }
-                OpenQuery(Q,
+                OpenQuery(qrySource,
                           u"SELECT "_s + Select +
                               u"T.typlen, T.typbyval, T.typalign, T.typstorage, T.typcategory, T.typispreferred, "
                               "T.typdefault, T.typelem, T2.typname AS element, T2N.nspname AS element_schema, "
@@ -535,26 +535,26 @@ void TfrmSource::LoadType(QStringList& Lines) {
                               " WHERE T.typtype = 'b' AND T.typcategory NOT IN ("_s +
                               BuiltinCategories + u") AND N.nspname = :SCHEMA AND T.typname = :OBJNAME"_s,
                           Keys);
-                T.DetailsRead = !Q.Eof();
+                T.DetailsRead = !qrySource.Eof();
                 if (T.DetailsRead) {
                     QString* Targets[] = {&T.Input, &T.Output, &T.Receive, &T.Send, &T.TypmodIn, &T.TypmodOut, &T.Analyze};
                     for (int I = 0; I < 7; ++I)
-                        *Targets[I] = Ref(Text(Q, QStringLiteral("s%1").arg(I).toLatin1().constData()),
-                                          Text(Q, QStringLiteral("f%1").arg(I).toLatin1().constData()));
-                    T.Length = Q.FieldByName(u"typlen"_s).AsInteger();
-                    T.ByValue = Q.FieldByName(u"typbyval"_s).AsBoolean();
+                        *Targets[I] = Ref(Text(qrySource, QStringLiteral("s%1").arg(I).toLatin1().constData()),
+                                          Text(qrySource, QStringLiteral("f%1").arg(I).toLatin1().constData()));
+                    T.Length = qrySource.FieldByName(u"typlen"_s).AsInteger();
+                    T.ByValue = qrySource.FieldByName(u"typbyval"_s).AsBoolean();
                     auto Char = [&](const char* F) {
-                        const QString S = Text(Q, F);
+                        const QString S = Text(qrySource, F);
                         return S.isEmpty() ? QChar() : S[0];
                     };
                     T.Align = Char("typalign");
                     T.Storage = Char("typstorage");
                     T.Category = Char("typcategory");
                     T.Delimiter = Char("typdelim");
-                    T.Preferred = Q.FieldByName(u"typispreferred"_s).AsBoolean();
-                    if (!Q.FieldByName(u"typdefault"_s).IsNull()) T.Default = Text(Q, "typdefault");
-                    if (Text(Q, "typelem") != u"0") T.Element = RefField("element", "element_schema");
-                    T.Collatable = Text(Q, "typcollation") != u"0";
+                    T.Preferred = qrySource.FieldByName(u"typispreferred"_s).AsBoolean();
+                    if (!qrySource.FieldByName(u"typdefault"_s).IsNull()) T.Default = Text(qrySource, "typdefault");
+                    if (Text(qrySource, "typelem") != u"0") T.Element = RefField("element", "element_schema");
+                    T.Collatable = Text(qrySource, "typcollation") != u"0";
                 }
             } catch (const EFDException&) {
                 T.DetailsRead = false;
@@ -563,7 +563,7 @@ void TfrmSource::LoadType(QStringList& Lines) {
         default:
             break;
     }
-    Q.Close();
+    qrySource.Close();
     Lines << SourceTypeText(u"CREATE TYPE "_s + GetSchemaPrefixEx(Schema, Login) + QuoteRawIdent(Name), T) << u";"_s;
 }
 
