@@ -82,6 +82,27 @@ QString Blanks(int N) {
 }
 
 // Counts the refresh messages (0x8002) a connection window gets while it lives.
+// The options the compile tests run under.
+void SetCompileOptions() {
+    GlobalOption.UpdateToCommit = true;
+    GlobalOption.ShowDDL = false;
+    GlobalOption.CloseDDL = true;
+    GlobalOption.BackupData = true;
+    GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+}
+
+// Closes the dialogs and the main window, the options given back before the window stores them
+// for the tests after these.
+void CloseCompileWindows(TfrmMain* Main, const TkxOption& Saved) {
+    for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
+    GlobalOption = Saved;
+    {
+        TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
+        if (Main) Main->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 struct TRefreshCount : QObject {
     QObject* Window;
     int N = 0;
@@ -114,24 +135,13 @@ protected:
         Main->show();
         // After the main window, which loads the options.
         GlobalOption.UseLowerName = false;
-        GlobalOption.UpdateToCommit = true;  // each compile is committed where the dumps see it
-        GlobalOption.ShowDDL = false;
-        GlobalOption.CloseDDL = true;
-        GlobalOption.BackupData = true;
-        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+        SetCompileOptions();  // each compile is committed where the dumps see it
         const kxtest::PgServer& S = kxtest::Server();
         W = new TfrmObject(Main.get(), S.host, S.port, A->Name(), u"app"_s, S.user, S.password, 0x00F0CAA6);
         QCoreApplication::processEvents();
     }
     void TearDown() override {
-        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
-        // Before the main window stores them for the tests after these.
-        GlobalOption = Saved;
-        {
-            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
-            if (Main) Main->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseCompileWindows(Main.get(), Saved);
         Main.reset();
         CA.reset();
         CB.reset();
@@ -658,24 +668,13 @@ protected:
         Saved = GlobalOption;
         Main->resize(1100, 800);
         Main->show();
-        GlobalOption.UpdateToCommit = true;
-        GlobalOption.ShowDDL = false;
-        GlobalOption.CloseDDL = true;
-        GlobalOption.BackupData = true;
-        GlobalOption.SaveBeforeSrc = GlobalOption.SaveAfterSrc = false;
+        SetCompileOptions();
         const kxtest::PgServer& S = kxtest::Server();
         W = new TfrmObject(Main.get(), S.host, S.port, A->Db.Name(), u"app"_s, S.user, S.password, 0x00F0CAA6);
         QCoreApplication::processEvents();
     }
     void TearDown() override {
-        for (TfrmDDLExec* D : TfrmDDLExec::OpenDialogs()) delete D;
-        // Before the main window stores them for the tests after these.
-        GlobalOption = Saved;
-        {
-            TkxMsgAnswerScope Answers(TkxMsgAnswer{IDNO, {}, {}});
-            if (Main) Main->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CloseCompileWindows(Main.get(), Saved);
         Main.reset();
         A.reset();
         B.reset();
